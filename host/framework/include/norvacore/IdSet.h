@@ -1,0 +1,31 @@
+// An ordered set of UTF8String ids: insertion order, no duplicates when
+// filled through AddWithUniquenessCheck.
+#pragma once
+
+#include <vector>
+
+#include "norvacore/Export.h"
+#include "norvacore/Strings.h"
+
+namespace Norva {
+
+class NORVA_CORE_API IdSet {
+ public:
+  IdSet();
+  IdSet(const IdSet&);
+  IdSet& operator=(const IdSet&);
+  ~IdSet();
+
+  unsigned int Size() const;
+  // REQUIRES: index < Size().
+  const UTF8String& At(unsigned int index) const;
+  // Appends the id unless an equal id is present already.
+  void AddWithUniquenessCheck(const UTF8String& id);
+  bool Contains(const UTF8String& id) const;
+  void Clear();
+
+ private:
+  std::vector<UTF8String> ids_;
+};
+
+}  // namespace Norva

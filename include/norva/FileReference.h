@@ -1,0 +1,44 @@
+// A file that an exported material document names, and the caller's map from
+// common texture ids to the asset instances that stand for them.
+#pragma once
+
+#include "corvane/platform/assets/AssetApi.h"
+#include "norva/Export.h"
+#include "norvacore/Strings.h"
+
+namespace Norva {
+
+// One file named by a material document. A plain value; moving copies.
+class NORVA_API FileReference {
+ public:
+  FileReference(const UTF8String& fullPath, const UTF8String& uri, bool isAbsolute);
+  FileReference(const FileReference& other);
+  // Copies as well: the source keeps its values.
+  FileReference(FileReference&& other);
+  FileReference& operator=(const FileReference& other);
+  FileReference& operator=(FileReference&& other);
+  ~FileReference();
+
+  // Where the file is: uri itself when it was written absolute, otherwise what
+  // the asset library manager resolved it to (empty when nothing was found).
+  UTF8String fullPath;
+  // The path exactly as written in the document.
+  UTF8String uri;
+  // True when uri was absolute.
+  bool isAbsolute;
+};
+
+// Implemented by the caller. Used only during the call that receives it.
+class NORVA_API IMaterialTextureIdToIAssetInstanceMap {
+ public:
+  IMaterialTextureIdToIAssetInstanceMap() = default;
+  IMaterialTextureIdToIAssetInstanceMap(const IMaterialTextureIdToIAssetInstanceMap&) = default;
+  IMaterialTextureIdToIAssetInstanceMap& operator=(const IMaterialTextureIdToIAssetInstanceMap&) { return *this; }
+
+  // The instance that stands for the texture id, or null. Borrowed: it stays
+  // the map's; the library neither keeps nor releases it.
+  virtual corvane::platform::assets::IAssetInstance* Lookup(const UTF8String& textureId) const = 0;
+  virtual ~IMaterialTextureIdToIAssetInstanceMap();
+};
+
+}  // namespace Norva

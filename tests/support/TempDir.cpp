@@ -1,0 +1,33 @@
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace testsupport {
+
+TempDir::TempDir()
+    : path_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("norva-test-%%%%-%%%%-%%%%")) {
+  boost::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  boost::system::error_code ignored;
+  boost::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  boost::filesystem::path target = path_ / name;
+  boost::filesystem::create_directories(target.parent_path());
+  std::ofstream out(target.string(), std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return target.string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testsupport

@@ -1,0 +1,31 @@
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object ends. Tests use it for files they make.
+#pragma once
+
+#include <string>
+
+#include <boost/filesystem.hpp>
+
+namespace testsupport {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const boost::filesystem::path& path() const { return path_; }
+  // The directory joined with a relative name, as a native string.
+  std::string file(const std::string& name) const;
+  // Writes bytes to a file below the directory (made as needed); answers its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  boost::filesystem::path path_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+}  // namespace testsupport
