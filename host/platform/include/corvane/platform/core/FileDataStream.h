@@ -25,7 +25,7 @@ class CORVANE_PLATFORM_API FileDataStream : public IDataStream {
 
   static void* operator new(std::size_t size);
   static void operator delete(void* block);
-  static void* operator new(std::size_t size, void* place) { return place; }
+  static void* operator new(std::size_t, void* place) { return place; }
   static void operator delete(void*, void*) {}
 
   bool openRead() override;
