@@ -37,6 +37,11 @@ CORVANE_PLATFORM_API long LiveObjectCount();
 // The reference count of an instance (for tests of exact release).
 CORVANE_PLATFORM_API long ReferenceCount(const IAssetInstance* instance);
 
+// Drops every connection of every property of the instance. Instances that
+// connect to each other in a cycle keep each other alive; a test that builds
+// a cycle breaks it with this before releasing.
+CORVANE_PLATFORM_API void DisconnectAll(IAssetInstance* instance);
+
 // Builds an instance of a schema of its own, outside any library file.
 //
 //   IAssetInstance* bitmap = InstanceBuilder("UnifiedBitmapSchema", "texture")

@@ -1,0 +1,20 @@
+// Factories of the host serializer and deserializer (internal to the host).
+// The manager calls them from createSerializer/createDeserializer.
+#pragma once
+
+#include "corvane/platform/assets/AssetApi.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+// New serializer with the given options; released with release().
+IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options);
+// New deserializer; released with release().
+IAssetDeserializer* CreateDeserializer();
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

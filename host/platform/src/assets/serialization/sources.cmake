@@ -1,0 +1,4 @@
+# Serializer and deserializer sources.
+target_sources(corvane_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Stub.cpp
+)

@@ -1,0 +1,38 @@
+// Conversion of the framework's common material model into new asset
+// instances: a render style becomes a Generic material, a material texture a
+// UnifiedBitmap texture whose image is copied into a folder.
+//
+// Instances handed out are new and belong to the caller, who ends them with
+// release(). Instances that the caller's map returns stay the map's.
+#pragma once
+
+#include "corvane/platform/assets/AssetApi.h"
+#include "norva/Export.h"
+#include "norva/FileReference.h"
+#include "norvacore/IMaterialTexture.h"
+#include "norvacore/IRenderStyle.h"
+
+namespace Norva {
+
+class NORVA_API CommonToVelmar {
+ public:
+  // A new Generic instance carrying the style's diffuse colour, transparency
+  // and glossiness, with its diffuse and bump-map properties connected to the
+  // instances that textureMap (may be null) gives for the style's texture ids.
+  // Null when style is null or no Generic asset is available. The caller
+  // releases it with release().
+  static corvane::platform::assets::IAssetInstance* ConvertRenderStyleToAssetInstance(
+      const IRenderStyle* style, const IMaterialTextureIdToIAssetInstanceMap* textureMap);
+
+  // A new UnifiedBitmap instance whose bitmap is a copy of the texture's image
+  // file in folder. Null when texture is null or names no file. Throws
+  // GeneralException when the copy fails (no asset is made then). The caller
+  // releases it with release().
+  static corvane::platform::assets::IAssetInstance* ConvertMaterialTextureToAssetInstance(
+      const IMaterialTexture* texture, const UTF16String& folder);
+
+  CommonToVelmar& operator=(const CommonToVelmar&) = default;
+  CommonToVelmar& operator=(CommonToVelmar&&) = default;
+};
+
+}  // namespace Norva
