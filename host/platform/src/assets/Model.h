@@ -1,0 +1,527 @@
+// The host's concrete asset model: schema and asset definitions, instances,
+// properties and their typed values, ranges, choice lists, the property
+// iterator and the live-object counter behind testing::LiveObjectCount().
+//
+// Construction. Libraries, the deserializer and the test builder all make
+// instances the same way:
+//
+//   auto schema = std::make_shared<SchemaDefinition>("GenericSchema", "materialappearance");
+//   AssetDefinition* asset = AssetDefinition::Create("Generic", libraryId, schema);
+//   asset->addKeyword("generic");
+//   Instance* instance = Instance::Create(schema, asset);   // takes its own reference
+//   asset->release();
+//   instance->addProperty(MakeScalarProperty("generic_glossiness", {0.5}, kUnitCodeNone,
+//                                            ScalarRange::Between(0.0, 1.0)));
+//   Property* map = instance->addProperty(MakeTextureProperty("generic_bump_map"));
+//   map->addUnresolvedConnection({libraryPath, libraryId, "UnifiedBitmap"});
+//
+// Ownership. Instances and asset definitions are reference counted and begin
+// with one reference held by their creator; they end only through release().
+// An instance owns its properties; a property owns its value object and one
+// reference to each connected instance. Schema definitions, scalar ranges and
+// choice lists are immutable and shared (std::shared_ptr) between the asset
+// definition, its instances and their copies.
+//
+// Every class here is exported so that host-level tests can reach the model
+// directly; none of it is part of the platform's interface.
+//
+// Threads: no locks; one thread at a time, like the API itself. Only the
+// live-object counter is atomic, since several managers' objects may be
+// counted from test helpers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/platform/Export.h"
+#include "corvane/platform/assets/AssetApi.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+// ---------------------------------------------------------------------------
+// Live-object counting. Every object handed out across the API (instances,
+// asset definitions, libraries, lookup results, iterators, serializers,
+// deserializers) counts itself while alive.
+
+CORVANE_PLATFORM_API void CountObjectCreated();
+CORVANE_PLATFORM_API void CountObjectDestroyed();
+CORVANE_PLATFORM_API long LiveObjects();
+
+// Base that counts its object from construction to destruction.
+class CORVANE_PLATFORM_API LiveCounted {
+ protected:
+  LiveCounted() { CountObjectCreated(); }
+  LiveCounted(const LiveCounted&) { CountObjectCreated(); }
+  LiveCounted& operator=(const LiveCounted&) { return *this; }
+  ~LiveCounted() { CountObjectDestroyed(); }
+};
+
+// ---------------------------------------------------------------------------
+// Text helpers shared by the model, the libraries and the serializer.
+
+// Fills an out string of any kind with UTF-8 text.
+CORVANE_PLATFORM_API void AssignUtf8(IString& target, const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Schema definitions.
+
+class CORVANE_PLATFORM_API SchemaDefinition : public ISchemaDefinition {
+ public:
+  SchemaDefinition(std::string schemaName, std::string assetType);
+  ~SchemaDefinition() override;
+  SchemaDefinition(const SchemaDefinition&) = delete;
+  SchemaDefinition& operator=(const SchemaDefinition&) = delete;
+
+  bool getSchemaName(IString& name) const override;
+  bool getAssetType(IString& type) const override;
+
+  const std::string& schemaName() const { return schemaName_; }
+  const std::string& assetType() const { return assetType_; }
+
+ private:
+  std::string schemaName_;
+  std::string assetType_;
+};
+
+// ---------------------------------------------------------------------------
+// Ranges and choice lists.
+
+class CORVANE_PLATFORM_API ScalarRange : public IScalarRange {
+ public:
+  ScalarRange(bool hasMinimum, double minimum, bool hasMaximum, double maximum);
+  ~ScalarRange() override;
+
+  static std::shared_ptr<const ScalarRange> Between(double minimum, double maximum);
+  static std::shared_ptr<const ScalarRange> AtLeast(double minimum);
+  static std::shared_ptr<const ScalarRange> AtMost(double maximum);
+
+  // Accepts [minimum, maximum] of the limits present; never accepts NaN.
+  bool contains(double value) const override;
+  bool hasMinimum() const override { return hasMinimum_; }
+  double getMinimum() const override { return minimum_; }
+  bool hasMaximum() const override { return hasMaximum_; }
+  double getMaximum() const override { return maximum_; }
+
+ private:
+  bool hasMinimum_;
+  double minimum_;
+  bool hasMaximum_;
+  double maximum_;
+};
+
+class CORVANE_PLATFORM_API ChoiceEntry : public IChoiceEntry {
+ public:
+  explicit ChoiceEntry(std::string name);
+  ~ChoiceEntry() override;
+  bool getName(IString& name) const override;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+class CORVANE_PLATFORM_API ChoiceList : public IChoiceList {
+ public:
+  explicit ChoiceList(const std::vector<std::string>& entryNames);
+  ~ChoiceList() override;
+
+  int getEntryCount() const override;
+  const IChoiceEntry* getEntry(int index) const override;
+
+  // Index of the entry of that name, or -1.
+  int indexOf(const std::string& entryName) const;
+  std::vector<std::string> entryNames() const;
+
+ private:
+  std::vector<ChoiceEntry> entries_;
+};
+
+// ---------------------------------------------------------------------------
+// Value objects, one class per kind. Setters answer false for an index at or
+// beyond getCount(); values never grow through the API.
+
+class CORVANE_PLATFORM_API Value : public virtual IValue {
+ public:
+  ~Value() override;
+  virtual std::unique_ptr<Value> clone() const = 0;
+};
+
+// Text (code 2) and the further text kind (code 3).
+class CORVANE_PLATFORM_API TextValue : public Value, public IStringValue {
+ public:
+  explicit TextValue(std::vector<std::string> values);
+  ~TextValue() override;
+  unsigned int getCount() const override;
+  bool getString(IString& text, unsigned int index) const override;
+  bool setString(const IString& text, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<std::string>& values() const { return values_; }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+// URIs (code 4); also viewed as text.
+class CORVANE_PLATFORM_API UriValue : public Value, public IUriValue, public IStringValue {
+ public:
+  explicit UriValue(std::vector<std::string> values);
+  ~UriValue() override;
+  unsigned int getCount() const override;
+  bool getUri(IString& uri, unsigned int index) const override;
+  bool setUri(const IString& uri, unsigned int index) override;
+  bool getString(IString& text, unsigned int index) const override;
+  bool setString(const IString& text, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<std::string>& values() const { return values_; }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+// UUIDs (code 11); also viewed as text.
+class CORVANE_PLATFORM_API UuidValue : public Value, public IUuidValue, public IStringValue {
+ public:
+  explicit UuidValue(std::vector<std::string> values);
+  ~UuidValue() override;
+  unsigned int getCount() const override;
+  bool getUuid(IString& uuid, unsigned int index) const override;
+  bool getString(IString& text, unsigned int index) const override;
+  bool setString(const IString& text, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<std::string>& values() const { return values_; }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+class CORVANE_PLATFORM_API BooleanValue : public Value, public IBooleanValue {
+ public:
+  explicit BooleanValue(std::vector<bool> values);
+  ~BooleanValue() override;
+  unsigned int getCount() const override;
+  // False for an index out of range.
+  bool getBoolean(unsigned int index) const override;
+  bool setBoolean(bool value, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<bool>& values() const { return values_; }
+
+ private:
+  std::vector<bool> values_;
+};
+
+class CORVANE_PLATFORM_API IntegerValue : public Value, public IIntegerValue {
+ public:
+  explicit IntegerValue(std::vector<std::int32_t> values);
+  ~IntegerValue() override;
+  unsigned int getCount() const override;
+  // 0 for an index out of range.
+  std::int32_t getInteger(unsigned int index) const override;
+  bool setInteger(std::int32_t value, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<std::int32_t>& values() const { return values_; }
+
+ private:
+  std::vector<std::int32_t> values_;
+};
+
+class CORVANE_PLATFORM_API ScalarValue : public Value, public IScalarValue {
+ public:
+  ScalarValue(std::vector<double> values, int unit, std::shared_ptr<const ScalarRange> range);
+  ~ScalarValue() override;
+  unsigned int getCount() const override;
+  // 0.0 for an index out of range.
+  double getScalar(unsigned int index) const override;
+  // Refuses a number that the range (when there is one) does not contain.
+  bool setScalar(double value, unsigned int index) override;
+  int getUnit() const override { return unit_; }
+  const IScalarRange* getRange() const override { return range_.get(); }
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<double>& values() const { return values_; }
+  const std::shared_ptr<const ScalarRange>& range() const { return range_; }
+
+ private:
+  std::vector<double> values_;
+  int unit_;
+  std::shared_ptr<const ScalarRange> range_;
+};
+
+using Rgba = std::array<double, 4>;  // red, green, blue, alpha
+
+class CORVANE_PLATFORM_API ColorValue : public Value, public IColorValue {
+ public:
+  explicit ColorValue(std::vector<Rgba> values);
+  ~ColorValue() override;
+  unsigned int getCount() const override;
+  bool getColor(double& red, double& green, double& blue, double& alpha, unsigned int index) const override;
+  bool setColor(double red, double green, double blue, double alpha, unsigned int index) override;
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<Rgba>& values() const { return values_; }
+
+ private:
+  std::vector<Rgba> values_;
+};
+
+class CORVANE_PLATFORM_API ChoiceListValue : public Value, public IChoiceListValue {
+ public:
+  ChoiceListValue(std::vector<std::int32_t> selections, std::shared_ptr<const ChoiceList> list);
+  ~ChoiceListValue() override;
+  unsigned int getCount() const override;
+  std::int32_t getSelection(unsigned int index) const override;
+  // Refuses an entry outside the list (when there is one); -1 selects none.
+  bool setSelection(std::int32_t entry, unsigned int index) override;
+  const IChoiceList* getChoiceList() const override { return list_.get(); }
+  std::unique_ptr<Value> clone() const override;
+  const std::vector<std::int32_t>& selections() const { return selections_; }
+  const std::shared_ptr<const ChoiceList>& list() const { return list_; }
+
+ private:
+  std::vector<std::int32_t> selections_;
+  std::shared_ptr<const ChoiceList> list_;
+};
+
+// ---------------------------------------------------------------------------
+// Properties and connections.
+
+// Where a connection points when its instance lives in another library and
+// has not been fetched yet.
+struct UnresolvedReference {
+  std::string libraryPath;
+  std::string libraryId;
+  std::string assetId;
+};
+
+struct Connection {
+  IAssetInstance* instance = nullptr;  // one reference held; may be null
+  bool unresolved = false;             // true: `reference` names the instance
+  UnresolvedReference reference;
+};
+
+class CORVANE_PLATFORM_API Property : public IProperty {
+ public:
+  // value may be null (textures, references, odd codes).
+  Property(std::string name, int type, unsigned int flags, std::unique_ptr<Value> value);
+  ~Property() override;  // releases the connections
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+
+  // A deep copy: a copied value and one more reference to each connection.
+  std::unique_ptr<Property> clone() const;
+
+  bool getName(IString& name) const override;
+  int getType() const override { return type_; }
+  unsigned int getFlags() const override { return flags_; }
+  IValue* getValue() const override { return value_.get(); }
+  IValue* getValueForEdit() override { return value_.get(); }
+
+  // The connected flag alone: connecting does not set it, callers mark it.
+  bool isConnected() const override { return connectedFlag_ != 0; }
+  void setConnectedFlag(int connected) override { connectedFlag_ = connected; }
+  // False for null and for the instance that owns this property.
+  bool connectAsset(IAssetInstance* instance) override;
+  unsigned int getConnectedInstanceCount() const override;
+  // Null for an unresolved connection.
+  IAssetInstance* getConnectedInstance(unsigned int index) const override;
+
+  // Construction and inspection (libraries, serializer, tests).
+  const std::string& name() const { return name_; }
+  int type() const { return type_; }
+  unsigned int flags() const { return flags_; }
+  void setFlags(unsigned int flags) { flags_ = flags; }
+  int connectedFlag() const { return connectedFlag_; }
+  Value* value() const { return value_.get(); }
+  // Appends a connection taking its own reference; null is kept as a null
+  // connection.
+  void addConnection(IAssetInstance* instance);
+  void addUnresolvedConnection(const UnresolvedReference& reference);
+  const std::vector<Connection>& connections() const { return connections_; }
+  // Puts a resolved instance in place of connection `index` (the property
+  // takes its own reference).
+  void resolveConnection(std::size_t index, IAssetInstance* instance);
+  void clearConnections();
+
+  // The instance that owns the property, set by Instance::addProperty.
+  void setOwner(const IAssetInstance* owner) { owner_ = owner; }
+
+ private:
+  std::string name_;
+  int type_;
+  unsigned int flags_;
+  std::unique_ptr<Value> value_;
+  int connectedFlag_ = 0;
+  std::vector<Connection> connections_;
+  const IAssetInstance* owner_ = nullptr;
+};
+
+// Property factories, one per kind.
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeTextProperty(const std::string& name,
+                                                                std::vector<std::string> values,
+                                                                unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeFurtherTextProperty(const std::string& name,
+                                                                       std::vector<std::string> values,
+                                                                       unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUriProperty(const std::string& name,
+                                                               std::vector<std::string> values,
+                                                               unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeBooleanProperty(const std::string& name, std::vector<bool> values,
+                                                                   unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeIntegerProperty(const std::string& name,
+                                                                   std::vector<std::int32_t> values,
+                                                                   unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeScalarProperty(const std::string& name,
+                                                                  std::vector<double> values,
+                                                                  int unit = kUnitCodeNone,
+                                                                  std::shared_ptr<const ScalarRange> range = nullptr,
+                                                                  unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeColorProperty(const std::string& name, std::vector<Rgba> values,
+                                                                 unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeTextureProperty(const std::string& name, unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeReferenceProperty(const std::string& name,
+                                                                     unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeChoiceListProperty(const std::string& name,
+                                                                      std::shared_ptr<const ChoiceList> list,
+                                                                      std::vector<std::int32_t> selections,
+                                                                      unsigned int flags = 0);
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUuidProperty(const std::string& name,
+                                                                std::vector<std::string> values,
+                                                                unsigned int flags = 0);
+// A property of any type code without a value object.
+CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUntypedProperty(const std::string& name, int typeCode,
+                                                                   unsigned int flags = 0);
+
+// ---------------------------------------------------------------------------
+// Asset definitions.
+
+class Instance;
+
+// A text with optional translations; the default text answers for an empty
+// locale or a locale without a translation.
+struct LocalizedText {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> translations;  // locale, text
+};
+
+class CORVANE_PLATFORM_API AssetDefinition : public IAssetDefinition, private LiveCounted {
+ public:
+  // New definition with one reference held by the caller.
+  static AssetDefinition* Create(std::string id, std::string libraryId,
+                                 std::shared_ptr<const SchemaDefinition> schema);
+  AssetDefinition(const AssetDefinition&) = delete;
+  AssetDefinition& operator=(const AssetDefinition&) = delete;
+
+  bool getId(IString& id) const override;
+  bool getLibraryId(IString& libraryId) const override;
+  const ISchemaDefinition* getSchemaDefinition() const override { return schema_.get(); }
+  unsigned int getKeywordCount() const override;
+  bool getKeyword(unsigned int index, IString& keyword, const IString& locale) const override;
+  unsigned int getCategoryCount() const override;
+  bool getCategory(unsigned int index, IString& category, const IString& locale) const override;
+  void addReference() const override;
+  void release() const override;
+
+  const std::string& id() const { return id_; }
+  const std::string& libraryId() const { return libraryId_; }
+  const std::shared_ptr<const SchemaDefinition>& schema() const { return schema_; }
+  void addKeyword(const std::string& keyword);
+  void addKeyword(const LocalizedText& keyword);
+  void addCategory(const std::string& category);
+  void addCategory(const LocalizedText& category);
+  const std::vector<LocalizedText>& keywords() const { return keywords_; }
+  const std::vector<LocalizedText>& categories() const { return categories_; }
+
+  // The defaults that instantiate() copies into every new instance.
+  void addDefaultProperty(std::unique_ptr<Property> property);
+  const std::vector<std::unique_ptr<Property>>& defaultProperties() const { return defaults_; }
+  // New instance holding copies of the defaults; the caller releases it.
+  Instance* instantiate() const;
+
+  long referenceCount() const { return references_; }
+
+ private:
+  AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema);
+  ~AssetDefinition() override;
+
+  std::string id_;
+  std::string libraryId_;
+  std::shared_ptr<const SchemaDefinition> schema_;
+  std::vector<LocalizedText> keywords_;
+  std::vector<LocalizedText> categories_;
+  std::vector<std::unique_ptr<Property>> defaults_;
+  mutable long references_ = 1;
+};
+
+// ---------------------------------------------------------------------------
+// Instances.
+
+class CORVANE_PLATFORM_API Instance : public IAssetInstance, private LiveCounted {
+ public:
+  // New instance with one reference held by the caller, no properties, a
+  // fresh instance id ("asset-<n>") and a fresh version GUID. `definition`
+  // may be null; when given, the instance takes its own reference and, if
+  // `schema` is null, uses the definition's schema.
+  static Instance* Create(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  void addReference() const override;
+  void release() const override;
+
+  IProperty* findProperty(const IString& name) const override;
+  IProperty* findPropertyForEdit(const IString& name) const override;
+  IPropertyIterator* createPropertyIterator(int flags) const override;
+  // Ignores null and iterators that this instance did not create.
+  void releasePropertyIterator(IPropertyIterator* iterator) const override;
+
+  // A material appearance (asset type "materialappearance") answers itself.
+  IAssetInstance* getRenderAppearance() const override;
+  const ISchemaDefinition* getDefinition() const override { return schema_.get(); }
+  IAssetDefinition* getAssetDefinition() const override;
+  bool getVersionGuid(IString& guid) const override;
+  bool getInstanceId(IString& id) const override;
+  // Renews the version GUID.
+  bool commitChanges() override;
+
+  // Looks through this instance and the host instances it connects to.
+  bool hasUnresolvedReferences() const override;
+  // Fetches every unresolved connection (here and in connected host
+  // instances) from request->requestLibrary(); true when none remains.
+  bool resolveReferences(ILibraryRequest* request) override;
+
+  // Construction and inspection. addProperty answers the property, still
+  // owned by the instance; a property with the name of an existing one
+  // replaces it in place.
+  Property* addProperty(std::unique_ptr<Property> property);
+  Property* property(const std::string& name) const;
+  const std::vector<std::unique_ptr<Property>>& properties() const { return properties_; }
+  const std::shared_ptr<const SchemaDefinition>& schema() const { return schema_; }
+  const AssetDefinition* assetDefinition() const { return definition_; }
+  const std::string& instanceId() const { return instanceId_; }
+  void setInstanceId(const std::string& id) { instanceId_ = id; }
+  const std::string& versionGuid() const { return versionGuid_; }
+  void setVersionGuid(const std::string& guid) { versionGuid_ = guid; }
+  long referenceCount() const { return references_; }
+
+ private:
+  Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
+  ~Instance() override;
+
+  std::shared_ptr<const SchemaDefinition> schema_;
+  const AssetDefinition* definition_;  // one reference held; may be null
+  std::vector<std::unique_ptr<Property>> properties_;
+  std::string instanceId_;
+  std::string versionGuid_;
+  mutable long references_ = 1;
+};
+
+// A fresh random GUID in the 8-4-4-4-12 hexadecimal form.
+CORVANE_PLATFORM_API std::string NewGuid();
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane
