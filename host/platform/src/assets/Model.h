@@ -474,7 +474,8 @@ class CORVANE_PLATFORM_API Instance : public IAssetInstance, private LiveCounted
   IProperty* findProperty(const IString& name) const override;
   IProperty* findPropertyForEdit(const IString& name) const override;
   IPropertyIterator* createPropertyIterator(int flags) const override;
-  // Ignores null and iterators that this instance did not create.
+  // Ends any iterator made by a host instance; ignores null and foreign
+  // iterators.
   void releasePropertyIterator(IPropertyIterator* iterator) const override;
 
   // A material appearance (asset type "materialappearance") answers itself.

@@ -1,0 +1,3 @@
+# The asset-backed render style.
+target_sources(norva_objects PRIVATE
+)

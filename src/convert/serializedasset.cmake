@@ -1,0 +1,3 @@
+# The route from a render style's serialized asset to the common model.
+target_sources(norva_objects PRIVATE
+)

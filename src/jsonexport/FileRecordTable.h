@@ -1,0 +1,43 @@
+// The files that a material document names: one record per distinct path as
+// written, with the full path where the file really is. Relative paths are
+// resolved once, through the process-wide asset library manager's settings,
+// when first recorded. Lives inside one export; one thread at a time.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "corvane/platform/core/String.h"
+
+namespace Norva {
+
+struct FileRecord {
+  // The path exactly as written in the document.
+  corvane::platform::core::string::UTF8String uri;
+  // uri itself when absolute, otherwise what the manager resolved it to
+  // (empty when nothing was resolved).
+  corvane::platform::core::string::UTF8String fullPath;
+  bool isAbsolute = false;
+};
+
+class FileRecordTable {
+ public:
+  using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+
+  // Records path unless a record of the same text exists (the first stays).
+  // A path holding a colon anywhere, or starting with "/" or "\", is absolute
+  // and is its own full path; any other path is resolved against the asset
+  // libraries' folders, leaving the full path empty when that fails.
+  void AddFileRecord(PlatformUTF8String path);
+
+  // Every record, in ascending order of the path as written.
+  std::vector<FileRecord> SortedRecords() const;
+
+ private:
+  std::map<PlatformUTF8String, FileRecord> records_;
+};
+
+// True when the path is absolute by the rule of AddFileRecord.
+bool IsAbsoluteFilePath(const corvane::platform::core::string::UTF8String& path);
+
+}  // namespace Norva
