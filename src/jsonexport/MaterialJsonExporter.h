@@ -7,9 +7,11 @@
 // connection graph, so the root is "0". An instance reached again (shared by
 // two properties, or through a cycle back to itself) keeps its first id.
 //
-// The context reads instances only through the asset API and never keeps a
-// reference of its own: instances must outlive it, and it keys them by
-// address. Made and used by one thread within one export call.
+// The instances given to AddUserAsset must outlive the context. The context
+// holds the references that the asset API hands out for connected instances
+// until it ends, so that no instance it numbered can go away (and its address
+// be reused by another) during the export. Made and used by one thread within
+// one export call.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "access/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/core/String.h"
 #include "jsonexport/FileRecordTable.h"
@@ -31,7 +34,9 @@ class MaterialJsonExporter {
   using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
   struct Document {
+    // The document in its fixed text form, UTF-8.
     std::string text;
+    // The files it names, in ascending order of the path as written.
     std::vector<FileRecord> files;
   };
 
@@ -58,15 +63,16 @@ class MaterialJsonExporter {
   void WriteConnections(const IProperty& property, cJSON* entry);
 
   // The whole tree: "version", "userassets" and "materials" in ascending
-  // order of the ids as strings. The material objects move into it; the
-  // context's materials are emptied. The caller owns the tree.
+  // order of the ids as strings. The material objects move into it and the
+  // context forgets its materials. The caller owns the tree.
   JsonPtr BuildDocumentTree();
 
   // BuildDocumentTree printed in the document's text form, with the file
   // records in ascending order of the path as written.
   Document BuildDocument();
 
-  // The transparency rule.
+  // The transparency rule. False for null, for an instance without schema
+  // definition and for one that is not a material appearance.
   static bool IsMaterialAppearance(const IAssetInstance* instance);
   static bool IsTransparentMaterial(const IAssetInstance* instance);
   // -1.0 for null or a property that is not a scalar, 0.0 when the property
@@ -81,14 +87,18 @@ class MaterialJsonExporter {
 
  private:
   void WriteProperties(const IAssetInstance* instance, cJSON* properties);
+  void WriteValues(IProperty& property, int typeCode, cJSON* entry);
 
   // Holds an instance from the moment its number is taken, so that a cycle
-  // back to it names that number instead of writing it again.
+  // back to it names that number instead of writing it again; a material
+  // that then fails is taken out again.
   std::map<const IAssetInstance*, PlatformUTF8String> materialIds;
   std::map<PlatformUTF8String, JsonPtr> materialObjects;
   std::int32_t nextMaterialId = 0;
   FileRecordTable fileRecords;
   std::vector<PlatformUTF8String> userAssets;
+  // The references handed out by getConnectedInstance, released at the end.
+  std::vector<ConstInstancePtr> connectedInstances;
 };
 
 }  // namespace Norva

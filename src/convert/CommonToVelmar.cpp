@@ -1,0 +1,105 @@
+#include "norva/CommonToVelmar.h"
+
+#include "access/AssetPtr.h"
+#include "convert/PropertyNames.h"
+#include "convert/TexturePaths.h"
+#include "norva/VelmarUtil.h"
+#include "norvacore/Color.h"
+#include "norvacore/Utilities.h"
+
+namespace Norva {
+
+namespace {
+
+using corvane::platform::assets::IAssetInstance;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+
+// The texture getter of a render style that names one channel's texture id.
+using TextureIdGetter = IsValueSpecifiedEnum (IRenderStyle::*)(UTF8String&) const;
+
+// Connects the instance that the map gives for the style's texture id of one
+// channel. The result of the connection is not consulted: a material without
+// it is still worth handing out.
+void ConnectTexture(IAssetInstance* material, const IRenderStyle* style,
+                    const IMaterialTextureIdToIAssetInstanceMap* textureMap, TextureIdGetter getter,
+                    const PlatformUTF8String& propertyName) {
+  UTF8String textureId;
+  if ((style->*getter)(textureId) == kValueNotSpecified) return;
+  IAssetInstance* texture = textureMap->Lookup(textureId);
+  if (texture == nullptr) return;
+  VelmarUtil::SetConnectedTextureAsset(material, UTF8String(propertyName.value()), texture);
+}
+
+void ConnectDiffuseTexture(IAssetInstance* material, const IRenderStyle* style,
+                           const IMaterialTextureIdToIAssetInstanceMap* textureMap) {
+  ConnectTexture(material, style, textureMap, &IRenderStyle::DiffuseTexture, propertynames::kGenericDiffuse);
+}
+
+void ConnectBumpMap(IAssetInstance* material, const IRenderStyle* style,
+                    const IMaterialTextureIdToIAssetInstanceMap* textureMap) {
+  ConnectTexture(material, style, textureMap, &IRenderStyle::BumpMap, propertynames::kGenericBumpMap);
+}
+
+}  // namespace
+
+IAssetInstance* CommonToVelmar::ConvertRenderStyleToAssetInstance(
+    const IRenderStyle* style, const IMaterialTextureIdToIAssetInstanceMap* textureMap) {
+  if (style == nullptr) return nullptr;
+  InstancePtr material(VelmarUtil::GetAssetInstance("Generic"));
+  if (material == nullptr) return nullptr;
+
+  // The writes answer whether they took; a value the asset refuses keeps the
+  // asset's default, and the material is handed out all the same.
+  Color diffuse;
+  if (style->DiffuseColor(diffuse) == kValueSpecified) {
+    VelmarUtil::SetPropertyValue(material.get(), propertynames::kGenericDiffuse, diffuse);
+  }
+  double transparency = 0.0;
+  if (style->Transparency(transparency) == kValueSpecified) {
+    VelmarUtil::SetPropertyValue(material.get(), "generic_transparency", 1.0 - transparency);
+  }
+  double shininess = 0.0;
+  if (style->Shininess(shininess) == kValueSpecified) {
+    VelmarUtil::SetPropertyValue(material.get(), "generic_glossiness", shininess);
+  }
+  if (textureMap != nullptr) {
+    ConnectDiffuseTexture(material.get(), style, textureMap);
+    ConnectBumpMap(material.get(), style, textureMap);
+  }
+  return material.release();
+}
+
+IAssetInstance* CommonToVelmar::ConvertMaterialTextureToAssetInstance(const IMaterialTexture* texture,
+                                                                      const UTF16String& folder) {
+  if (texture == nullptr) return nullptr;
+  UTF16String sourcePath;
+  if (texture->TextureFileReference(sourcePath) == kValueNotSpecified || sourcePath.IsEmpty()) return nullptr;
+
+  // A failed copy throws here, before any asset exists.
+  UTF16String copyPath;
+  CopyTextureFile(sourcePath, folder, copyPath);
+
+  // The copy stays on disk even when no bitmap can be made for it.
+  InstancePtr bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
+  if (bitmap == nullptr) return nullptr;
+  VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_Bitmap", copyPath);
+
+  double radians = 0.0;
+  if (texture->RotateAngle(radians) == kValueSpecified) {
+    VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_WAngle", radians * 180.0 / MathUtil::kPI);
+  }
+  double scaleU = 1.0;
+  double scaleV = 1.0;
+  if (texture->TextureScale(scaleU, scaleV) == kValueSpecified) {
+    // Each scale is taken relative to the bitmap's own real-world size.
+    double realWorldScaleX = 1.0;
+    VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleX", realWorldScaleX);
+    VelmarUtil::SetPropertyValue(bitmap.get(), "texture_UScale", realWorldScaleX * scaleU);
+    double realWorldScaleY = 1.0;
+    VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleY", realWorldScaleY);
+    VelmarUtil::SetPropertyValue(bitmap.get(), "texture_VScale", realWorldScaleY * scaleV);
+  }
+  return bitmap.release();
+}
+
+}  // namespace Norva
