@@ -56,8 +56,17 @@ class Parser {
   explicit Parser(std::string& error) : error_(error) {}
 
   bool parse(const std::string& text, LibraryContent& content) {
-    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
+    // The parser reads a NUL byte as white space and stops after the first
+    // value: both would let a damaged file pass as a shorter one.
+    if (text.find('\0') != std::string::npos) return fail("the file is not JSON (it holds a NUL byte)");
+    const char* end = nullptr;
+    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0));
     if (!root) return fail("the file is not JSON");
+    for (const char* rest = end; rest != nullptr && rest < text.data() + text.size(); ++rest) {
+      if (*rest != ' ' && *rest != '\t' && *rest != '\n' && *rest != '\r') {
+        return fail("the file is not JSON (text follows the document)");
+      }
+    }
     if (!cJSON_IsObject(root.get())) return fail("the file does not hold a JSON object");
 
     const cJSON* format = Member(root.get(), "format");
