@@ -45,6 +45,9 @@ constexpr UnitName kUnitNames[] = {
     {"ft", kUnitCodeFoot},        {"yard", kUnitCodeYard}, {"mi", kUnitCodeMile},
 };
 
+// JSON has no infinities, but the parser turns 1e400 into one.
+bool IsFiniteNumber(const cJSON* item) { return cJSON_IsNumber(item) && std::isfinite(item->valuedouble); }
+
 const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItemCaseSensitive(object, name); }
 
 bool IsIntegral(double value, double minimum, double maximum) {
@@ -261,7 +264,7 @@ class Parser {
           Rgba color = {0.0, 0.0, 0.0, 1.0};
           for (int i = 0; i < size; ++i) {
             const cJSON* component = cJSON_GetArrayItem(item, i);
-            if (!cJSON_IsNumber(component)) return fail("a color component that is not a number");
+            if (!IsFiniteNumber(component)) return fail("a color component that is not a finite number");
             color[static_cast<std::size_t>(i)] = component->valuedouble;
           }
           colors.push_back(color);
@@ -306,8 +309,8 @@ class Parser {
 
     const cJSON* minimum = Member(property, "minimum");
     const cJSON* maximum = Member(property, "maximum");
-    if ((minimum != nullptr && !cJSON_IsNumber(minimum)) || (maximum != nullptr && !cJSON_IsNumber(maximum))) {
-      return fail("\"minimum\" and \"maximum\" must be numbers");
+    if ((minimum != nullptr && !IsFiniteNumber(minimum)) || (maximum != nullptr && !IsFiniteNumber(maximum))) {
+      return fail("\"minimum\" and \"maximum\" must be finite numbers");
     }
     std::shared_ptr<const ScalarRange> range;
     if (minimum != nullptr || maximum != nullptr) {
@@ -321,7 +324,7 @@ class Parser {
     std::vector<double> numbers;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
-      if (!cJSON_IsNumber(item)) return fail("a value that is not a number");
+      if (!IsFiniteNumber(item)) return fail("a value that is not a finite number");
       if (range && !range->contains(item->valuedouble)) return fail("a value outside its own range");
       numbers.push_back(item->valuedouble);
     }
