@@ -38,9 +38,10 @@ CORVANE_PLATFORM_API long LiveObjectCount();
 // null or for an instance that the host did not make.
 CORVANE_PLATFORM_API long ReferenceCount(const IAssetInstance* instance);
 
-// Drops every connection of every property of the instance. Instances that
-// connect to each other in a cycle keep each other alive; a test that builds
-// a cycle breaks it with this before releasing.
+// Drops every connection of every property of the instance and clears the
+// properties' connected flags. Instances that connect to each other in a
+// cycle keep each other alive; a test that builds a cycle breaks it with
+// this before releasing.
 CORVANE_PLATFORM_API void DisconnectAll(IAssetInstance* instance);
 
 // Builds an instance of a schema of its own, outside any library file.
