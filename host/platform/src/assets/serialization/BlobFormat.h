@@ -3,11 +3,18 @@
 // instances and encodes it; the deserializer decodes and validates one before
 // it builds anything, so that nothing in a blob can make it read or allocate
 // past the bytes it was given.
+//
+// Exported only so that host tests can reach the codec directly; not part of
+// the platform's interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "corvane/platform/Export.h"
 
 namespace corvane {
 namespace platform {
@@ -16,11 +23,18 @@ namespace host {
 
 constexpr char kBlobMagic[4] = {'C', 'V', 'A', 'B'};
 constexpr std::uint32_t kBlobVersion = 1;
-constexpr std::size_t kBlobHeaderSize = 8;
+constexpr std::size_t kBlobHeaderSize = 8;  // magic, version
+constexpr std::size_t kIndexLengthSize = 8;
+
+// The longest chain of in-blob connections a blob may hold. Instances are
+// walked and released recursively (by the model and by its users), so a
+// hostile chain of a million assets would exhaust the stack; real materials
+// are a few levels deep.
+constexpr std::size_t kMaximumConnectionDepth = 64;
 
 // How the values of a property are held, by the typed view of its value.
 enum class ValueKind : std::uint8_t {
-  kNone = 0,
+  kNone = 0,  // no value object
   kStrings = 1,  // text, further text, URI, UUID
   kBooleans = 2,
   kIntegers = 3,
@@ -32,7 +46,7 @@ enum class ValueKind : std::uint8_t {
 enum class ConnectionKind : std::uint8_t {
   kEmpty = 0,    // a slot without an instance
   kAsset = 1,    // an asset of the same blob
-  kLibrary = 2,  // an asset of another library
+  kLibrary = 2,  // an asset of another library, fetched by resolveReferences
 };
 
 struct ConnectionRecord {
@@ -64,9 +78,16 @@ struct PropertyRecord {
   double maximum = 0.0;
   std::vector<double> scalars;
   std::vector<ColorRecord> colors;
+  bool hasChoiceList = false;
   std::vector<std::string> choiceEntries;
   std::vector<std::int32_t> selections;
   std::vector<ConnectionRecord> connections;
+};
+
+// A keyword or category: the default text and its translations.
+struct LocalizedRecord {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> translations;  // locale, text
 };
 
 struct AssetRecord {
@@ -76,9 +97,9 @@ struct AssetRecord {
   bool hasDefinition = false;
   std::string definitionId;
   std::string libraryId;
+  std::vector<LocalizedRecord> keywords;
+  std::vector<LocalizedRecord> categories;
   std::string versionGuid;
-  std::vector<std::string> keywords;
-  std::vector<std::string> categories;
   std::vector<PropertyRecord> properties;
 };
 
@@ -102,22 +123,36 @@ struct BlobIndex {
 
 // The value kind that a property type code carries; kNone for textures,
 // references and unknown codes.
-ValueKind ValueKindOfType(std::int32_t type);
+CORVANE_PLATFORM_API ValueKind ValueKindOfType(std::int32_t type);
 
 // The header (when asked for), the index length and the index, ready for one
 // write call; the packed bytes follow it.
-std::string EncodeIndex(const BlobIndex& index, bool withHeader);
+CORVANE_PLATFORM_API std::string EncodeIndex(const BlobIndex& index, bool withHeader);
+
+// Where the index length word starts in a blob whose first bytes are
+// `prefix` (at least kBlobHeaderSize of them, or the whole blob when it is
+// shorter): kBlobHeaderSize after a header of this version, 0 for a blob
+// written without a header. False for a header of another version and for a
+// blob too short to hold an index length.
+CORVANE_PLATFORM_API bool LocateIndex(const unsigned char* prefix, std::size_t prefixLength,
+                                      std::uint64_t blobLength, std::uint64_t& indexLengthOffset);
 
 // Decodes an index body (the bytes after the length word) and checks it:
-// counts and lengths fit the bytes, value kinds match their types, asset ids
-// are unique and not empty, every connection names an existing asset or
-// library, the connections between assets form no cycle, every packed file
-// lies within `packedBytes` and packed URIs are unique. False leaves `index`
-// unspecified.
-bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
+// counts and lengths fit the bytes, value kinds match their types, booleans
+// are 0 or 1, asset ids are unique and not empty, every connection names an
+// existing asset or library, the connections between assets form no cycle
+// and no chain longer than kMaximumConnectionDepth, every packed file lies
+// within `packedBytes` and packed URIs are unique and not empty, and no byte
+// is left over. False leaves `index` unspecified.
+CORVANE_PLATFORM_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
 
-// True when the connections of kind kAsset lead from no asset back to itself.
-bool IsAcyclic(const BlobIndex& index);
+// True when the in-blob connections lead from no asset back to itself and no
+// chain of them is longer than kMaximumConnectionDepth assets.
+CORVANE_PLATFORM_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
+
+// The readable text form of an index (writeToString): one line per asset,
+// property, value list and connection; texts quoted with C escapes.
+CORVANE_PLATFORM_API std::string FormatIndexAsText(const BlobIndex& index);
 
 }  // namespace host
 }  // namespace assets

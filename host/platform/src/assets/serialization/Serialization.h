@@ -1,5 +1,6 @@
 // Factories of the host serializer and deserializer (internal to the host).
-// The manager calls them from createSerializer/createDeserializer.
+// The manager calls them from createSerializer/createDeserializer; they are
+// exported only so that host tests can reach them without a manager.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"
@@ -10,9 +11,9 @@ namespace assets {
 namespace host {
 
 // New serializer with the given options; released with release().
-IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options);
+CORVANE_PLATFORM_API IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options);
 // New deserializer; released with release().
-IAssetDeserializer* CreateDeserializer();
+CORVANE_PLATFORM_API IAssetDeserializer* CreateDeserializer();
 
 }  // namespace host
 }  // namespace assets

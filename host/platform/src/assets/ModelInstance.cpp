@@ -1,0 +1,266 @@
+// Instances of the host asset model, their property iterator, reference
+// resolution, GUIDs and the live-object counter.
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "assets/Model.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+// ---------------------------------------------------------------------------
+// Live-object counting.
+
+namespace {
+std::atomic<long> liveObjects{0};
+}  // namespace
+
+void CountObjectCreated() { liveObjects.fetch_add(1, std::memory_order_relaxed); }
+void CountObjectDestroyed() { liveObjects.fetch_sub(1, std::memory_order_relaxed); }
+long LiveObjects() { return liveObjects.load(std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------------------
+
+std::string NewGuid() {
+  // One generator per thread: the API takes no locks, and tests may make
+  // instances from several threads.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  const std::uint64_t high = generator();
+  std::uint64_t low = generator();
+  // Version 4 (random) and the standard variant, so the text reads as a
+  // well-formed random UUID.
+  const std::uint64_t versioned = (high & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
+  low = (low & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
+  char text[37];
+  std::snprintf(text, sizeof text, "%08lx-%04lx-%04lx-%04lx-%012llx",
+                static_cast<unsigned long>(versioned >> 32), static_cast<unsigned long>((versioned >> 16) & 0xFFFF),
+                static_cast<unsigned long>(versioned & 0xFFFF), static_cast<unsigned long>(low >> 48),
+                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char kMaterialAppearance[] = "materialappearance";
+
+std::atomic<unsigned long long> nextInstanceNumber{1};
+
+// Walks an instance's properties in their order; ended only through
+// releasePropertyIterator of a host instance.
+class PropertyIterator final : public IPropertyIterator, private LiveCounted {
+ public:
+  explicit PropertyIterator(const Instance* owner) : owner_(owner) {}
+  ~PropertyIterator() override = default;
+
+  bool isValid() const override { return index_ < owner_->properties().size(); }
+  IProperty* current() const override { return isValid() ? owner_->properties()[index_].get() : nullptr; }
+  void next() override {
+    if (isValid()) ++index_;
+  }
+
+ private:
+  const Instance* owner_;
+  std::size_t index_ = 0;
+};
+
+// Ends a reference obtained from the asset API when the scope ends, so that
+// an exception from a foreign library or request leaks nothing.
+template <typename T>
+class ReleaseOnExit {
+ public:
+  explicit ReleaseOnExit(T* object) : object_(object) {}
+  ~ReleaseOnExit() {
+    if (object_) object_->release();
+  }
+  ReleaseOnExit(const ReleaseOnExit&) = delete;
+  ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+  T* get() const { return object_; }
+
+ private:
+  T* object_;
+};
+
+class LookupResultOnExit {
+ public:
+  LookupResultOnExit(IAssetLibrary* library, AssetLookupResult* result) : library_(library), result_(result) {}
+  ~LookupResultOnExit() {
+    if (result_) library_->releaseResult(result_);
+  }
+  LookupResultOnExit(const LookupResultOnExit&) = delete;
+  LookupResultOnExit& operator=(const LookupResultOnExit&) = delete;
+  AssetLookupResult* get() const { return result_; }
+
+ private:
+  IAssetLibrary* library_;
+  AssetLookupResult* result_;
+};
+
+bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
+  if (!seen.insert(instance).second) return false;
+  for (const auto& property : instance->properties()) {
+    for (const Connection& connection : property->connections()) {
+      if (connection.unresolved) return true;
+    }
+  }
+  for (const auto& property : instance->properties()) {
+    for (const Connection& connection : property->connections()) {
+      const auto* connected = dynamic_cast<const Instance*>(connection.instance);
+      if (connected && AnyUnresolved(connected, seen)) return true;
+    }
+  }
+  return false;
+}
+
+// Fetches connection `index` of `property` from the library that the request
+// gives; leaves it unresolved when any step fails.
+void ResolveConnection(Property& property, std::size_t index, ILibraryRequest& request) {
+  const UnresolvedReference reference = property.connections()[index].reference;
+  LibraryDescriptor descriptor;
+  descriptor.path = core::string::UTF8String(reference.libraryPath);
+  descriptor.identifier = core::string::UTF8String(reference.libraryId);
+  IAssetLibrary* library = request.requestLibrary(&descriptor);
+  if (!library) return;
+
+  IAssetDefinition* asset = nullptr;
+  {
+    LookupResultOnExit result(library, library->findAsset(core::string::UTF8String(reference.assetId)));
+    if (!result.get() || result.get()->isEmpty()) return;
+    asset = result.get()->getAsset();
+  }
+  ReleaseOnExit<IAssetDefinition> assetGuard(asset);
+  if (!asset) return;
+  ReleaseOnExit<IAssetInstance> instance(library->instantiate(asset));
+  if (instance.get()) property.resolveConnection(index, instance.get());
+}
+
+void ResolveAll(Instance* instance, ILibraryRequest& request, std::set<const Instance*>& seen) {
+  if (!seen.insert(instance).second) return;
+  for (const auto& property : instance->properties()) {
+    for (std::size_t i = 0; i < property->connections().size(); ++i) {
+      if (property->connections()[i].unresolved) ResolveConnection(*property, i, request);
+    }
+  }
+  // Instances just fetched may refer further; they are walked like the rest.
+  for (const auto& property : instance->properties()) {
+    for (const Connection& connection : property->connections()) {
+      auto* connected = dynamic_cast<Instance*>(connection.instance);
+      if (connected) ResolveAll(connected, request, seen);
+    }
+  }
+}
+
+}  // namespace
+
+Instance* Instance::Create(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition) {
+  return new Instance(std::move(schema), definition);
+}
+
+Instance::Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition)
+    : schema_(std::move(schema)),
+      definition_(definition),
+      instanceId_("asset-" + std::to_string(nextInstanceNumber.fetch_add(1, std::memory_order_relaxed))),
+      versionGuid_(NewGuid()) {
+  if (definition_) {
+    definition_->addReference();
+    if (!schema_) schema_ = definition_->schema();
+  }
+}
+
+Instance::~Instance() {
+  // Properties go first: their connections may end instances that still
+  // look at shared schema data.
+  std::vector<std::unique_ptr<Property>> properties;
+  properties.swap(properties_);
+  properties.clear();
+  if (definition_) definition_->release();
+}
+
+void Instance::addReference() const { ++references_; }
+
+void Instance::release() const {
+  if (--references_ == 0) delete this;
+}
+
+IProperty* Instance::findProperty(const IString& name) const { return property(name.toUtf8()); }
+
+IProperty* Instance::findPropertyForEdit(const IString& name) const { return property(name.toUtf8()); }
+
+IPropertyIterator* Instance::createPropertyIterator(int /*flags: reserved*/) const {
+  return new PropertyIterator(this);
+}
+
+void Instance::releasePropertyIterator(IPropertyIterator* iterator) const {
+  delete dynamic_cast<PropertyIterator*>(iterator);
+}
+
+IAssetInstance* Instance::getRenderAppearance() const {
+  if (!schema_ || schema_->assetType() != kMaterialAppearance) return nullptr;
+  addReference();
+  return const_cast<Instance*>(this);
+}
+
+IAssetDefinition* Instance::getAssetDefinition() const {
+  if (!definition_) return nullptr;
+  definition_->addReference();
+  return const_cast<AssetDefinition*>(definition_);
+}
+
+bool Instance::getVersionGuid(IString& guid) const {
+  AssignUtf8(guid, versionGuid_);
+  return true;
+}
+
+bool Instance::getInstanceId(IString& id) const {
+  AssignUtf8(id, instanceId_);
+  return true;
+}
+
+bool Instance::commitChanges() {
+  versionGuid_ = NewGuid();
+  return true;
+}
+
+bool Instance::hasUnresolvedReferences() const {
+  std::set<const Instance*> seen;
+  return AnyUnresolved(this, seen);
+}
+
+bool Instance::resolveReferences(ILibraryRequest* request) {
+  if (request) {
+    std::set<const Instance*> seen;
+    ResolveAll(this, *request, seen);
+  }
+  return !hasUnresolvedReferences();
+}
+
+Property* Instance::addProperty(std::unique_ptr<Property> property) {
+  if (!property) return nullptr;
+  property->setOwner(this);
+  for (auto& existing : properties_) {
+    if (existing->name() == property->name()) {
+      existing = std::move(property);
+      return existing.get();
+    }
+  }
+  properties_.push_back(std::move(property));
+  return properties_.back().get();
+}
+
+Property* Instance::property(const std::string& name) const {
+  for (const auto& existing : properties_) {
+    if (existing->name() == name) return existing.get();
+  }
+  return nullptr;
+}
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,664 @@
+#include "assets/serialization/BlobFormat.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Encoding: little-endian fixed-width numbers, texts as a 32-bit length and
+// their bytes.
+
+class Encoder {
+ public:
+  explicit Encoder(std::string& out) : out_(out) {}
+
+  void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+  void u32(std::uint32_t value) {
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out_.append(bytes, 4);
+  }
+  void u64(std::uint64_t value) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out_.append(bytes, 8);
+  }
+  void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+  void f64(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    u64(bits);
+  }
+  void flag(bool value) { u8(value ? 1 : 0); }
+  void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
+  void text(const std::string& value) {
+    count(value.size());
+    out_.append(value);
+  }
+
+ private:
+  std::string& out_;
+};
+
+void EncodeLocalized(Encoder& out, const std::vector<LocalizedRecord>& texts) {
+  out.count(texts.size());
+  for (const LocalizedRecord& text : texts) {
+    out.text(text.text);
+    out.count(text.translations.size());
+    for (const auto& translation : text.translations) {
+      out.text(translation.first);
+      out.text(translation.second);
+    }
+  }
+}
+
+void EncodeValues(Encoder& out, const PropertyRecord& property) {
+  switch (property.kind) {
+    case ValueKind::kNone:
+      break;
+    case ValueKind::kStrings:
+      out.count(property.strings.size());
+      for (const std::string& value : property.strings) out.text(value);
+      break;
+    case ValueKind::kBooleans:
+      out.count(property.booleans.size());
+      for (bool value : property.booleans) out.flag(value);
+      break;
+    case ValueKind::kIntegers:
+      out.count(property.integers.size());
+      for (std::int32_t value : property.integers) out.i32(value);
+      break;
+    case ValueKind::kScalars:
+      out.i32(property.unit);
+      out.u8(static_cast<std::uint8_t>((property.hasMinimum ? 1 : 0) | (property.hasMaximum ? 2 : 0)));
+      if (property.hasMinimum) out.f64(property.minimum);
+      if (property.hasMaximum) out.f64(property.maximum);
+      out.count(property.scalars.size());
+      for (double value : property.scalars) out.f64(value);
+      break;
+    case ValueKind::kColors:
+      out.count(property.colors.size());
+      for (const ColorRecord& color : property.colors) {
+        out.f64(color.red);
+        out.f64(color.green);
+        out.f64(color.blue);
+        out.f64(color.alpha);
+      }
+      break;
+    case ValueKind::kChoices:
+      out.flag(property.hasChoiceList);
+      if (property.hasChoiceList) {
+        out.count(property.choiceEntries.size());
+        for (const std::string& entry : property.choiceEntries) out.text(entry);
+      }
+      out.count(property.selections.size());
+      for (std::int32_t value : property.selections) out.i32(value);
+      break;
+  }
+}
+
+void EncodeProperty(Encoder& out, const PropertyRecord& property) {
+  out.text(property.name);
+  out.i32(property.type);
+  out.u32(property.flags);
+  out.flag(property.connected);
+  out.u8(static_cast<std::uint8_t>(property.kind));
+  EncodeValues(out, property);
+  out.count(property.connections.size());
+  for (const ConnectionRecord& connection : property.connections) {
+    out.u8(static_cast<std::uint8_t>(connection.kind));
+    if (connection.kind == ConnectionKind::kAsset) {
+      out.u32(connection.target);
+    } else if (connection.kind == ConnectionKind::kLibrary) {
+      out.u32(connection.target);
+      out.text(connection.assetId);
+    }
+  }
+}
+
+void EncodeAsset(Encoder& out, const AssetRecord& asset) {
+  out.text(asset.id);
+  out.text(asset.schemaName);
+  out.text(asset.assetType);
+  out.flag(asset.hasDefinition);
+  if (asset.hasDefinition) {
+    out.text(asset.definitionId);
+    out.text(asset.libraryId);
+    EncodeLocalized(out, asset.keywords);
+    EncodeLocalized(out, asset.categories);
+  }
+  out.text(asset.versionGuid);
+  out.count(asset.properties.size());
+  for (const PropertyRecord& property : asset.properties) EncodeProperty(out, property);
+}
+
+// ---------------------------------------------------------------------------
+// Decoding: every read checks the bytes that remain, every count is checked
+// against the smallest encoding of its elements before anything is reserved.
+
+class Decoder {
+ public:
+  explicit Decoder(const std::string& in) : data_(in.data()), size_(in.size()) {}
+
+  bool ok() const { return ok_; }
+  bool atEnd() const { return position_ == size_; }
+
+  std::uint8_t u8() {
+    const char* bytes = take(1);
+    return bytes == nullptr ? 0 : static_cast<std::uint8_t>(bytes[0]);
+  }
+  std::uint32_t u32() {
+    const char* bytes = take(4);
+    if (bytes == nullptr) return 0;
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+  }
+  std::uint64_t u64() {
+    const char* bytes = take(8);
+    if (bytes == nullptr) return 0;
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+  }
+  std::int32_t i32() {
+    std::uint32_t bits = u32();
+    std::int32_t value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  double f64() {
+    std::uint64_t bits = u64();
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  bool flag() {
+    std::uint8_t value = u8();
+    if (value > 1) fail();
+    return value == 1;
+  }
+  // A count of elements that take at least `minimumSize` bytes each.
+  std::size_t count(std::size_t minimumSize) {
+    std::uint64_t value = u32();
+    if (!ok_ || value * minimumSize > size_ - position_) {
+      fail();
+      return 0;
+    }
+    return static_cast<std::size_t>(value);
+  }
+  std::string text() {
+    std::size_t length = count(1);
+    const char* bytes = take(length);
+    return bytes == nullptr ? std::string() : std::string(bytes, length);
+  }
+  void fail() { ok_ = false; }
+
+ private:
+  const char* take(std::size_t length) {
+    if (!ok_ || length > size_ - position_) {
+      ok_ = false;
+      return nullptr;
+    }
+    const char* bytes = data_ + position_;
+    position_ += length;
+    return bytes;
+  }
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+  bool ok_ = true;
+};
+
+// Smallest encodings, for the count checks.
+constexpr std::size_t kMinimumText = 4;
+constexpr std::size_t kMinimumLibrary = 2 * kMinimumText;
+constexpr std::size_t kMinimumLocalized = kMinimumText + 4;
+constexpr std::size_t kMinimumTranslation = 2 * kMinimumText;
+constexpr std::size_t kMinimumAsset = 3 * kMinimumText + 1 + kMinimumText + 4;
+constexpr std::size_t kMinimumProperty = kMinimumText + 4 + 4 + 1 + 1 + 4;
+constexpr std::size_t kMinimumConnection = 1;
+constexpr std::size_t kMinimumFile = kMinimumText + 8 + 8;
+
+void DecodeLocalized(Decoder& in, std::vector<LocalizedRecord>& texts) {
+  texts.resize(in.count(kMinimumLocalized));
+  for (LocalizedRecord& text : texts) {
+    text.text = in.text();
+    text.translations.resize(in.count(kMinimumTranslation));
+    for (auto& translation : text.translations) {
+      translation.first = in.text();
+      translation.second = in.text();
+    }
+    if (!in.ok()) return;
+  }
+}
+
+void DecodeValues(Decoder& in, PropertyRecord& property) {
+  switch (property.kind) {
+    case ValueKind::kNone:
+      break;
+    case ValueKind::kStrings:
+      property.strings.resize(in.count(kMinimumText));
+      for (std::string& value : property.strings) {
+        value = in.text();
+        if (!in.ok()) return;
+      }
+      break;
+    case ValueKind::kBooleans: {
+      std::size_t count = in.count(1);
+      property.booleans.reserve(count);
+      for (std::size_t i = 0; i < count && in.ok(); ++i) property.booleans.push_back(in.flag());
+      break;
+    }
+    case ValueKind::kIntegers:
+      property.integers.resize(in.count(4));
+      for (std::int32_t& value : property.integers) value = in.i32();
+      break;
+    case ValueKind::kScalars: {
+      property.unit = in.i32();
+      std::uint8_t limits = in.u8();
+      if (limits > 3) in.fail();
+      property.hasMinimum = (limits & 1) != 0;
+      property.hasMaximum = (limits & 2) != 0;
+      if (property.hasMinimum) property.minimum = in.f64();
+      if (property.hasMaximum) property.maximum = in.f64();
+      property.scalars.resize(in.count(8));
+      for (double& value : property.scalars) value = in.f64();
+      break;
+    }
+    case ValueKind::kColors:
+      property.colors.resize(in.count(32));
+      for (ColorRecord& color : property.colors) {
+        color.red = in.f64();
+        color.green = in.f64();
+        color.blue = in.f64();
+        color.alpha = in.f64();
+      }
+      break;
+    case ValueKind::kChoices:
+      property.hasChoiceList = in.flag();
+      if (property.hasChoiceList) {
+        property.choiceEntries.resize(in.count(kMinimumText));
+        for (std::string& entry : property.choiceEntries) {
+          entry = in.text();
+          if (!in.ok()) return;
+        }
+      }
+      property.selections.resize(in.count(4));
+      for (std::int32_t& value : property.selections) value = in.i32();
+      break;
+  }
+}
+
+void DecodeProperty(Decoder& in, PropertyRecord& property) {
+  property.name = in.text();
+  property.type = in.i32();
+  property.flags = in.u32();
+  property.connected = in.flag();
+  std::uint8_t kind = in.u8();
+  if (!in.ok()) return;
+  // A property either has no value object or the one its type carries.
+  if (kind != 0 && kind != static_cast<std::uint8_t>(ValueKindOfType(property.type))) {
+    in.fail();
+    return;
+  }
+  property.kind = static_cast<ValueKind>(kind);
+  DecodeValues(in, property);
+  property.connections.resize(in.count(kMinimumConnection));
+  for (ConnectionRecord& connection : property.connections) {
+    std::uint8_t connectionKind = in.u8();
+    if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kEmpty)) {
+      connection.kind = ConnectionKind::kEmpty;
+    } else if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kAsset)) {
+      connection.kind = ConnectionKind::kAsset;
+      connection.target = in.u32();
+    } else if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kLibrary)) {
+      connection.kind = ConnectionKind::kLibrary;
+      connection.target = in.u32();
+      connection.assetId = in.text();
+    } else {
+      in.fail();
+    }
+    if (!in.ok()) return;
+  }
+}
+
+void DecodeAsset(Decoder& in, AssetRecord& asset) {
+  asset.id = in.text();
+  asset.schemaName = in.text();
+  asset.assetType = in.text();
+  asset.hasDefinition = in.flag();
+  if (asset.hasDefinition) {
+    asset.definitionId = in.text();
+    asset.libraryId = in.text();
+    DecodeLocalized(in, asset.keywords);
+    DecodeLocalized(in, asset.categories);
+  }
+  asset.versionGuid = in.text();
+  asset.properties.resize(in.count(kMinimumProperty));
+  for (PropertyRecord& property : asset.properties) {
+    DecodeProperty(in, property);
+    if (!in.ok()) return;
+  }
+}
+
+bool ConnectionsNameExistingTargets(const BlobIndex& index) {
+  for (const AssetRecord& asset : index.assets) {
+    for (const PropertyRecord& property : asset.properties) {
+      for (const ConnectionRecord& connection : property.connections) {
+        if (connection.kind == ConnectionKind::kAsset && connection.target >= index.assets.size()) return false;
+        if (connection.kind == ConnectionKind::kLibrary &&
+            (connection.target >= index.libraries.size() || connection.assetId.empty())) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool AssetIdsAreUnique(const BlobIndex& index) {
+  std::set<std::string> ids;
+  for (const AssetRecord& asset : index.assets) {
+    if (asset.id.empty() || !ids.insert(asset.id).second) return false;
+  }
+  return true;
+}
+
+bool FilesFitAndAreUnique(const BlobIndex& index, std::uint64_t packedBytes) {
+  std::set<std::string> uris;
+  for (const PackedFileRecord& file : index.files) {
+    if (file.uri.empty() || !uris.insert(file.uri).second) return false;
+    if (file.offset > packedBytes || file.length > packedBytes - file.offset) return false;
+  }
+  return true;
+}
+
+void AppendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+void AppendLocalized(std::string& out, const char* label, const std::vector<LocalizedRecord>& texts) {
+  for (const LocalizedRecord& text : texts) {
+    out += "  ";
+    out += label;
+    out += ' ';
+    AppendQuoted(out, text.text);
+    for (const auto& translation : text.translations) {
+      out += ' ';
+      AppendQuoted(out, translation.first);
+      out += '=';
+      AppendQuoted(out, translation.second);
+    }
+    out += '\n';
+  }
+}
+
+void AppendValues(std::string& out, const PropertyRecord& property) {
+  switch (property.kind) {
+    case ValueKind::kNone:
+      return;
+    case ValueKind::kStrings:
+      out += "    strings";
+      for (const std::string& value : property.strings) {
+        out += ' ';
+        AppendQuoted(out, value);
+      }
+      break;
+    case ValueKind::kBooleans:
+      out += "    booleans";
+      for (bool value : property.booleans) out += value ? " true" : " false";
+      break;
+    case ValueKind::kIntegers:
+      out += "    integers";
+      for (std::int32_t value : property.integers) out += " " + std::to_string(value);
+      break;
+    case ValueKind::kScalars:
+      out += "    scalars unit " + std::to_string(property.unit);
+      if (property.hasMinimum) out += " minimum " + Number(property.minimum);
+      if (property.hasMaximum) out += " maximum " + Number(property.maximum);
+      out += " values";
+      for (double value : property.scalars) out += " " + Number(value);
+      break;
+    case ValueKind::kColors:
+      out += "    colors";
+      for (const ColorRecord& color : property.colors) {
+        out += " (" + Number(color.red) + " " + Number(color.green) + " " + Number(color.blue) + " " +
+               Number(color.alpha) + ")";
+      }
+      break;
+    case ValueKind::kChoices:
+      out += "    choices";
+      if (property.hasChoiceList) {
+        out += " list";
+        for (const std::string& entry : property.choiceEntries) {
+          out += ' ';
+          AppendQuoted(out, entry);
+        }
+      }
+      out += " selections";
+      for (std::int32_t value : property.selections) out += " " + std::to_string(value);
+      break;
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+ValueKind ValueKindOfType(std::int32_t type) {
+  switch (type) {
+    case 2:   // text
+    case 3:   // further text
+    case 4:   // URI
+    case 11:  // UUID
+      return ValueKind::kStrings;
+    case 5:
+      return ValueKind::kBooleans;
+    case 6:
+      return ValueKind::kIntegers;
+    case 7:
+      return ValueKind::kScalars;
+    case 8:
+      return ValueKind::kColors;
+    case 10:
+      return ValueKind::kChoices;
+    default:
+      return ValueKind::kNone;
+  }
+}
+
+std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
+  std::string body;
+  Encoder out(body);
+  out.count(index.libraries.size());
+  for (const LibraryRecord& library : index.libraries) {
+    out.text(library.path);
+    out.text(library.identifier);
+  }
+  out.count(index.assets.size());
+  for (const AssetRecord& asset : index.assets) EncodeAsset(out, asset);
+  out.count(index.files.size());
+  for (const PackedFileRecord& file : index.files) {
+    out.text(file.uri);
+    out.u64(file.offset);
+    out.u64(file.length);
+  }
+
+  std::string blob;
+  blob.reserve(kBlobHeaderSize + kIndexLengthSize + body.size());
+  Encoder head(blob);
+  if (withHeader) {
+    blob.append(kBlobMagic, sizeof kBlobMagic);
+    head.u32(kBlobVersion);
+  }
+  head.u64(body.size());
+  blob += body;
+  return blob;
+}
+
+bool LocateIndex(const unsigned char* prefix, std::size_t prefixLength, std::uint64_t blobLength,
+                 std::uint64_t& indexLengthOffset) {
+  if (prefixLength >= sizeof kBlobMagic && std::memcmp(prefix, kBlobMagic, sizeof kBlobMagic) == 0) {
+    if (prefixLength < kBlobHeaderSize) return false;
+    std::uint32_t version = 0;
+    for (int i = 7; i >= 4; --i) version = (version << 8) | prefix[i];
+    if (version != kBlobVersion) return false;
+    indexLengthOffset = kBlobHeaderSize;
+  } else {
+    indexLengthOffset = 0;
+  }
+  return blobLength >= indexLengthOffset + kIndexLengthSize;
+}
+
+bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index) {
+  index = BlobIndex();
+  Decoder in(body);
+  index.libraries.resize(in.count(kMinimumLibrary));
+  for (LibraryRecord& library : index.libraries) {
+    library.path = in.text();
+    library.identifier = in.text();
+  }
+  if (!in.ok()) return false;
+  index.assets.resize(in.count(kMinimumAsset));
+  for (AssetRecord& asset : index.assets) {
+    DecodeAsset(in, asset);
+    if (!in.ok()) return false;
+  }
+  index.files.resize(in.count(kMinimumFile));
+  for (PackedFileRecord& file : index.files) {
+    file.uri = in.text();
+    file.offset = in.u64();
+    file.length = in.u64();
+  }
+  if (!in.ok() || !in.atEnd()) return false;
+  return AssetIdsAreUnique(index) && ConnectionsNameExistingTargets(index) && HasBoundedAcyclicConnections(index) &&
+         FilesFitAndAreUnique(index, packedBytes);
+}
+
+bool HasBoundedAcyclicConnections(const BlobIndex& index) {
+  const std::size_t count = index.assets.size();
+  std::vector<std::vector<std::size_t>> targets(count);
+  std::vector<std::size_t> incoming(count, 0);
+  for (std::size_t from = 0; from < count; ++from) {
+    for (const PropertyRecord& property : index.assets[from].properties) {
+      for (const ConnectionRecord& connection : property.connections) {
+        if (connection.kind != ConnectionKind::kAsset) continue;
+        if (connection.target >= count) return false;
+        targets[from].push_back(connection.target);
+        ++incoming[connection.target];
+      }
+    }
+  }
+  // Kahn's order from the roots down; chain[a] is the longest chain of assets
+  // that ends at a. Iterative, so a hostile blob cannot exhaust the stack here.
+  std::vector<std::size_t> ready;
+  std::vector<std::size_t> chain(count, 1);
+  for (std::size_t asset = 0; asset < count; ++asset) {
+    if (incoming[asset] == 0) ready.push_back(asset);
+  }
+  std::size_t ordered = 0;
+  while (!ready.empty()) {
+    std::size_t asset = ready.back();
+    ready.pop_back();
+    ++ordered;
+    if (chain[asset] > kMaximumConnectionDepth) return false;
+    for (std::size_t target : targets[asset]) {
+      if (chain[asset] + 1 > chain[target]) chain[target] = chain[asset] + 1;
+      if (--incoming[target] == 0) ready.push_back(target);
+    }
+  }
+  return ordered == count;
+}
+
+std::string FormatIndexAsText(const BlobIndex& index) {
+  std::string out = "assets " + std::to_string(index.assets.size()) + "\n";
+  for (const AssetRecord& asset : index.assets) {
+    out += "asset ";
+    AppendQuoted(out, asset.id);
+    out += "\n  schema ";
+    AppendQuoted(out, asset.schemaName);
+    out += " type ";
+    AppendQuoted(out, asset.assetType);
+    out += '\n';
+    if (asset.hasDefinition) {
+      out += "  definition ";
+      AppendQuoted(out, asset.definitionId);
+      out += " library ";
+      AppendQuoted(out, asset.libraryId);
+      out += '\n';
+      AppendLocalized(out, "keyword", asset.keywords);
+      AppendLocalized(out, "category", asset.categories);
+    }
+    out += "  version ";
+    AppendQuoted(out, asset.versionGuid);
+    out += '\n';
+    for (const PropertyRecord& property : asset.properties) {
+      char flags[16];
+      std::snprintf(flags, sizeof flags, "0x%" PRIx32, property.flags);
+      out += "  property ";
+      AppendQuoted(out, property.name);
+      out += " type " + std::to_string(property.type) + " flags " + flags +
+             (property.connected ? " connected\n" : "\n");
+      AppendValues(out, property);
+      for (const ConnectionRecord& connection : property.connections) {
+        out += "    connection ";
+        if (connection.kind == ConnectionKind::kEmpty) {
+          out += "none";
+        } else if (connection.kind == ConnectionKind::kAsset && connection.target < index.assets.size()) {
+          out += "asset ";
+          AppendQuoted(out, index.assets[connection.target].id);
+        } else if (connection.kind == ConnectionKind::kLibrary && connection.target < index.libraries.size()) {
+          const LibraryRecord& library = index.libraries[connection.target];
+          out += "library ";
+          AppendQuoted(out, library.identifier);
+          out += " path ";
+          AppendQuoted(out, library.path);
+          out += " asset ";
+          AppendQuoted(out, connection.assetId);
+        } else {
+          out += "invalid";
+        }
+        out += '\n';
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

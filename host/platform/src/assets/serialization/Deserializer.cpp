@@ -1,0 +1,339 @@
+// The host deserializer: reads and checks the index of each stream it is
+// given, builds new instances on demand, and copies packed file bytes out of
+// the stream (still attached) only when a file is asked for.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "assets/Model.h"
+#include "assets/SafeFileName.h"
+#include "assets/serialization/BlobFormat.h"
+#include "assets/serialization/Serialization.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Packed bytes travel from the stream to the file in pieces of this size.
+constexpr std::size_t kCopyPieceSize = 4u << 20;
+// The index is read in pieces too, so that a stream which answers readExact
+// only for modest counts still works.
+constexpr std::uint64_t kIndexPieceSize = 64u << 20;
+
+struct InstanceReleaser {
+  void operator()(IAssetInstance* instance) const {
+    if (instance != nullptr) instance->release();
+  }
+};
+using InstanceOwner = std::unique_ptr<IAssetInstance, InstanceReleaser>;
+
+struct DefinitionReleaser {
+  void operator()(AssetDefinition* definition) const {
+    if (definition != nullptr) definition->release();
+  }
+};
+using DefinitionOwner = std::unique_ptr<AssetDefinition, DefinitionReleaser>;
+
+bool ReadAt(core::io::IDataStream& stream, std::uint64_t position, char* bytes, std::uint64_t length) {
+  const auto target = static_cast<std::int64_t>(position);
+  if (stream.seekRead(target, 0) != target) return false;
+  while (length > 0) {
+    const auto piece = static_cast<unsigned int>(std::min<std::uint64_t>(length, kIndexPieceSize));
+    if (!stream.readExact(bytes, piece)) return false;
+    bytes += piece;
+    length -= piece;
+  }
+  return true;
+}
+
+std::uint64_t LittleEndian64(const unsigned char* bytes) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// A folder of its own under the system's temporary directory, made once per
+// process with a name nobody could have prepared, readable by the owner only.
+fs::path MakePrivateFolder() {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return fs::path();
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, "corvane-assets-%016llx", static_cast<unsigned long long>(random()));
+    fs::path folder = base / name;
+    if (fs::create_directory(folder, error) && !error) {
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+      return folder;
+    }
+  }
+  return fs::path();
+}
+
+const fs::path& PrivateFolder() {
+  static const fs::path folder = MakePrivateFolder();
+  return folder;
+}
+
+struct Source {
+  core::io::IDataStream* stream = nullptr;  // borrowed; outlives the deserializer
+  std::uint64_t packedStart = 0;
+  BlobIndex index;
+  std::map<std::string, std::uint32_t> assetById;
+  std::map<std::string, std::size_t> fileByUri;
+};
+
+std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
+  const std::string& name = record.name;
+  const unsigned int flags = record.flags;
+  switch (record.kind) {
+    case ValueKind::kNone:
+      if (record.type == kPropertyTexture) return MakeTextureProperty(name, flags);
+      if (record.type == kPropertyReference) return MakeReferenceProperty(name, flags);
+      return MakeUntypedProperty(name, record.type, flags);
+    case ValueKind::kStrings:
+      switch (record.type) {
+        case kPropertyText:
+          return MakeTextProperty(name, record.strings, flags);
+        case kPropertyTextFurther:
+          return MakeFurtherTextProperty(name, record.strings, flags);
+        case kPropertyUri:
+          return MakeUriProperty(name, record.strings, flags);
+        default:
+          return MakeUuidProperty(name, record.strings, flags);
+      }
+    case ValueKind::kBooleans:
+      return MakeBooleanProperty(name, record.booleans, flags);
+    case ValueKind::kIntegers:
+      return MakeIntegerProperty(name, record.integers, flags);
+    case ValueKind::kScalars: {
+      std::shared_ptr<const ScalarRange> range;
+      if (record.hasMinimum || record.hasMaximum) {
+        range = std::make_shared<ScalarRange>(record.hasMinimum, record.minimum, record.hasMaximum, record.maximum);
+      }
+      return MakeScalarProperty(name, record.scalars, record.unit, range, flags);
+    }
+    case ValueKind::kColors: {
+      std::vector<Rgba> colors;
+      colors.reserve(record.colors.size());
+      for (const ColorRecord& color : record.colors) colors.push_back({color.red, color.green, color.blue, color.alpha});
+      return MakeColorProperty(name, colors, flags);
+    }
+    case ValueKind::kChoices: {
+      std::shared_ptr<const ChoiceList> list;
+      if (record.hasChoiceList) list = std::make_shared<ChoiceList>(record.choiceEntries);
+      return MakeChoiceListProperty(name, list, record.selections, flags);
+    }
+  }
+  return MakeUntypedProperty(name, record.type, flags);
+}
+
+LocalizedText ToLocalized(const LocalizedRecord& record) {
+  LocalizedText text;
+  text.text = record.text;
+  text.translations = record.translations;
+  return text;
+}
+
+class Deserializer final : public IAssetDeserializer, private LiveCounted {
+ public:
+  Deserializer() = default;
+  Deserializer(const Deserializer&) = delete;
+  Deserializer& operator=(const Deserializer&) = delete;
+
+  bool read(core::io::IDataStream* stream, ILibraryRequest*) override {
+    if (stream == nullptr) return false;
+    auto source = std::make_unique<Source>();
+    source->stream = stream;
+    if (!readIndex(*source)) return false;
+    for (std::size_t i = 0; i < source->index.assets.size(); ++i) {
+      source->assetById.emplace(source->index.assets[i].id, static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t i = 0; i < source->index.files.size(); ++i) source->fileByUri.emplace(source->index.files[i].uri, i);
+    sources_.push_back(std::move(source));
+    return true;
+  }
+
+  // The most recent read that holds the id answers.
+  IAssetInstance* getAsset(const IString& id) override {
+    const std::string text = id.toUtf8();
+    for (auto source = sources_.rbegin(); source != sources_.rend(); ++source) {
+      auto found = (*source)->assetById.find(text);
+      if (found == (*source)->assetById.end()) continue;
+      std::map<std::uint32_t, InstanceOwner> built;
+      return build(**source, found->second, built);
+    }
+    return nullptr;
+  }
+
+  bool extractFile(IString& path, const IString& uri, const IString& folder, int) override {
+    const std::string uriText = uri.toUtf8();
+    for (auto source = sources_.rbegin(); source != sources_.rend(); ++source) {
+      auto found = (*source)->fileByUri.find(uriText);
+      if (found == (*source)->fileByUri.end()) continue;
+      fs::path target;
+      if (!extract(**source, (*source)->index.files[found->second], folder.toUtf8(), target)) return false;
+      AssignUtf8(path, target.u8string());
+      return true;
+    }
+    return false;
+  }
+
+  void release() override { delete this; }
+
+ private:
+  ~Deserializer() override = default;
+
+  // Every length in the blob is checked against the bytes that the stream
+  // holds before anything of that length is allocated or read.
+  static bool readIndex(Source& source) {
+    core::io::IDataStream& stream = *source.stream;
+    const std::int64_t end = stream.seekRead(0, 2);
+    if (end <= 0) return false;
+    const auto blobLength = static_cast<std::uint64_t>(end);
+
+    unsigned char prefix[kBlobHeaderSize];
+    const std::size_t prefixLength = static_cast<std::size_t>(std::min<std::uint64_t>(blobLength, sizeof prefix));
+    if (!ReadAt(stream, 0, reinterpret_cast<char*>(prefix), prefixLength)) return false;
+    std::uint64_t lengthOffset = 0;
+    if (!LocateIndex(prefix, prefixLength, blobLength, lengthOffset)) return false;
+
+    unsigned char lengthBytes[kIndexLengthSize];
+    if (!ReadAt(stream, lengthOffset, reinterpret_cast<char*>(lengthBytes), sizeof lengthBytes)) return false;
+    const std::uint64_t indexLength = LittleEndian64(lengthBytes);
+    const std::uint64_t indexStart = lengthOffset + kIndexLengthSize;
+    if (indexLength > blobLength - indexStart) return false;
+
+    std::string body(static_cast<std::size_t>(indexLength), '\0');
+    if (indexLength > 0 && !ReadAt(stream, indexStart, &body[0], indexLength)) return false;
+    source.packedStart = indexStart + indexLength;
+    return DecodeIndex(body, blobLength - source.packedStart, source.index);
+  }
+
+  // A new instance of asset `index` and of everything it connects to within
+  // the blob; an asset reached twice is built once. Connections form no
+  // cycle and no deep chain (checked when the index was read), so the
+  // recursion is shallow. `built` holds one reference to each instance made.
+  IAssetInstance* build(const Source& source, std::uint32_t index, std::map<std::uint32_t, InstanceOwner>& built) {
+    auto done = built.find(index);
+    if (done != built.end()) {
+      done->second->addReference();
+      return done->second.get();
+    }
+    const AssetRecord& asset = source.index.assets[index];
+    std::shared_ptr<const SchemaDefinition> schema = schemaOf(asset.schemaName, asset.assetType);
+    InstanceOwner made;
+    Instance* instance = nullptr;
+    if (asset.hasDefinition) {
+      DefinitionOwner definition(AssetDefinition::Create(asset.definitionId, asset.libraryId, schema));
+      for (const LocalizedRecord& keyword : asset.keywords) definition->addKeyword(ToLocalized(keyword));
+      for (const LocalizedRecord& category : asset.categories) definition->addCategory(ToLocalized(category));
+      instance = Instance::Create(schema, definition.get());
+    } else {
+      instance = Instance::Create(schema, nullptr);
+    }
+    made.reset(instance);
+    if (!asset.versionGuid.empty()) instance->setVersionGuid(asset.versionGuid);
+
+    for (const PropertyRecord& record : asset.properties) {
+      Property* property = instance->addProperty(MakeProperty(record));
+      property->setConnectedFlag(record.connected ? 1 : 0);
+      for (const ConnectionRecord& connection : record.connections) {
+        if (connection.kind == ConnectionKind::kAsset) {
+          InstanceOwner connected(build(source, connection.target, built));
+          property->addConnection(connected.get());
+        } else if (connection.kind == ConnectionKind::kLibrary) {
+          const LibraryRecord& library = source.index.libraries[connection.target];
+          property->addUnresolvedConnection({library.path, library.identifier, connection.assetId});
+        } else {
+          property->addConnection(nullptr);
+        }
+      }
+    }
+    instance->addReference();
+    built.emplace(index, std::move(made));
+    return instance;
+  }
+
+  std::shared_ptr<const SchemaDefinition> schemaOf(const std::string& name, const std::string& type) {
+    auto key = std::make_pair(name, type);
+    auto found = schemas_.find(key);
+    if (found != schemas_.end()) return found->second;
+    auto schema = std::make_shared<const SchemaDefinition>(name, type);
+    schemas_.emplace(key, schema);
+    return schema;
+  }
+
+  // Writes the packed file into the folder under the name that SafeFileName
+  // gives its URI, a plain name that cannot leave the folder. A link of that
+  // name in the folder is replaced, not followed.
+  static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
+                      fs::path& target) {
+    std::error_code error;
+    fs::path folder;
+    if (folderText.empty()) {
+      folder = PrivateFolder();
+      if (folder.empty()) return false;
+      fs::create_directory(folder, error);
+    } else {
+      folder = fs::u8path(folderText);
+      fs::create_directories(folder, error);
+    }
+    if (!fs::is_directory(folder, error)) return false;
+
+    target = folder / fs::u8path(SafeFileName(file.uri));
+    const fs::file_status status = fs::symlink_status(target, error);
+    if (fs::is_symlink(status)) {
+      if (!fs::remove(target, error)) return false;
+    } else if (fs::exists(status) && !fs::is_regular_file(status)) {
+      return false;
+    }
+
+    const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
+    if (source.stream->seekRead(start, 0) != start) return false;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
+    std::uint64_t left = file.length;
+    bool ok = true;
+    while (ok && left > 0) {
+      const auto size = static_cast<unsigned int>(std::min<std::uint64_t>(left, piece.size()));
+      ok = source.stream->readExact(piece.data(), size) && out.write(piece.data(), size).good();
+      left -= size;
+    }
+    out.close();
+    if (!ok || out.fail()) {
+      fs::remove(target, error);
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
+};
+
+}  // namespace
+
+IAssetDeserializer* CreateDeserializer() { return new Deserializer(); }
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

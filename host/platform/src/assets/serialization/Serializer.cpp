@@ -1,0 +1,469 @@
+// The host serializer: walks the instances it was given (and, with option 5,
+// everything they connect to) into a BlobIndex, packs the files that
+// file-flagged URI properties name (option 4), and writes the blob in a few
+// large pieces.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/Model.h"
+#include "assets/SafeFileName.h"
+#include "assets/serialization/BlobFormat.h"
+#include "assets/serialization/Serialization.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::string::UTF8String;
+
+// Packed file bytes go to the stream in pieces of this size: large enough
+// that a stream which copies its buffer on growth grows rarely, small enough
+// that a big texture is never held whole.
+constexpr std::size_t kCopyPieceSize = 4u << 20;
+
+struct InstanceReleaser {
+  void operator()(const IAssetInstance* instance) const {
+    if (instance != nullptr) instance->release();
+  }
+};
+using InstanceOwner = std::unique_ptr<const IAssetInstance, InstanceReleaser>;
+
+struct DefinitionReleaser {
+  void operator()(const IAssetDefinition* definition) const {
+    if (definition != nullptr) definition->release();
+  }
+};
+using DefinitionOwner = std::unique_ptr<const IAssetDefinition, DefinitionReleaser>;
+
+class IteratorOwner {
+ public:
+  explicit IteratorOwner(const IAssetInstance* instance)
+      : instance_(instance), iterator_(instance->createPropertyIterator(1)) {}
+  ~IteratorOwner() {
+    if (iterator_ != nullptr) instance_->releasePropertyIterator(iterator_);
+  }
+  IteratorOwner(const IteratorOwner&) = delete;
+  IteratorOwner& operator=(const IteratorOwner&) = delete;
+  IPropertyIterator* get() const { return iterator_; }
+
+ private:
+  const IAssetInstance* instance_;
+  IPropertyIterator* iterator_;
+};
+
+template <typename Getter>
+std::string TextOf(Getter getter) {
+  UTF8String text;
+  if (!getter(text)) return std::string();
+  return text.string();
+}
+
+// Asset URIs name packed or library files, not paths on this machine.
+bool IsAssetUri(const std::string& uri) { return uri.rfind("zem:?asset=", 0) == 0; }
+
+std::vector<LocalizedRecord> LocalizedTexts(const IAssetDefinition& definition, bool keywords) {
+  std::vector<LocalizedRecord> records;
+  if (const auto* host = dynamic_cast<const AssetDefinition*>(&definition)) {
+    for (const LocalizedText& text : keywords ? host->keywords() : host->categories()) {
+      records.push_back({text.text, text.translations});
+    }
+    return records;
+  }
+  const UTF8String defaultLocale;
+  unsigned int count = keywords ? definition.getKeywordCount() : definition.getCategoryCount();
+  for (unsigned int i = 0; i < count; ++i) {
+    UTF8String text;
+    bool found = keywords ? definition.getKeyword(i, text, defaultLocale) : definition.getCategory(i, text, defaultLocale);
+    if (found) records.push_back({text.string(), {}});
+  }
+  return records;
+}
+
+// The values of a property as its type's kind; kNone when the value object
+// lacks the view that the type calls for.
+void ReadValues(const IProperty& property, PropertyRecord& record) {
+  const IValue* value = property.getValue();
+  record.kind = ValueKind::kNone;
+  if (value == nullptr) return;
+  const unsigned int count = value->getCount();
+  switch (ValueKindOfType(record.type)) {
+    case ValueKind::kNone:
+      return;
+    case ValueKind::kStrings: {
+      const auto* uris = record.type == kPropertyUri ? dynamic_cast<const IUriValue*>(value) : nullptr;
+      const auto* uuids = record.type == kPropertyUuid ? dynamic_cast<const IUuidValue*>(value) : nullptr;
+      const auto* strings = dynamic_cast<const IStringValue*>(value);
+      if (uris == nullptr && uuids == nullptr && strings == nullptr) return;
+      for (unsigned int i = 0; i < count; ++i) {
+        UTF8String text;
+        if (uris != nullptr) {
+          uris->getUri(text, i);
+        } else if (uuids != nullptr) {
+          uuids->getUuid(text, i);
+        } else {
+          strings->getString(text, i);
+        }
+        record.strings.push_back(text.string());
+      }
+      break;
+    }
+    case ValueKind::kBooleans: {
+      const auto* booleans = dynamic_cast<const IBooleanValue*>(value);
+      if (booleans == nullptr) return;
+      for (unsigned int i = 0; i < count; ++i) record.booleans.push_back(booleans->getBoolean(i));
+      break;
+    }
+    case ValueKind::kIntegers: {
+      const auto* integers = dynamic_cast<const IIntegerValue*>(value);
+      if (integers == nullptr) return;
+      for (unsigned int i = 0; i < count; ++i) record.integers.push_back(integers->getInteger(i));
+      break;
+    }
+    case ValueKind::kScalars: {
+      const auto* scalars = dynamic_cast<const IScalarValue*>(value);
+      if (scalars == nullptr) return;
+      record.unit = scalars->getUnit();
+      if (const IScalarRange* range = scalars->getRange()) {
+        record.hasMinimum = range->hasMinimum();
+        record.hasMaximum = range->hasMaximum();
+        if (record.hasMinimum) record.minimum = range->getMinimum();
+        if (record.hasMaximum) record.maximum = range->getMaximum();
+      }
+      for (unsigned int i = 0; i < count; ++i) record.scalars.push_back(scalars->getScalar(i));
+      break;
+    }
+    case ValueKind::kColors: {
+      const auto* colors = dynamic_cast<const IColorValue*>(value);
+      if (colors == nullptr) return;
+      for (unsigned int i = 0; i < count; ++i) {
+        ColorRecord color;
+        colors->getColor(color.red, color.green, color.blue, color.alpha, i);
+        record.colors.push_back(color);
+      }
+      break;
+    }
+    case ValueKind::kChoices: {
+      const auto* choices = dynamic_cast<const IChoiceListValue*>(value);
+      if (choices == nullptr) return;
+      if (const IChoiceList* list = choices->getChoiceList()) {
+        record.hasChoiceList = true;
+        for (int i = 0; i < list->getEntryCount(); ++i) {
+          const IChoiceEntry* entry = list->getEntry(i);
+          record.choiceEntries.push_back(
+              entry == nullptr ? std::string() : TextOf([&](IString& name) { return entry->getName(name); }));
+        }
+      }
+      for (unsigned int i = 0; i < count; ++i) record.selections.push_back(choices->getSelection(i));
+      break;
+    }
+  }
+  record.kind = ValueKindOfType(record.type);
+}
+
+// A file to copy into the packed region, in index order.
+struct PackedSource {
+  fs::path path;
+  std::uint64_t length = 0;
+};
+
+class Serializer final : public IAssetSerializer, private LiveCounted {
+ public:
+  explicit Serializer(const Options& options) : options_(options) {}
+  Serializer(const Serializer&) = delete;
+  Serializer& operator=(const Serializer&) = delete;
+
+  bool addAsset(const IAssetInstance* instance, IString& id) override {
+    if (instance == nullptr) return false;
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+      if (roots_[i].get() == instance) {
+        AssignUtf8(id, rootIds_[i]);
+        return true;
+      }
+    }
+    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
+    std::string rootId = UniqueId(instance, used);
+    instance->addReference();
+    roots_.emplace_back(instance);
+    rootIds_.push_back(rootId);
+    AssignUtf8(id, rootId);
+    return true;
+  }
+
+  bool write(core::io::IDataStream* stream, int) override {
+    if (stream == nullptr) return false;
+    BlobIndex index;
+    if (!buildIndex(index)) return false;
+    std::vector<PackedSource> sources;
+    if (options_.packReferencedFiles != 0) packFiles(index, sources);
+    const std::string head = EncodeIndex(index, options_.writeHeader != 0);
+    std::uint64_t total = head.size();
+    for (const PackedSource& source : sources) total += source.length;
+    reserve(*stream, total);
+    if (!writeAll(*stream, head.data(), head.size())) return false;
+    if (sources.empty()) return true;
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, total)));
+    for (const PackedSource& source : sources) {
+      if (!copyFile(*stream, source, piece)) return false;
+    }
+    return true;
+  }
+
+  bool writeToString(IString& text, int) override {
+    BlobIndex index;
+    if (!buildIndex(index)) return false;
+    AssignUtf8(text, FormatIndexAsText(index));
+    return true;
+  }
+
+  void release() override { delete this; }
+
+ private:
+  ~Serializer() override = default;
+
+  // The id under which an instance is written: its own instance id, made
+  // unique within the blob (foreign instances may share one).
+  static std::string UniqueId(const IAssetInstance* instance, std::set<std::string>& used) {
+    std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
+    if (base.empty()) base = "asset";
+    std::string id = base;
+    for (int suffix = 2; !used.insert(id).second; ++suffix) id = base + "-" + std::to_string(suffix);
+    return id;
+  }
+
+  // Every taken instance and what it reaches, breadth first; false for a
+  // connection cycle or a chain too deep to be read back.
+  bool buildIndex(BlobIndex& index) {
+    std::map<const IAssetInstance*, std::uint32_t> assetIndexOf;
+    std::map<std::pair<std::string, std::string>, std::uint32_t> libraryIndexOf;
+    std::vector<InstanceOwner> held;  // connected instances, alive until the walk ends
+    std::vector<const IAssetInstance*> queue;
+
+    auto assetIndex = [&](const IAssetInstance* instance) {
+      auto found = assetIndexOf.find(instance);
+      if (found != assetIndexOf.end()) return found->second;
+      auto position = static_cast<std::uint32_t>(queue.size());
+      assetIndexOf.emplace(instance, position);
+      queue.push_back(instance);
+      return position;
+    };
+    auto libraryIndex = [&](const std::string& path, const std::string& identifier) {
+      auto key = std::make_pair(path, identifier);
+      auto found = libraryIndexOf.find(key);
+      if (found != libraryIndexOf.end()) return found->second;
+      auto position = static_cast<std::uint32_t>(index.libraries.size());
+      index.libraries.push_back({path, identifier});
+      libraryIndexOf.emplace(key, position);
+      return position;
+    };
+
+    // Roots keep the ids that addAsset answered; connected instances get
+    // theirs afresh on every write, since only the roots are held between.
+    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
+    for (const InstanceOwner& root : roots_) assetIndex(root.get());
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const IAssetInstance* instance = queue[next];
+      AssetRecord asset = describe(instance);
+      asset.id = next < rootIds_.size() ? rootIds_[next] : UniqueId(instance, used);
+      IteratorOwner iterator(instance);
+      for (IPropertyIterator* it = iterator.get(); it != nullptr && it->isValid(); it->next()) {
+        IProperty* property = it->current();
+        if (property == nullptr) continue;
+        PropertyRecord record;
+        record.name = TextOf([&](IString& name) { return property->getName(name); });
+        record.type = property->getType();
+        record.flags = property->getFlags();
+        record.connected = property->isConnected();
+        ReadValues(*property, record);
+
+        const auto* hostProperty = dynamic_cast<const Property*>(property);
+        const unsigned int connections = property->getConnectedInstanceCount();
+        for (unsigned int c = 0; c < connections; ++c) {
+          ConnectionRecord connection;
+          if (hostProperty != nullptr && c < hostProperty->connections().size() &&
+              hostProperty->connections()[c].unresolved) {
+            // Still unresolved since it was read: keep pointing at its library.
+            const UnresolvedReference& reference = hostProperty->connections()[c].reference;
+            connection.kind = ConnectionKind::kLibrary;
+            connection.target = libraryIndex(reference.libraryPath, reference.libraryId);
+            connection.assetId = reference.assetId;
+            record.connections.push_back(connection);
+            continue;
+          }
+          InstanceOwner connected(property->getConnectedInstance(c));
+          if (connected == nullptr) {
+            record.connections.push_back(connection);
+            continue;
+          }
+          if (options_.includeConnectedAssets == 0) {
+            DefinitionOwner definition(connected->getAssetDefinition());
+            std::string libraryId, assetId;
+            if (definition != nullptr) {
+              libraryId = TextOf([&](IString& text) { return definition->getLibraryId(text); });
+              assetId = TextOf([&](IString& text) { return definition->getId(text); });
+            }
+            if (!libraryId.empty() && !assetId.empty()) {
+              connection.kind = ConnectionKind::kLibrary;
+              connection.target = libraryIndex(std::string(), libraryId);
+              connection.assetId = assetId;
+              record.connections.push_back(connection);
+              continue;
+            }
+            // No library to find it in again: it goes into the blob after all.
+          }
+          const bool reachedFirst = assetIndexOf.count(connected.get()) == 0;
+          connection.kind = ConnectionKind::kAsset;
+          connection.target = assetIndex(connected.get());
+          record.connections.push_back(connection);
+          if (reachedFirst) held.push_back(std::move(connected));
+        }
+        asset.properties.push_back(std::move(record));
+      }
+      index.assets.push_back(std::move(asset));
+    }
+    return HasBoundedAcyclicConnections(index);
+  }
+
+  static AssetRecord describe(const IAssetInstance* instance) {
+    AssetRecord asset;
+    if (const ISchemaDefinition* schema = instance->getDefinition()) {
+      asset.schemaName = TextOf([&](IString& text) { return schema->getSchemaName(text); });
+      asset.assetType = TextOf([&](IString& text) { return schema->getAssetType(text); });
+    }
+    DefinitionOwner definition(instance->getAssetDefinition());
+    if (definition != nullptr) {
+      asset.hasDefinition = true;
+      asset.definitionId = TextOf([&](IString& text) { return definition->getId(text); });
+      asset.libraryId = TextOf([&](IString& text) { return definition->getLibraryId(text); });
+      asset.keywords = LocalizedTexts(*definition, true);
+      asset.categories = LocalizedTexts(*definition, false);
+    }
+    asset.versionGuid = TextOf([&](IString& text) { return instance->getVersionGuid(text); });
+    return asset;
+  }
+
+  // Puts an asset URI in place of every file path that a file-flagged URI
+  // property names and that can be read, one packed file per distinct path.
+  // A path that cannot be read stays as it is.
+  void packFiles(BlobIndex& index, std::vector<PackedSource>& sources) {
+    std::map<std::string, std::string> uriOfPath;
+    std::set<std::string> names;
+    std::uint64_t offset = 0;
+    for (AssetRecord& asset : index.assets) {
+      for (PropertyRecord& property : asset.properties) {
+        if (property.type != kPropertyUri || property.kind != ValueKind::kStrings) continue;
+        if ((property.flags & (kFlagFilePath | kFlagFilePathAlternate)) == 0) continue;
+        for (std::string& value : property.strings) {
+          if (value.empty() || IsAssetUri(value)) continue;
+          fs::path path;
+          if (!Locate(value, path)) continue;
+          const std::string key = path.u8string();
+          auto known = uriOfPath.find(key);
+          if (known != uriOfPath.end()) {
+            value = known->second;
+            continue;
+          }
+          std::error_code error;
+          const std::uintmax_t length = fs::file_size(path, error);
+          if (error) continue;
+          std::string uri = std::string(kAssetUriPrefixSlash) + UniqueName(path, names);
+          index.files.push_back({uri, offset, length});
+          sources.push_back({path, length});
+          offset += length;
+          uriOfPath.emplace(key, uri);
+          value = uri;
+        }
+      }
+    }
+  }
+
+  // The regular file that a URI value names.
+  static bool Locate(const std::string& value, fs::path& path) {
+    std::error_code error;
+    fs::path given = fs::u8path(value);
+    if (!fs::is_regular_file(given, error)) return false;
+    path = fs::absolute(given, error);
+    return !error;
+  }
+
+  // A plain file name for the packed file, taken from its own name where
+  // that is plain, unique within the blob.
+  static std::string UniqueName(const fs::path& path, std::set<std::string>& names) {
+    std::string stem, extension;
+    for (char c : path.stem().u8string()) stem += safe_file_name_detail::IsPlainCharacter(c) && c != ' ' ? c : '_';
+    for (char c : path.extension().u8string()) {
+      extension += safe_file_name_detail::IsPlainCharacter(c) && c != ' ' ? c : '_';
+    }
+    while (!stem.empty() && (stem.front() == '.' || stem.front() == '_')) stem.erase(0, 1);
+    if (stem.size() > 64) stem.resize(64);
+    if (extension.size() > 11) extension.clear();
+    if (stem.empty() || safe_file_name_detail::IsDeviceName(stem)) stem = "file" + stem;
+    std::string name = stem + extension;
+    for (int suffix = 2; !safe_file_name_detail::IsPlainName(name) || !names.insert(name).second; ++suffix) {
+      name = stem + "-" + std::to_string(suffix) + extension;
+    }
+    return name;
+  }
+
+  // Grows a stream that grows exactly on every write to its final size at
+  // once, by a writing seek past the end and back, so that the pieces that
+  // follow never make it reallocate. A stream that cannot seek so is left
+  // where it was.
+  static void reserve(core::io::IDataStream& stream, std::uint64_t total) {
+    const std::int64_t start = stream.seekWrite(0, 1);
+    if (start < 0) return;
+    const std::int64_t end = start + static_cast<std::int64_t>(total) + 1;
+    stream.seekWrite(end, 0);
+    stream.seekWrite(start, 0);
+  }
+
+  static bool writeAll(core::io::IDataStream& stream, const char* bytes, std::size_t length) {
+    while (length > 0) {
+      const unsigned int piece = static_cast<unsigned int>(std::min<std::size_t>(length, 1u << 30));
+      if (stream.write(bytes, piece) != piece) return false;
+      bytes += piece;
+      length -= piece;
+    }
+    return true;
+  }
+
+  // Exactly the length measured when the index was made: a file that
+  // shrank since would leave the index pointing past its bytes.
+  static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece) {
+    std::ifstream in(source.path, std::ios::binary);
+    if (!in) return false;
+    std::uint64_t left = source.length;
+    while (left > 0) {
+      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+      in.read(piece.data(), static_cast<std::streamsize>(size));
+      if (static_cast<std::size_t>(in.gcount()) != size) return false;
+      if (!writeAll(stream, piece.data(), size)) return false;
+      left -= size;
+    }
+    return true;
+  }
+
+  Options options_;
+  std::vector<InstanceOwner> roots_;  // one reference held each
+  std::vector<std::string> rootIds_;  // the ids that addAsset answered, by root
+};
+
+}  // namespace
+
+IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options) { return new Serializer(options); }
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,195 @@
+// Resolution of connections to assets of other libraries, through a fake
+// library request and library.
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/MockAssetApi.h"
+#include "Owners.h"
+#include "corvane/platform/assets/Testing.h"
+
+namespace hostmodeltest {
+namespace {
+
+using ::testing::_;
+using ::testing::Invoke;
+using ::testing::NiceMock;
+using ::testing::Return;
+using assets::testing::ReferenceCount;
+using testsupport::TextIs;
+
+MATCHER_P2(Describes, path, identifier, "") {
+  return arg && arg->path.string() == path && arg->identifier.string() == identifier;
+}
+
+const host::UnresolvedReference kBitmapReference{"/libraries/textures.json", "textures", "UnifiedBitmap"};
+
+// A library of one bitmap asset, answering through the asset API as a real
+// one would: lookups are new references, results are handed back.
+class Resolve : public ::testing::Test {
+ protected:
+  Resolve() {
+    ON_CALL(request, requestLibrary(Describes(kBitmapReference.libraryPath, kBitmapReference.libraryId)))
+        .WillByDefault(Return(&library));
+    ON_CALL(library, findAsset(TextIs("UnifiedBitmap"))).WillByDefault(Return(&found));
+    ON_CALL(library, findAsset(TextIs("Missing"))).WillByDefault(Return(&empty));
+    ON_CALL(found, isEmpty()).WillByDefault(Return(false));
+    ON_CALL(found, getAsset()).WillByDefault(Invoke([this] {
+      bitmapAsset->addReference();
+      return bitmapAsset.get();
+    }));
+    ON_CALL(empty, isEmpty()).WillByDefault(Return(true));
+    ON_CALL(library, instantiate(_)).WillByDefault(Invoke([](const assets::IAssetDefinition* asset) {
+      return static_cast<assets::IAssetInstance*>(dynamic_cast<const host::AssetDefinition*>(asset)->instantiate());
+    }));
+    bitmapAsset->addDefaultProperty(host::MakeUriProperty("unifiedbitmap_Bitmap", {"maps/wood.png"}));
+    map->addUnresolvedConnection(kBitmapReference);
+  }
+
+  // The instance connection `index` of `property` now holds, or null.
+  static InstancePtr Connected(host::Property* property, unsigned int index = 0) {
+    return InstancePtr(property->getConnectedInstance(index));
+  }
+
+  NiceMock<testsupport::MockLibraryRequest> request;
+  NiceMock<testsupport::MockAssetLibrary> library;
+  NiceMock<testsupport::MockAssetLookupResult> found;
+  NiceMock<testsupport::MockAssetLookupResult> empty;
+  Owned<host::AssetDefinition> bitmapAsset{
+      host::AssetDefinition::Create("UnifiedBitmap", "textures", BitmapSchema())};
+  HostInstancePtr material = MakeInstance();
+  host::Property* map = material->addProperty(host::MakeTextureProperty("generic_diffuse"));
+};
+
+TEST_F(Resolve, FetchesTheAssetAndReleasesEverythingOnTheWay) {
+  EXPECT_TRUE(material->hasUnresolvedReferences());
+  EXPECT_CALL(library, releaseResult(&found)).Times(1);
+  EXPECT_TRUE(material->resolveReferences(&request));
+  EXPECT_FALSE(material->hasUnresolvedReferences());
+
+  InstancePtr bitmap = Connected(map);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(ReferenceCount(bitmap.get()), 2);  // the property's and ours
+  auto* fetched = dynamic_cast<host::Instance*>(bitmap.get());
+  ASSERT_NE(fetched, nullptr);
+  EXPECT_EQ(fetched->assetDefinition(), bitmapAsset.get());
+  EXPECT_NE(fetched->property("unifiedbitmap_Bitmap"), nullptr);
+  // The lookup's reference was handed back; the instance holds its own.
+  EXPECT_EQ(bitmapAsset->referenceCount(), 2);
+
+  // Nothing left to do: the request is not asked again.
+  EXPECT_CALL(request, requestLibrary(_)).Times(0);
+  EXPECT_TRUE(material->resolveReferences(&request));
+}
+
+// Each failing step leaves the connection unresolved and every reference it
+// obtained released.
+enum class Failure { kNoLibrary, kEmptyResult, kNoAsset, kNoInstance, kNoResult };
+
+class ResolveFailure : public Resolve, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ResolveFailure, LeavesTheConnectionUnresolved) {
+  switch (GetParam()) {
+    case Failure::kNoLibrary:
+      EXPECT_CALL(request, requestLibrary(_)).WillOnce(Return(nullptr));
+      EXPECT_CALL(library, findAsset(_)).Times(0);
+      break;
+    case Failure::kEmptyResult:
+      EXPECT_CALL(library, findAsset(_)).WillOnce(Return(&empty));
+      EXPECT_CALL(empty, getAsset()).Times(0);
+      EXPECT_CALL(library, releaseResult(&empty)).Times(1);
+      break;
+    case Failure::kNoAsset:
+      EXPECT_CALL(found, getAsset()).WillOnce(Return(nullptr));
+      EXPECT_CALL(library, releaseResult(&found)).Times(1);
+      EXPECT_CALL(library, instantiate(_)).Times(0);
+      break;
+    case Failure::kNoInstance:
+      EXPECT_CALL(library, instantiate(bitmapAsset.get())).WillOnce(Return(nullptr));
+      EXPECT_CALL(library, releaseResult(&found)).Times(1);
+      break;
+    case Failure::kNoResult:  // outside the contract, still survived
+      EXPECT_CALL(library, findAsset(_)).WillOnce(Return(nullptr));
+      EXPECT_CALL(library, releaseResult(_)).Times(0);
+      break;
+  }
+  EXPECT_FALSE(material->resolveReferences(&request));
+  EXPECT_TRUE(material->hasUnresolvedReferences());
+  EXPECT_TRUE(map->connections()[0].unresolved);
+  EXPECT_EQ(Connected(map), nullptr);
+  EXPECT_EQ(bitmapAsset->referenceCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ResolveFailure,
+                         ::testing::Values(Failure::kNoLibrary, Failure::kEmptyResult, Failure::kNoAsset,
+                                           Failure::kNoInstance, Failure::kNoResult));
+
+TEST_F(Resolve, WithoutARequestNothingIsFetched) {
+  EXPECT_FALSE(material->resolveReferences(nullptr));
+  EXPECT_TRUE(map->connections()[0].unresolved);
+
+  HostInstancePtr plain = MakeInstance();
+  EXPECT_TRUE(plain->resolveReferences(nullptr));
+}
+
+TEST_F(Resolve, OneFailureAmongSeveralStillAnswersFalse) {
+  map->addUnresolvedConnection({kBitmapReference.libraryPath, kBitmapReference.libraryId, "Missing"});
+  map->addUnresolvedConnection(kBitmapReference);
+  EXPECT_FALSE(material->resolveReferences(&request));
+  EXPECT_FALSE(map->connections()[0].unresolved);
+  EXPECT_TRUE(map->connections()[1].unresolved);
+  EXPECT_FALSE(map->connections()[2].unresolved);
+  // Two fetches, two separate instances.
+  EXPECT_NE(Connected(map, 0), Connected(map, 2));
+  EXPECT_EQ(bitmapAsset->referenceCount(), 3);
+}
+
+// Unresolved connections deeper down count for the instance at the top and
+// are fetched through it, including those of instances just fetched.
+TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {
+  map->clearConnections();
+  Owned<host::AssetDefinition> genericAsset{host::AssetDefinition::Create("Generic", "textures", GenericSchema())};
+  genericAsset->addDefaultProperty(host::MakeTextureProperty("generic_bump_map"));
+  genericAsset->defaultProperties()[0]->addUnresolvedConnection(kBitmapReference);
+  ON_CALL(library, findAsset(TextIs("Generic"))).WillByDefault(Return(&found));
+  EXPECT_CALL(found, getAsset())
+      .WillOnce(Invoke([&] {
+        genericAsset->addReference();
+        return genericAsset.get();
+      }))
+      .WillOnce(Invoke([&] {
+        bitmapAsset->addReference();
+        return bitmapAsset.get();
+      }));
+
+  HostInstancePtr layered = MakeInstance();
+  host::Property* layer = layered->addProperty(host::MakeReferenceProperty("layer"));
+  layer->addUnresolvedConnection({kBitmapReference.libraryPath, kBitmapReference.libraryId, "Generic"});
+  map->connectAsset(layered.get());
+  EXPECT_TRUE(material->hasUnresolvedReferences());
+
+  EXPECT_TRUE(material->resolveReferences(&request));
+  EXPECT_FALSE(layered->hasUnresolvedReferences());
+  InstancePtr generic = Connected(layer);
+  ASSERT_NE(generic, nullptr);
+  auto* fetchedGeneric = dynamic_cast<host::Instance*>(generic.get());
+  ASSERT_NE(fetchedGeneric, nullptr);
+  EXPECT_NE(Connected(fetchedGeneric->property("generic_bump_map")), nullptr);
+  // The definition's own default keeps its unresolved connection.
+  EXPECT_TRUE(genericAsset->defaultProperties()[0]->connections()[0].unresolved);
+}
+
+// Instances that connect back to each other are walked once each.
+TEST_F(Resolve, ACycleOfInstancesIsWalkedOnce) {
+  HostInstancePtr back = MakeInstance(BitmapSchema());
+  back->addProperty(host::MakeReferenceProperty("owner"))->connectAsset(material.get());
+  map->connectAsset(back.get());
+  EXPECT_CALL(request, requestLibrary(_)).Times(1);
+  EXPECT_TRUE(material->resolveReferences(&request));
+  EXPECT_FALSE(back->hasUnresolvedReferences());
+  assets::testing::DisconnectAll(back.get());
+}
+
+}  // namespace
+}  // namespace hostmodeltest

@@ -1,0 +1,320 @@
+// The blob codec alone: encoding, decoding and the checks that keep a hostile
+// index from reaching the deserializer.
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "assets/serialization/BlobFormat.h"
+
+namespace host = corvane::platform::assets::host;
+
+namespace {
+
+host::PropertyRecord Property(const std::string& name, std::int32_t type, host::ValueKind kind) {
+  host::PropertyRecord property;
+  property.name = name;
+  property.type = type;
+  property.kind = kind;
+  return property;
+}
+
+host::ConnectionRecord ToAsset(std::uint32_t target) {
+  host::ConnectionRecord connection;
+  connection.kind = host::ConnectionKind::kAsset;
+  connection.target = target;
+  return connection;
+}
+
+host::AssetRecord Asset(const std::string& id) {
+  host::AssetRecord asset;
+  asset.id = id;
+  asset.schemaName = "UnifiedBitmapSchema";
+  asset.assetType = "texture";
+  asset.versionGuid = "guid-" + id;
+  return asset;
+}
+
+// A material with every value kind, connected to a texture of the blob, to a
+// library asset and to nothing; one packed file.
+host::BlobIndex SampleIndex() {
+  host::BlobIndex index;
+  index.libraries.push_back({"/libraries/wood.json", "wood-library"});
+
+  host::AssetRecord material = Asset("asset-1");
+  material.schemaName = "GenericSchema";
+  material.assetType = "materialappearance";
+  material.hasDefinition = true;
+  material.definitionId = "Generic";
+  material.libraryId = "system";
+  material.keywords = {{"generic", {{"de", "allgemein"}}}, {"basic", {}}};
+  material.categories = {{"Default", {}}};
+
+  host::PropertyRecord text = Property("common_Name", 2, host::ValueKind::kStrings);
+  text.strings = {"Oak \"light\"", ""};
+  text.flags = 0x2;
+  host::PropertyRecord flag = Property("generic_is_metal", 5, host::ValueKind::kBooleans);
+  flag.booleans = {true, false};
+  host::PropertyRecord integer = Property("generic_count", 6, host::ValueKind::kIntegers);
+  integer.integers = {-7, 2147483647};
+  host::PropertyRecord scalar = Property("generic_glossiness", 7, host::ValueKind::kScalars);
+  scalar.unit = 0x200D;
+  scalar.hasMinimum = true;
+  scalar.minimum = 0.0;
+  scalar.scalars = {0.25, -1e300};
+  host::PropertyRecord color = Property("generic_diffuse", 8, host::ValueKind::kColors);
+  color.colors = {{0.5, 0.25, 0.125, 1.0}};
+  color.connected = true;
+  color.connections = {ToAsset(1)};
+  host::PropertyRecord choice = Property("generic_mode", 10, host::ValueKind::kChoices);
+  choice.hasChoiceList = true;
+  choice.choiceEntries = {"off", "on"};
+  choice.selections = {1};
+  host::PropertyRecord bump = Property("generic_bump_map", 9, host::ValueKind::kNone);
+  bump.connected = true;
+  host::ConnectionRecord library;
+  library.kind = host::ConnectionKind::kLibrary;
+  library.target = 0;
+  library.assetId = "WoodBump";
+  bump.connections = {library, host::ConnectionRecord()};
+  host::PropertyRecord untypedScalar = Property("odd_scalar", 7, host::ValueKind::kNone);
+  material.properties = {text, flag, integer, scalar, color, choice, bump, untypedScalar};
+
+  host::AssetRecord texture = Asset("asset-2");
+  host::PropertyRecord uri = Property("unifiedbitmap_Bitmap", 4, host::ValueKind::kStrings);
+  uri.flags = 0x1;
+  uri.strings = {"zem:?asset=/oak.png"};
+  texture.properties = {uri};
+
+  index.assets = {material, texture};
+  index.files.push_back({"zem:?asset=/oak.png", 0, 5});
+  return index;
+}
+
+std::string BodyOf(const host::BlobIndex& index) {
+  return host::EncodeIndex(index, false).substr(host::kIndexLengthSize);
+}
+
+TEST(BlobFormat, DecodedIndexEncodesToTheSameBytes) {
+  const host::BlobIndex original = SampleIndex();
+  const std::string body = BodyOf(original);
+
+  host::BlobIndex decoded;
+  ASSERT_TRUE(host::DecodeIndex(body, 5, decoded));
+  EXPECT_EQ(BodyOf(decoded), body);
+
+  ASSERT_EQ(decoded.assets.size(), 2u);
+  const host::AssetRecord& material = decoded.assets[0];
+  EXPECT_EQ(material.keywords[0].translations[0].second, "allgemein");
+  EXPECT_EQ(material.properties[0].strings[0], "Oak \"light\"");
+  EXPECT_EQ(material.properties[2].integers[1], 2147483647);
+  EXPECT_EQ(material.properties[3].scalars[1], -1e300);
+  EXPECT_EQ(material.properties[3].unit, 0x200D);
+  EXPECT_TRUE(material.properties[3].hasMinimum);
+  EXPECT_FALSE(material.properties[3].hasMaximum);
+  EXPECT_EQ(material.properties[6].connections[0].assetId, "WoodBump");
+  EXPECT_EQ(material.properties[6].connections[1].kind, host::ConnectionKind::kEmpty);
+  EXPECT_EQ(decoded.files[0].length, 5u);
+}
+
+TEST(BlobFormat, HeaderCarriesMagicVersionAndIndexLength) {
+  const std::string blob = host::EncodeIndex(SampleIndex(), true);
+  ASSERT_GT(blob.size(), host::kBlobHeaderSize + host::kIndexLengthSize);
+  EXPECT_EQ(blob.substr(0, 4), "CVAB");
+  EXPECT_EQ(blob.substr(4, 4), std::string("\x01\x00\x00\x00", 4));
+  std::uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(blob[8 + i]);
+  EXPECT_EQ(length, blob.size() - host::kBlobHeaderSize - host::kIndexLengthSize);
+}
+
+TEST(BlobFormat, LocateIndexAcceptsOnlyThisVersionOrNoHeader) {
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::uint64_t blobLength;
+    bool found;
+    std::uint64_t offset;
+  };
+  const Case cases[] = {
+      {"header", std::string("CVAB\x01\x00\x00\x00", 8), 16, true, 8},
+      {"header without room for the length", std::string("CVAB\x01\x00\x00\x00", 8), 15, false, 0},
+      {"other version", std::string("CVAB\x02\x00\x00\x00", 8), 64, false, 0},
+      {"magic cut short", std::string("CVAB\x01", 5), 5, false, 0},
+      {"no header", std::string(8, '\0'), 8, true, 0},
+      {"empty", std::string(), 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t offset = 99;
+    bool found = host::LocateIndex(reinterpret_cast<const unsigned char*>(c.prefix.data()), c.prefix.size(),
+                                   c.blobLength, offset);
+    EXPECT_EQ(found, c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(offset, c.offset) << c.name;
+    }
+  }
+}
+
+TEST(BlobFormat, EveryShorterBodyIsRefused) {
+  const std::string body = BodyOf(SampleIndex());
+  for (std::size_t length = 0; length < body.size(); ++length) {
+    host::BlobIndex decoded;
+    EXPECT_FALSE(host::DecodeIndex(body.substr(0, length), 5, decoded)) << length;
+  }
+  host::BlobIndex decoded;
+  EXPECT_FALSE(host::DecodeIndex(body + '\0', 5, decoded)) << "a byte left over";
+}
+
+TEST(BlobFormat, FlippedBytesDecodeToAValidIndexOrNothing) {
+  const std::string body = BodyOf(SampleIndex());
+  std::mt19937 random(20261222u);
+  for (int round = 0; round < 4000; ++round) {
+    std::string flipped = body;
+    int flips = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < flips; ++i) {
+      flipped[random() % flipped.size()] ^= static_cast<char>(1 + random() % 255);
+    }
+    host::BlobIndex decoded;
+    if (host::DecodeIndex(flipped, 5, decoded)) {
+      // What passes must be consistent: it re-encodes to the bytes it came from.
+      EXPECT_EQ(BodyOf(decoded), flipped) << round;
+      EXPECT_TRUE(host::HasBoundedAcyclicConnections(decoded)) << round;
+    }
+  }
+}
+
+// Indexes that encode fine but must not be accepted.
+TEST(BlobFormat, InconsistentIndexesAreRefused) {
+  struct Case {
+    const char* name;
+    void (*spoil)(host::BlobIndex&);
+  };
+  const Case cases[] = {
+      {"empty asset id", [](host::BlobIndex& i) { i.assets[1].id.clear(); }},
+      {"duplicate asset id", [](host::BlobIndex& i) { i.assets[1].id = i.assets[0].id; }},
+      {"connection to a missing asset", [](host::BlobIndex& i) { i.assets[0].properties[4].connections[0].target = 2; }},
+      {"connection to itself", [](host::BlobIndex& i) { i.assets[0].properties[4].connections[0].target = 0; }},
+      {"cycle of two",
+       [](host::BlobIndex& i) {
+         host::PropertyRecord back = Property("back", 9, host::ValueKind::kNone);
+         back.connections = {ToAsset(0)};
+         i.assets[1].properties.push_back(back);
+       }},
+      {"library index out of range",
+       [](host::BlobIndex& i) { i.assets[0].properties[6].connections[0].target = 1; }},
+      {"library reference without asset id",
+       [](host::BlobIndex& i) { i.assets[0].properties[6].connections[0].assetId.clear(); }},
+      {"value kind of another type", [](host::BlobIndex& i) { i.assets[0].properties[1].type = 6; }},
+      {"value kind on a texture", [](host::BlobIndex& i) { i.assets[0].properties[6].kind = host::ValueKind::kStrings; }},
+      {"file past the packed bytes", [](host::BlobIndex& i) { i.files[0].offset = 1; }},
+      {"file length wrapping around",
+       [](host::BlobIndex& i) {
+         i.files[0].offset = 2;
+         i.files[0].length = ~std::uint64_t(0);
+       }},
+      {"duplicate packed URI", [](host::BlobIndex& i) { i.files.push_back({i.files[0].uri, 0, 1}); }},
+      {"empty packed URI", [](host::BlobIndex& i) { i.files[0].uri.clear(); }},
+  };
+  for (const Case& c : cases) {
+    host::BlobIndex index = SampleIndex();
+    c.spoil(index);
+    host::BlobIndex decoded;
+    EXPECT_FALSE(host::DecodeIndex(BodyOf(index), 5, decoded)) << c.name;
+  }
+}
+
+TEST(BlobFormat, ConnectionChainsAreBoundedInDepth) {
+  auto chain = [](std::size_t length) {
+    host::BlobIndex index;
+    for (std::size_t i = 0; i < length; ++i) {
+      index.assets.push_back(Asset("asset-" + std::to_string(i)));
+      if (i > 0) {
+        host::PropertyRecord link = Property("next", 9, host::ValueKind::kNone);
+        link.connections = {ToAsset(static_cast<std::uint32_t>(i))};
+        index.assets[i - 1].properties.push_back(link);
+      }
+    }
+    return index;
+  };
+  host::BlobIndex decoded;
+  EXPECT_TRUE(host::DecodeIndex(BodyOf(chain(host::kMaximumConnectionDepth)), 0, decoded));
+  EXPECT_FALSE(host::DecodeIndex(BodyOf(chain(host::kMaximumConnectionDepth + 1)), 0, decoded));
+}
+
+// Byte-level faults the record form cannot express.
+TEST(BlobFormat, HostileCountsAndBytesAreRefused) {
+  const std::string body = BodyOf(SampleIndex());
+  // The body starts with the library count; then path length, path, ...
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::string bytes;
+  };
+  const std::size_t pathLength = std::strlen("/libraries/wood.json");
+  const Case cases[] = {
+      {"library count far beyond the bytes", 0, std::string("\xff\xff\xff\xff", 4)},
+      {"text length far beyond the bytes", 4, std::string("\xff\xff\xff\x7f", 4)},
+      {"text length one past the bytes", 4, std::string("\xff\xff\x00\x00", 4)},
+      {"asset count beyond the bytes", 4 + 4 + pathLength + 4 + std::strlen("wood-library"),
+       std::string("\x00\x00\x00\x10", 4)},
+  };
+  for (const Case& c : cases) {
+    std::string spoiled = body;
+    spoiled.replace(c.offset, c.bytes.size(), c.bytes);
+    host::BlobIndex decoded;
+    EXPECT_FALSE(host::DecodeIndex(spoiled, 5, decoded)) << c.name;
+  }
+
+  // A boolean value byte other than 0 or 1.
+  host::BlobIndex index;
+  index.assets.push_back(Asset("a"));
+  host::PropertyRecord flag = Property("flag", 5, host::ValueKind::kBooleans);
+  flag.booleans = {true};
+  index.assets[0].properties.push_back(flag);
+  std::string spoiled = BodyOf(index);
+  const std::string trueByteThenNoConnections = std::string("\x01\x00\x00\x00\x00", 5);
+  std::size_t at = spoiled.rfind(trueByteThenNoConnections);
+  ASSERT_NE(at, std::string::npos);
+  spoiled[at] = 2;
+  host::BlobIndex decoded;
+  EXPECT_FALSE(host::DecodeIndex(spoiled, 0, decoded));
+}
+
+TEST(BlobFormat, TextFormListsEveryAssetPropertyAndConnection) {
+  host::BlobIndex index = SampleIndex();
+  index.assets[0].properties.resize(7);
+  const std::string expected =
+      "assets 2\n"
+      "asset \"asset-1\"\n"
+      "  schema \"GenericSchema\" type \"materialappearance\"\n"
+      "  definition \"Generic\" library \"system\"\n"
+      "  keyword \"generic\" \"de\"=\"allgemein\"\n"
+      "  keyword \"basic\"\n"
+      "  category \"Default\"\n"
+      "  version \"guid-asset-1\"\n"
+      "  property \"common_Name\" type 2 flags 0x2\n"
+      "    strings \"Oak \\\"light\\\"\" \"\"\n"
+      "  property \"generic_is_metal\" type 5 flags 0x0\n"
+      "    booleans true false\n"
+      "  property \"generic_count\" type 6 flags 0x0\n"
+      "    integers -7 2147483647\n"
+      "  property \"generic_glossiness\" type 7 flags 0x0\n"
+      "    scalars unit 8205 minimum 0 values 0.25 -1.0000000000000001e+300\n"
+      "  property \"generic_diffuse\" type 8 flags 0x0 connected\n"
+      "    colors (0.5 0.25 0.125 1)\n"
+      "    connection asset \"asset-2\"\n"
+      "  property \"generic_mode\" type 10 flags 0x0\n"
+      "    choices list \"off\" \"on\" selections 1\n"
+      "  property \"generic_bump_map\" type 9 flags 0x0 connected\n"
+      "    connection library \"wood-library\" path \"/libraries/wood.json\" asset \"WoodBump\"\n"
+      "    connection none\n"
+      "asset \"asset-2\"\n"
+      "  schema \"UnifiedBitmapSchema\" type \"texture\"\n"
+      "  version \"guid-asset-2\"\n"
+      "  property \"unifiedbitmap_Bitmap\" type 4 flags 0x1\n"
+      "    strings \"zem:?asset=/oak.png\"\n";
+  EXPECT_EQ(host::FormatIndexAsText(index), expected);
+}
+
+}  // namespace
