@@ -47,7 +47,7 @@ TEST(LocaleTest, TheDocumentIgnoresACommaInTheGlobalCppLocale) {
   AllSectionsMaterial fixture;
   ScopedGlobalLocales restore;
   std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
-  ASSERT_EQ(StreamText(1234567.5), "1.234.567,5");
+  ASSERT_EQ(StreamText(1234.5), "1.234,5");
 
   EXPECT_EQ(Export(fixture.material.get()).text, Golden("all_sections.json"));
 }

@@ -5,16 +5,23 @@
 #include <vector>
 
 #include <cjson/cJSON.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "support/MockAssetApi.h"
 
 namespace Norva {
 namespace {
 
 using namespace exporttest;  // NOLINT: test helpers
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
 using assets::testing::DisconnectAll;
 using assets::testing::ReferenceCount;
+using testsupport::FillText;
+using testsupport::TextIs;
 
 // uri, full path, absolute flag
 using Record = std::tuple<std::string, std::string, bool>;
@@ -84,17 +91,58 @@ TEST(MaterialJsonExporterTest, AMaterialThatCannotBeWrittenUsesUpItsId) {
   EXPECT_EQ(Records(document), (std::vector<Record>{{"good.png", "", false}}));
 }
 
-TEST(MaterialJsonExporterTest, ASelfConnectionNamesTheInstanceItself) {
-  InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance").assetId("A").reference("self").build());
-  assets::IProperty* self = material->findPropertyForEdit(PlatformString("self"));
-  ASSERT_NE(self, nullptr);
-  ASSERT_TRUE(self->connectAsset(material.get()));
-  self->setConnectedFlag(1);
+// The host refuses to connect an instance to itself, so a fake stands for
+// one that does. Its second property reports connected without any
+// connected instance: it gets no "connections".
+class SelfConnectedMaterial : public ::testing::Test {
+ protected:
+  SelfConnectedMaterial() {
+    ON_CALL(manager_, findLibrary(TextIs("fake-library"))).WillByDefault(Return(&library_));
+    ON_CALL(definition_, getLibraryId(_)).WillByDefault(FillText<0>("fake-library"));
+    ON_CALL(definition_, getId(_)).WillByDefault(FillText<0>("A"));
+    ON_CALL(definition_, getSchemaDefinition()).WillByDefault(Return(&schema_));
+    ON_CALL(schema_, getSchemaName(_)).WillByDefault(FillText<0>("GenericSchema"));
+    ON_CALL(schema_, getAssetType(_)).WillByDefault(FillText<0>("materialappearance"));
+    ON_CALL(instance_, getAssetDefinition()).WillByDefault(Return(&definition_));
+    ON_CALL(instance_, getDefinition()).WillByDefault(Return(&schema_));
+    ON_CALL(instance_, createPropertyIterator(0)).WillByDefault(Return(&iterator_));
+    EXPECT_CALL(iterator_, isValid()).WillOnce(Return(true)).WillOnce(Return(true)).WillOnce(Return(false));
+    EXPECT_CALL(iterator_, current()).WillOnce(Return(&self_)).WillOnce(Return(&unlinked_));
+    Reference(self_, "self", 1);
+    Reference(unlinked_, "unlinked", 0);
+    ON_CALL(self_, getConnectedInstance(0)).WillByDefault(Return(&instance_));
+  }
 
-  std::string text = Export(material.get()).text;
-  DisconnectAll(material.get());
+  static void Reference(NiceMock<testsupport::MockProperty>& property, const char* name, unsigned int count) {
+    ON_CALL(property, getName(_)).WillByDefault(FillText<0>(name));
+    ON_CALL(property, getType()).WillByDefault(Return(assets::kPropertyReference));
+    ON_CALL(property, isConnected()).WillByDefault(Return(true));
+    ON_CALL(property, getConnectedInstanceCount()).WillByDefault(Return(count));
+  }
 
-  EXPECT_EQ(text, Golden("self_connection.json"));
+  NiceMock<testsupport::MockAssetLibraryManager> manager_;
+  NiceMock<testsupport::MockAssetLibrary> library_;
+  NiceMock<testsupport::MockSchemaDefinition> schema_;
+  NiceMock<testsupport::MockAssetDefinition> definition_;
+  NiceMock<testsupport::MockPropertyIterator> iterator_;
+  NiceMock<testsupport::MockProperty> self_;
+  NiceMock<testsupport::MockProperty> unlinked_;
+  NiceMock<testsupport::MockAssetInstance> instance_;
+  assets::testing::ScopedManagerOverride override_{&manager_};
+};
+
+TEST_F(SelfConnectedMaterial, NamesTheInstanceItselfAndReleasesWhatItTook) {
+  // Written once: one asset definition, one iterator; the reference that the
+  // connection handed out goes back once.
+  EXPECT_CALL(instance_, getAssetDefinition()).Times(1);
+  EXPECT_CALL(definition_, release()).Times(1);
+  EXPECT_CALL(instance_, createPropertyIterator(0)).Times(1);
+  EXPECT_CALL(instance_, releasePropertyIterator(&iterator_)).Times(1);
+  EXPECT_CALL(self_, getConnectedInstance(0)).Times(1);
+  EXPECT_CALL(instance_, release()).Times(1);
+  EXPECT_CALL(unlinked_, getConnectedInstance(_)).Times(0);
+
+  EXPECT_EQ(Export(&instance_).text, Golden("self_connection.json"));
 }
 
 TEST(MaterialJsonExporterTest, ATwoInstanceCycleClosesWithTheFirstId) {
