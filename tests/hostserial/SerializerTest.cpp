@@ -1,0 +1,532 @@
+// Serializer and deserializer on the real host model: round trips with packed
+// files, connections inside the blob and to other libraries, the text form,
+// and how the blob reaches the stream.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestStream.h"
+#include "assets/Model.h"
+#include "assets/serialization/Serialization.h"
+#include "corvane/platform/assets/Testing.h"
+#include "support/MockAssetApi.h"
+#include "support/TempDir.h"
+
+namespace hostserialtest {
+namespace {
+
+namespace host = corvane::platform::assets::host;
+using assets::testing::InstanceBuilder;
+using corvane::platform::core::string::UTF8String;
+using ::testing::_;
+using ::testing::Invoke;
+using ::testing::NiceMock;
+using ::testing::Return;
+
+using UriMapper = std::function<std::string(const std::string&)>;
+
+std::string Text(const std::function<bool(corvane::platform::core::string::IString&)>& getter) {
+  UTF8String text;
+  return getter(text) ? text.string() : "<none>";
+}
+
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// Everything an instance answers through the asset API, connected instances
+// included, one line each; URI values go through `uris`.
+void Describe(const assets::IAssetInstance* instance, const UriMapper& uris, const std::string& indent,
+              std::string& out) {
+  if (instance == nullptr) {
+    out += indent + "null\n";
+    return;
+  }
+  const assets::ISchemaDefinition* schema = instance->getDefinition();
+  out += indent + "schema " + Text([&](auto& t) { return schema->getSchemaName(t); }) + " " +
+         Text([&](auto& t) { return schema->getAssetType(t); }) + "\n";
+  Owned<const assets::IAssetDefinition> definition(instance->getAssetDefinition());
+  if (definition != nullptr) {
+    out += indent + "definition " + Text([&](auto& t) { return definition->getId(t); }) + " " +
+           Text([&](auto& t) { return definition->getLibraryId(t); });
+    for (unsigned int i = 0; i < definition->getKeywordCount(); ++i) {
+      out += " keyword " + Text([&](auto& t) { return definition->getKeyword(i, t, UTF8String()); });
+    }
+    for (unsigned int i = 0; i < definition->getCategoryCount(); ++i) {
+      out += " category " + Text([&](auto& t) { return definition->getCategory(i, t, UTF8String()); });
+    }
+    out += "\n";
+  }
+  out += indent + "version " + Text([&](auto& t) { return instance->getVersionGuid(t); }) + "\n";
+  assets::IPropertyIterator* it = instance->createPropertyIterator(1);
+  for (; it->isValid(); it->next()) {
+    assets::IProperty* property = it->current();
+    out += indent + "property " + Text([&](auto& t) { return property->getName(t); }) + " type " +
+           std::to_string(property->getType()) + " flags " + std::to_string(property->getFlags()) +
+           (property->isConnected() ? " connected" : "") + "\n";
+    if (const assets::IValue* value = property->getValue()) {
+      const unsigned int count = value->getCount();
+      out += indent + "  values";
+      for (unsigned int i = 0; i < count; ++i) {
+        if (auto* uri = dynamic_cast<const assets::IUriValue*>(value)) {
+          out += " " + uris(Text([&](auto& t) { return uri->getUri(t, i); }));
+        } else if (auto* uuid = dynamic_cast<const assets::IUuidValue*>(value)) {
+          out += " " + Text([&](auto& t) { return uuid->getUuid(t, i); });
+        } else if (auto* text = dynamic_cast<const assets::IStringValue*>(value)) {
+          out += " " + Text([&](auto& t) { return text->getString(t, i); });
+        } else if (auto* boolean = dynamic_cast<const assets::IBooleanValue*>(value)) {
+          out += boolean->getBoolean(i) ? " true" : " false";
+        } else if (auto* integer = dynamic_cast<const assets::IIntegerValue*>(value)) {
+          out += " " + std::to_string(integer->getInteger(i));
+        } else if (auto* scalar = dynamic_cast<const assets::IScalarValue*>(value)) {
+          out += " " + Number(scalar->getScalar(i)) + " unit " + std::to_string(scalar->getUnit());
+          if (const assets::IScalarRange* range = scalar->getRange()) {
+            out += " range " + (range->hasMinimum() ? Number(range->getMinimum()) : "-") + ".." +
+                   (range->hasMaximum() ? Number(range->getMaximum()) : "-");
+          }
+        } else if (auto* color = dynamic_cast<const assets::IColorValue*>(value)) {
+          double r = 0, g = 0, b = 0, a = 0;
+          color->getColor(r, g, b, a, i);
+          out += " (" + Number(r) + " " + Number(g) + " " + Number(b) + " " + Number(a) + ")";
+        } else if (auto* choice = dynamic_cast<const assets::IChoiceListValue*>(value)) {
+          out += " " + std::to_string(choice->getSelection(i)) + " of";
+          if (const assets::IChoiceList* list = choice->getChoiceList()) {
+            for (int e = 0; e < list->getEntryCount(); ++e) {
+              out += " " + Text([&](auto& t) { return list->getEntry(e)->getName(t); });
+            }
+          }
+        }
+      }
+      out += "\n";
+    }
+    for (unsigned int c = 0; c < property->getConnectedInstanceCount(); ++c) {
+      InstancePtr connected(property->getConnectedInstance(c));
+      Describe(connected.get(), uris, indent + "    ", out);
+    }
+  }
+  instance->releasePropertyIterator(it);
+}
+
+std::string Describe(const assets::IAssetInstance* instance, const UriMapper& uris) {
+  std::string out;
+  Describe(instance, uris, "", out);
+  return out;
+}
+
+std::string IdOf(const assets::IAssetInstance* instance) {
+  return Text([&](auto& t) { return instance->getInstanceId(t); });
+}
+
+std::string Serialize(assets::IAssetSerializer& serializer) {
+  TestStream stream;
+  stream.open();
+  EXPECT_TRUE(serializer.write(&stream, 0));
+  return stream.bytes();
+}
+
+assets::IAssetSerializer::Options Packing(bool pack, bool includeConnected = true) {
+  assets::IAssetSerializer::Options options;
+  options.packReferencedFiles = pack ? 1 : 0;
+  options.includeConnectedAssets = includeConnected ? 1 : 0;
+  return options;
+}
+
+// Bytes with every value a byte can take, so that a file that is not copied
+// byte for byte shows.
+std::string ImageBytes(std::size_t length, unsigned seed) {
+  std::string bytes(length, '\0');
+  std::uint32_t state = seed;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// A material whose diffuse color and bump map connect to two bitmaps whose
+// images lie in a temporary folder (one flagged 0x1, one 0x200).
+class MaterialWithTextures : public ::testing::Test {
+ protected:
+  MaterialWithTextures() {
+    diffusePath = folder.write("images/oak diffuse.png", ImageBytes(300000, 1));
+    bumpPath = folder.write("images/oak-bump.jpg", ImageBytes(1234, 2));
+    diffuse.reset(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                      .uri("unifiedbitmap_Bitmap", {diffusePath}, assets::kFlagFilePath)
+                      .scalar("texture_RealWorldScaleX", {2.5}, assets::kUnitCodeInch)
+                      .boolean("texture_URepeat", {true})
+                      .build());
+    bump.reset(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                   .uri("unifiedbitmap_Bitmap", {bumpPath}, assets::kFlagFilePathAlternate)
+                   .integer("texture_Count", {-3, 7})
+                   .build());
+    material.reset(InstanceBuilder("GenericSchema", "materialappearance")
+                       .assetId("Generic")
+                       .libraryId("system")
+                       .keyword("generic")
+                       .category("Default")
+                       .versionGuid("8b1f0c2e-0000-4000-8000-000000000001")
+                       .text("common_Name", {"Oak", ""})
+                       .furtherText("common_Notes", {"line one\nline two"})
+                       .uuid("common_Uuid", {"3f2504e0-4f89-41d3-9a0c-0305e82c3301"})
+                       .color("generic_diffuse", {{0.8, 0.25, 0.1, 1.0}})
+                       .connect(diffuse.get())
+                       .scalarInRange("generic_glossiness", 0.4, true, 0.0, true, 1.0)
+                       .choiceList("generic_mode", {"off", "on", "auto"}, {2})
+                       .texture("generic_bump_map")
+                       .connect(bump.get())
+                       .uri("common_Link", {"https://example.com/oak"}, 0)
+                       .untyped("odd", 42, assets::kFlagHidden)
+                       .build());
+  }
+
+  // Files by their bytes, so that a path and an extracted copy compare equal.
+  static std::string ByContent(const std::string& path) {
+    std::string bytes = testsupport::ReadFile(path);
+    if (bytes.empty()) return path;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return "<" + std::to_string(bytes.size()) + " bytes " + std::to_string(hash) + ">";
+  }
+
+  testsupport::TempDir folder;
+  std::string diffusePath;
+  std::string bumpPath;
+  InstancePtr diffuse;
+  InstancePtr bump;
+  InstancePtr material;
+};
+
+TEST_F(MaterialWithTextures, RoundTripPacksBothImagesByteForByte) {
+  std::string blob;
+  std::string id;
+  {
+    SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+    UTF8String answered;
+    ASSERT_TRUE(serializer->addAsset(material.get(), answered));
+    id = answered.string();
+    EXPECT_EQ(id, IdOf(material.get()));
+    blob = Serialize(*serializer);
+  }
+  const std::string original = Describe(material.get(), ByContent);
+  // The instances themselves keep their paths; only the blob says otherwise.
+  EXPECT_NE(original.find(ByContent(diffusePath)), std::string::npos);
+
+  TestStream stream(blob);
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  blob.clear();  // the deserializer works from the stream alone
+
+  InstancePtr read(deserializer->getAsset(UTF8String(id)));
+  ASSERT_NE(read, nullptr);
+  const std::string extractTo = folder.file("extracted");
+  std::vector<std::string> packedUris;
+  UriMapper extracted = [&](const std::string& uri) {
+    if (uri.rfind("zem:?asset=/", 0) != 0) return uri;
+    packedUris.push_back(uri);
+    UTF8String path;
+    if (!deserializer->extractFile(path, UTF8String(uri), UTF8String(extractTo), 0)) return "<not extracted>" + uri;
+    return ByContent(path.string());
+  };
+  EXPECT_EQ(Describe(read.get(), extracted), original);
+  EXPECT_THAT(packedUris,
+              ::testing::ElementsAre("zem:?asset=/oak_diffuse.png", "zem:?asset=/oak-bump.jpg"));
+  EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak_diffuse.png")), ImageBytes(300000, 1));
+  EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak-bump.jpg")), ImageBytes(1234, 2));
+}
+
+TEST_F(MaterialWithTextures, WithoutPackingThePathsStayAndNothingIsPacked) {
+  SerializerPtr serializer(host::CreateSerializer(Packing(false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UriMapper same = [](const std::string& uri) { return uri; };
+  EXPECT_EQ(Describe(read.get(), same), Describe(material.get(), same));
+  UTF8String path;
+  EXPECT_FALSE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak_diffuse.png"), UTF8String(), 0));
+  EXPECT_TRUE(path.isEmpty());
+}
+
+TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
+  assets::IAssetSerializer::Options options = Packing(true);
+  options.writeHeader = 0;
+  SerializerPtr serializer(host::CreateSerializer(options));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  const std::string blob = Serialize(*serializer);
+  ASSERT_NE(blob.compare(0, 4, "CVAB"), 0);
+  TestStream stream(blob);
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  EXPECT_NE(read, nullptr);
+}
+
+// The blob reaches the stream in a few large writes and a stream that grows
+// on every write past its capacity grows once, however big the images.
+TEST_F(MaterialWithTextures, PackedBlobGrowsTheStreamOnce) {
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream;
+  stream.open();
+  ASSERT_TRUE(serializer->write(&stream, 0));
+  EXPECT_GT(stream.bytes().size(), 300000u + 1234u);
+  EXPECT_EQ(stream.growths(), 1);
+  EXPECT_LE(stream.writes(), 3);  // index, then one piece per image
+}
+
+// The index is all that read() takes from the stream; packed bytes are read
+// when a file is extracted.
+TEST_F(MaterialWithTextures, PackedBytesAreReadOnlyWhenExtracted) {
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  const std::uint64_t indexBytes = stream.bytesRead();
+  EXPECT_LE(indexBytes + 300000 + 1234, stream.bytes().size());
+
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("out")), 0));
+  EXPECT_EQ(stream.bytesRead(), indexBytes + 1234);
+}
+
+TEST_F(MaterialWithTextures, ConnectedInstanceReachedTwiceIsWrittenAndBuiltOnce) {
+  host::Instance* hostMaterial = dynamic_cast<host::Instance*>(material.get());
+  ASSERT_NE(hostMaterial, nullptr);
+  hostMaterial->property("generic_glossiness")->addConnection(diffuse.get());
+
+  SerializerPtr serializer(host::CreateSerializer(Packing(false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  UTF8String text;
+  ASSERT_TRUE(serializer->writeToString(text, 0));
+  EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u) << text.string();
+
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  InstancePtr first(read->findProperty(UTF8String("generic_diffuse"))->getConnectedInstance(0));
+  InstancePtr second(read->findProperty(UTF8String("generic_glossiness"))->getConnectedInstance(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(assets::testing::ReferenceCount(first.get()), 4);  // two properties, two of ours
+
+  // A connected asset can be asked for by its own id too.
+  InstancePtr alone(deserializer->getAsset(UTF8String(IdOf(diffuse.get()))));
+  EXPECT_NE(alone, nullptr);
+}
+
+TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstance) {
+  SerializerPtr serializer(host::CreateSerializer(Packing(false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr first(deserializer->getAsset(id));
+  InstancePtr second(deserializer->getAsset(id));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(assets::testing::ReferenceCount(first.get()), 1);
+  EXPECT_EQ(deserializer->getAsset(UTF8String("no such id")), nullptr);
+  EXPECT_EQ(deserializer->getAsset(UTF8String("")), nullptr);
+}
+
+TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
+  SerializerPtr first(host::CreateSerializer(Packing(true)));
+  SerializerPtr second(host::CreateSerializer(Packing(false)));
+  UTF8String materialId, bumpId;
+  ASSERT_TRUE(first->addAsset(material.get(), materialId));
+  ASSERT_TRUE(second->addAsset(bump.get(), bumpId));
+  TestStream firstStream(Serialize(*first));
+  TestStream secondStream(Serialize(*second));
+  TestStream garbage(std::string("not a blob at all"));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&firstStream, nullptr));
+  EXPECT_FALSE(deserializer->read(&garbage, nullptr));
+  ASSERT_TRUE(deserializer->read(&secondStream, nullptr));
+  InstancePtr a(deserializer->getAsset(materialId));
+  InstancePtr b(deserializer->getAsset(bumpId));
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  UTF8String path;
+  EXPECT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("x")), 0));
+}
+
+TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
+  SerializerPtr serializer(host::CreateSerializer(Packing(false)));
+  UTF8String first, again, other;
+  EXPECT_FALSE(serializer->addAsset(nullptr, first));
+  ASSERT_TRUE(serializer->addAsset(material.get(), first));
+  ASSERT_TRUE(serializer->addAsset(material.get(), again));
+  ASSERT_TRUE(serializer->addAsset(bump.get(), other));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(other.string(), IdOf(bump.get()));
+  UTF8String text;
+  ASSERT_TRUE(serializer->writeToString(text, 0));
+  // The material and its two bitmaps, the bump bitmap once although added too.
+  EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
+}
+
+TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  EXPECT_TRUE(deserializer->read(&stream, nullptr));
+  UTF8String text;
+  EXPECT_TRUE(serializer->writeToString(text, 0));
+  EXPECT_EQ(text.string(), "assets 0\n");
+  EXPECT_FALSE(serializer->write(nullptr, 0));
+}
+
+TEST(Serializer, TextFormShowsValuesAndConnections) {
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .withoutAssetDefinition()
+                         .versionGuid("g2")
+                         .uri("unifiedbitmap_Bitmap", {"maps/oak.png"}, assets::kFlagFilePath)
+                         .build());
+  InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance")
+                           .assetId("Generic")
+                           .libraryId("system")
+                           .versionGuid("g1")
+                           .scalar("generic_glossiness", {0.5}, assets::kUnitCodeMeter)
+                           .texture("generic_diffuse")
+                           .connect(bitmap.get())
+                           .build());
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  UTF8String text;
+  ASSERT_TRUE(serializer->writeToString(text, 0));
+  const std::string expected = "assets 2\n"
+                               "asset \"" + IdOf(material.get()) + "\"\n"
+                               "  schema \"GenericSchema\" type \"materialappearance\"\n"
+                               "  definition \"Generic\" library \"system\"\n"
+                               "  version \"g1\"\n"
+                               "  property \"generic_glossiness\" type 7 flags 0x0\n"
+                               "    scalars unit 8193 values 0.5\n"
+                               "  property \"generic_diffuse\" type 9 flags 0x0 connected\n"
+                               "    connection asset \"" + IdOf(bitmap.get()) + "\"\n"
+                               "asset \"" + IdOf(bitmap.get()) + "\"\n"
+                               "  schema \"UnifiedBitmapSchema\" type \"texture\"\n"
+                               "  version \"g2\"\n"
+                               "  property \"unifiedbitmap_Bitmap\" type 4 flags 0x1\n"
+                               "    strings \"maps/oak.png\"\n";
+  EXPECT_EQ(text.string(), expected);
+}
+
+TEST(Serializer, ConnectionCycleIsRefused) {
+  InstancePtr first(InstanceBuilder("GenericSchema", "materialappearance").texture("next").build());
+  InstancePtr second(InstanceBuilder("GenericSchema", "materialappearance").texture("next").connect(first.get()).build());
+  dynamic_cast<host::Instance*>(first.get())->property("next")->addConnection(second.get());
+
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  UTF8String id, text;
+  ASSERT_TRUE(serializer->addAsset(first.get(), id));
+  TestStream stream;
+  stream.open();
+  EXPECT_FALSE(serializer->write(&stream, 0));
+  EXPECT_TRUE(stream.bytes().empty());
+  EXPECT_FALSE(serializer->writeToString(text, 0));
+  serializer.reset();
+  assets::testing::DisconnectAll(first.get());
+}
+
+// ---------------------------------------------------------------------------
+// Connections to assets of other libraries.
+
+MATCHER_P2(Describes, path, identifier, "") {
+  return arg != nullptr && arg->path.string() == path && arg->identifier.string() == identifier;
+}
+
+class CrossLibrary : public ::testing::Test {
+ protected:
+  CrossLibrary() {
+    ON_CALL(library, findAsset(testsupport::TextIs("UnifiedBitmap"))).WillByDefault(Return(&found));
+    ON_CALL(found, isEmpty()).WillByDefault(Return(false));
+    ON_CALL(found, getAsset()).WillByDefault(Invoke([this] {
+      bitmapAsset->addReference();
+      return bitmapAsset.get();
+    }));
+    ON_CALL(library, instantiate(_)).WillByDefault(Invoke([](const assets::IAssetDefinition* asset) {
+      return static_cast<assets::IAssetInstance*>(dynamic_cast<const host::AssetDefinition*>(asset)->instantiate());
+    }));
+    bitmapAsset->addDefaultProperty(host::MakeUriProperty("unifiedbitmap_Bitmap", {"maps/wood.png"}));
+  }
+
+  NiceMock<testsupport::MockLibraryRequest> request;
+  NiceMock<testsupport::MockAssetLibrary> library;
+  NiceMock<testsupport::MockAssetLookupResult> found;
+  Owned<host::AssetDefinition> bitmapAsset{host::AssetDefinition::Create(
+      "UnifiedBitmap", "textures", std::make_shared<host::SchemaDefinition>("UnifiedBitmapSchema", "texture"))};
+};
+
+TEST_F(CrossLibrary, ReferenceStaysUnresolvedUntilTheRequestGivesTheLibrary) {
+  // A bitmap of the "textures" library, connected but not written into the
+  // blob; and a connection that was never resolved, with its library's path.
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .assetId("UnifiedBitmap")
+                         .libraryId("textures")
+                         .uri("unifiedbitmap_Bitmap", {"edited.png"})
+                         .build());
+  InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance")
+                           .texture("generic_diffuse")
+                           .connect(bitmap.get())
+                           .texture("generic_bump_map")
+                           .build());
+  dynamic_cast<host::Instance*>(material.get())
+      ->property("generic_bump_map")
+      ->addUnresolvedConnection({"/libraries/textures.json", "textures", "UnifiedBitmap"});
+
+  SerializerPtr serializer(host::CreateSerializer(Packing(false, false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  UTF8String text;
+  ASSERT_TRUE(serializer->writeToString(text, 0));
+  EXPECT_EQ(text.string().rfind("assets 1\n", 0), 0u);
+  TestStream stream(Serialize(*serializer));
+  serializer.reset();
+
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, &request));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->hasUnresolvedReferences());
+  EXPECT_EQ(read->findProperty(UTF8String("generic_diffuse"))->getConnectedInstance(0), nullptr);
+
+  // Without the library nothing changes.
+  NiceMock<testsupport::MockLibraryRequest> empty;
+  EXPECT_FALSE(read->resolveReferences(&empty));
+  EXPECT_TRUE(read->hasUnresolvedReferences());
+
+  EXPECT_CALL(request, requestLibrary(Describes("", "textures"))).WillRepeatedly(Return(&library));
+  EXPECT_CALL(request, requestLibrary(Describes("/libraries/textures.json", "textures")))
+      .WillRepeatedly(Return(&library));
+  EXPECT_CALL(library, releaseResult(&found)).Times(2);
+  EXPECT_TRUE(read->resolveReferences(&request));
+  EXPECT_FALSE(read->hasUnresolvedReferences());
+  for (const char* name : {"generic_diffuse", "generic_bump_map"}) {
+    InstancePtr resolved(read->findProperty(UTF8String(name))->getConnectedInstance(0));
+    ASSERT_NE(resolved, nullptr) << name;
+    EXPECT_NE(resolved->findProperty(UTF8String("unifiedbitmap_Bitmap")), nullptr) << name;
+  }
+}
+
+}  // namespace
+}  // namespace hostserialtest
