@@ -244,6 +244,16 @@ TEST(ManagerTest, InstancesOutliveTheLibraryTheyCameFrom) {
   EXPECT_NE(nullptr, generic->findProperty(UTF8String("generic_diffuse")));
 }
 
+TEST(ManagerTest, HandsOutNewSerializersAndDeserializers) {
+  host::Manager manager;
+  const long before = LiveObjectCount();
+  Owned<assets::IAssetSerializer> serializer(manager.createSerializer(assets::IAssetSerializer::Options()));
+  Owned<assets::IAssetDeserializer> deserializer(manager.createDeserializer());
+  EXPECT_TRUE(serializer);
+  EXPECT_TRUE(deserializer);
+  EXPECT_EQ(before + 2, LiveObjectCount());
+}
+
 TEST(ManagerTest, SettingsAreTheManagersOwn) {
   host::Manager one;
   host::Manager two;
