@@ -25,9 +25,13 @@ class NORVA_API CommonToVelmar {
       const IRenderStyle* style, const IMaterialTextureIdToIAssetInstanceMap* textureMap);
 
   // A new UnifiedBitmap instance whose bitmap is a copy of the texture's image
-  // file in folder. Null when texture is null or names no file. Throws
-  // GeneralException when the copy fails (no asset is made then). The caller
-  // releases it with release().
+  // file in folder, with the rotation in degrees and the scales multiplied by
+  // the bitmap's real-world sizes. A file already in folder is replaced,
+  // unless it is the image itself, which is then left as it is. Null when
+  // texture is null or names no file (nothing is copied), or when no
+  // UnifiedBitmap asset is available (the copy stays). Throws GeneralException
+  // with the file system's error text when the copy fails; no asset is made
+  // then. The caller releases it with release().
   static corvane::platform::assets::IAssetInstance* ConvertMaterialTextureToAssetInstance(
       const IMaterialTexture* texture, const UTF16String& folder);
 

@@ -59,8 +59,9 @@ class NORVA_API VelmarRenderStyle : public IVelmarRenderStyle {
 
   // The instance written with packed files, made on the first call and the
   // same record on every later one, also after the instance has changed or
-  // when writing failed. Null when the style has no instance. Borrowed; do
-  // not release: the style owns it until it ends or is assigned.
+  // when writing failed (the record then holds what the writer left, possibly
+  // nothing). Null when the style has no instance. The style owns the record
+  // until it ends or is assigned. Borrowed; do not release.
   const VelmarSerializedAsset* SerializedAsset() const override;
   // The library id given at construction; 0 when it is empty or the style
   // has no instance.

@@ -49,7 +49,8 @@ class NORVA_API VelmarUtil {
   // The instance's generic (appearance) instance, or null. The caller
   // releases it with release().
   static IAssetInstance* GetGenericInstance(const IAssetInstance* instance);
-  // The system asset library, or null. Borrowed; do not close.
+  // The system asset library, or null; the same library on every call once
+  // it was opened. Borrowed; do not release (nor close it).
   static const IAssetLibrary* LoadSystemAssetLibrary();
 
   // The first instance connected to the property. out is set as soon as the
@@ -59,14 +60,15 @@ class NORVA_API VelmarUtil {
   // Like GetConnectInstance, but only for a connected UnifiedBitmap texture;
   // out is written only on success. The caller releases it with release().
   static bool GetTextureInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out);
-  // Entry 0 of a text, UUID, URI or further-text property, read as text.
+  // Entry 0 of a text, UUID, URI or further-text property whose value can be
+  // read as text; false when it has no entry 0.
   static bool GetDiffuseTextureFile(const IAssetInstance* instance, const PlatformUTF8String& name,
                                     UTF16String& text);
   // The unit of a scalar property (0 for a unit without a framework value).
   static bool GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit);
   // Entry 0 of a scalar property.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& value);
-  // Entry 0 of a URI or text property.
+  // Entry 0 of a URI or text property; false when it has no entry 0.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, UTF16String& text);
   // Entry 0 of a colour property; the answer is the value's own.
   static bool SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, const Color& color);

@@ -10,7 +10,8 @@
 
 namespace Norva {
 
-// Ends instances, asset definitions, serializers and deserializers.
+// Ends instances, asset definitions, serializers, deserializers and manager
+// references (a manager's release() pairs with its initialize()).
 struct ReleaseDeleter {
   template <class T>
   void operator()(T* object) const {
@@ -23,6 +24,7 @@ using ConstInstancePtr = std::unique_ptr<const corvane::platform::assets::IAsset
 using AssetDefinitionPtr = std::unique_ptr<corvane::platform::assets::IAssetDefinition, ReleaseDeleter>;
 using SerializerPtr = std::unique_ptr<corvane::platform::assets::IAssetSerializer, ReleaseDeleter>;
 using DeserializerPtr = std::unique_ptr<corvane::platform::assets::IAssetDeserializer, ReleaseDeleter>;
+using ManagerPtr = std::unique_ptr<corvane::platform::assets::IAssetLibraryManager, ReleaseDeleter>;
 
 // Hands an iterator back to the instance that created it.
 struct IteratorReleaser {

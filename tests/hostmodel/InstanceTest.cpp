@@ -173,9 +173,13 @@ TEST_F(Properties, ReleasingNullOrForeignIteratorsDoesNothing) {
 }
 
 TEST_F(Properties, AddingANameAgainReplacesInPlace) {
+  HostInstancePtr bitmap = MakeInstance(BitmapSchema());
+  instance->property("generic_diffuse")->connectAsset(bitmap.get());
+  ASSERT_EQ(ReferenceCount(bitmap.get()), 2);
   host::Property* replacement = instance->addProperty(host::MakeScalarProperty("generic_diffuse", {1.0}));
   EXPECT_EQ(instance->property("generic_diffuse"), replacement);
   EXPECT_EQ(replacement->getType(), assets::kPropertyScalar);
+  EXPECT_EQ(ReferenceCount(bitmap.get()), 1);  // the replaced property let go
   EXPECT_EQ(IteratedNames(), (std::vector<std::string>{"generic_diffuse", "generic_glossiness", "generic_bump_map"}));
   EXPECT_EQ(instance->addProperty(nullptr), nullptr);
   EXPECT_EQ(instance->properties().size(), 3u);

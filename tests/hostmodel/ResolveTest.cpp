@@ -180,5 +180,16 @@ TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {
   EXPECT_TRUE(genericAsset->defaultProperties()[0]->connections()[0].unresolved);
 }
 
+// Instances that connect back to each other are walked once each.
+TEST_F(Resolve, ACycleOfInstancesIsWalkedOnce) {
+  HostInstancePtr back = MakeInstance(BitmapSchema());
+  back->addProperty(host::MakeReferenceProperty("owner"))->connectAsset(material.get());
+  map->connectAsset(back.get());
+  EXPECT_CALL(request, requestLibrary(_)).Times(1);
+  EXPECT_TRUE(material->resolveReferences(&request));
+  EXPECT_FALSE(back->hasUnresolvedReferences());
+  assets::testing::DisconnectAll(back.get());
+}
+
 }  // namespace
 }  // namespace hostmodeltest

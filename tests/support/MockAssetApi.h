@@ -81,6 +81,16 @@ class MockUriValue : public assets::IUriValue {
   MOCK_METHOD(bool, setUri, (const IString& uri, unsigned int index), (override));
 };
 
+// A URI value that can also be read as text, as the host's are.
+class MockUriStringValue : public assets::IUriValue, public assets::IStringValue {
+ public:
+  MOCK_METHOD(unsigned int, getCount, (), (const, override));
+  MOCK_METHOD(bool, getUri, (IString & uri, unsigned int index), (const, override));
+  MOCK_METHOD(bool, setUri, (const IString& uri, unsigned int index), (override));
+  MOCK_METHOD(bool, getString, (IString & text, unsigned int index), (const, override));
+  MOCK_METHOD(bool, setString, (const IString& text, unsigned int index), (override));
+};
+
 class MockUuidValue : public assets::IUuidValue {
  public:
   MOCK_METHOD(unsigned int, getCount, (), (const, override));

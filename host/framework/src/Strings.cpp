@@ -8,7 +8,8 @@ UTF8String::UTF8String() = default;
 UTF8String::UTF8String(const char* text) : text_(text ? text : "") {}
 UTF8String::UTF8String(const char* text, std::size_t length) : text_(text ? std::string(text, length) : std::string()) {}
 UTF8String::UTF8String(const std::string& text) : text_(text) {}
-UTF8String::UTF8String(const UTF16String& text) : text_(hostutf::WideToUtf8(text.Value())) {}
+// Length-bounded, like the other direction: an embedded NUL must not end the text.
+UTF8String::UTF8String(const UTF16String& text) : text_(hostutf::WideToUtf8(std::wstring(text.Value(), text.Length()))) {}
 UTF8String::UTF8String(const UTF8String&) = default;
 UTF8String& UTF8String::operator=(const UTF8String&) = default;
 UTF8String::~UTF8String() = default;

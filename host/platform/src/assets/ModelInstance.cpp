@@ -28,8 +28,13 @@ long LiveObjects() { return liveObjects.load(std::memory_order_relaxed); }
 
 std::string NewGuid() {
   // One generator per thread: the API takes no locks, and tests may make
-  // instances from several threads.
-  thread_local std::mt19937_64 generator{std::random_device{}()};
+  // instances from several threads. Seeded with more than one word so that
+  // generators of different threads do not collide.
+  thread_local std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   const std::uint64_t high = generator();
   std::uint64_t low = generator();
   // Version 4 (random) and the standard variant, so the text reads as a
@@ -174,8 +179,8 @@ Instance::Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDe
 }
 
 Instance::~Instance() {
-  // Properties go first: their connections may end instances that still
-  // look at shared schema data.
+  // The list is emptied before its properties end, so that instances ended
+  // by their releases never see it half destroyed.
   std::vector<std::unique_ptr<Property>> properties;
   properties.swap(properties_);
   properties.clear();

@@ -6,5 +6,15 @@ target_sources(corvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ModelProperty.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Testing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryPaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
 )
+# The built-in system library content, found by its absolute path in the
+# source tree (changeable at run time with SetSystemLibraryDirectory).
+get_filename_component(_corvane_system_library ${CMAKE_CURRENT_LIST_DIR}/../../content/system ABSOLUTE)
+target_compile_definitions(corvane_platform PRIVATE
+  CORVANE_SYSTEM_LIBRARY_DIRECTORY="${_corvane_system_library}/")
 include(${CMAKE_CURRENT_LIST_DIR}/serialization/sources.cmake)

@@ -34,12 +34,14 @@ class CORVANE_PLATFORM_API ScopedManagerOverride {
 // before and after; a difference is a leak or a double release.
 CORVANE_PLATFORM_API long LiveObjectCount();
 
-// The reference count of an instance (for tests of exact release).
+// The reference count of an instance (for tests of exact release); 0 for
+// null or for an instance that the host did not make.
 CORVANE_PLATFORM_API long ReferenceCount(const IAssetInstance* instance);
 
-// Drops every connection of every property of the instance. Instances that
-// connect to each other in a cycle keep each other alive; a test that builds
-// a cycle breaks it with this before releasing.
+// Drops every connection of every property of the instance and clears the
+// properties' connected flags. Instances that connect to each other in a
+// cycle keep each other alive; a test that builds a cycle breaks it with
+// this before releasing.
 CORVANE_PLATFORM_API void DisconnectAll(IAssetInstance* instance);
 
 // Builds an instance of a schema of its own, outside any library file.
@@ -90,7 +92,9 @@ class CORVANE_PLATFORM_API InstanceBuilder {
   // own reference; null is stored as a null connection) and marks it connected.
   InstanceBuilder& connect(IAssetInstance* instance);
 
-  // New instance; the caller releases it.
+  // New instance; the caller releases it. The properties, with the
+  // references of their connections, move into the instance: a builder
+  // builds once, and a later build() gives an instance without properties.
   IAssetInstance* build();
 
  private:

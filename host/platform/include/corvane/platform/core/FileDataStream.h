@@ -52,6 +52,9 @@ class CORVANE_PLATFORM_API FileDataStream : public IDataStream {
   std::string mode_;
   unsigned int bufferSize_;
   std::FILE* file_ = nullptr;
+  // stdio needs a flush or seek between reading and writing; this records
+  // which of the two came last (0 neither, 1 read, 2 write).
+  int lastDirection_ = 0;
 };
 
 }  // namespace io

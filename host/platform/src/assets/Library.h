@@ -1,0 +1,80 @@
+// An asset library read from a folder: its library file (LibraryFile.h)
+// and the files beside it (texture images). Libraries are opened and
+// closed by the manager, which shares one object between opens of the same
+// library file; nothing else ends them.
+//
+// Threads: no locks; one thread at a time, like the rest of the API.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/platform/Export.h"
+#include "corvane/platform/assets/AssetApi.h"
+#include "assets/LibraryFile.h"
+#include "assets/Model.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+class LookupResult;
+
+class CORVANE_PLATFORM_API Library : public IAssetLibrary, private LiveCounted {
+ public:
+  // Reads the library at `path`: a folder holding the library file, or the
+  // library file itself. Null when the file cannot be read or is malformed;
+  // `error` (when given) then says why.
+  static std::unique_ptr<Library> Open(const std::string& path, std::string* error = nullptr);
+  // The canonical path of the library file that Open(path) would read, or
+  // empty when there is none.
+  static std::string FilePathOf(const std::string& path);
+  // Ends the lookup results still outstanding and the library's references
+  // to its assets; instances made from them live on.
+  ~Library() override;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  // Never null; an id the library lacks gives an empty result.
+  AssetLookupResult* findAsset(const IString& assetId) override;
+  // Ignores null and results this library did not hand out.
+  void releaseResult(AssetLookupResult* result) override;
+  // Null unless `asset` is one of this library's own assets.
+  IAssetInstance* instantiate(const IAssetDefinition* asset) override;
+  // `uri` is an asset URI ("zem:?asset=/maps/a.png") or a plain relative
+  // path naming a file inside the library folder. The copy is named by
+  // SafeFileName() inside `folder` (made when missing; empty: the private
+  // folder of the process), overwriting a file of that name. False, with
+  // `path` untouched, when the library holds no such file or the copy fails.
+  bool extractFile(IString& path, const IString& uri, const IString& folder, int flags) override;
+  bool getIdentifier(IString& identifier) const override;
+  // The path as it was given to Open().
+  bool getPath(IString& path) const override;
+
+  const std::string& identifier() const { return content_.identifier; }
+  const std::string& path() const { return path_; }
+  const std::string& directory() const { return directory_; }
+  // The canonical path of the library file: two opens of the same file
+  // share one library.
+  const std::string& filePath() const { return filePath_; }
+  const std::vector<DefinitionReference>& assets() const { return content_.assets; }
+  // Borrowed; null when there is no asset of that id.
+  const AssetDefinition* asset(const std::string& id) const;
+  std::size_t outstandingResults() const { return results_.size(); }
+
+ private:
+  Library(std::string path, std::string directory, std::string filePath, LibraryContent content);
+
+  std::string path_;
+  std::string directory_;
+  std::string filePath_;
+  LibraryContent content_;
+  std::vector<std::unique_ptr<LookupResult>> results_;
+};
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include "assets/LibraryPaths.h"
+
+#include <system_error>
+
+#include "assets/Model.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A component that Windows could read as a step up: "..", "...", ". .",
+// ".. " (trailing dots and spaces are dropped there).
+bool IsDotsAndSpaces(const std::string& component) {
+  if (component.empty() || component == ".") return false;
+  for (char c : component) {
+    if (c != '.' && c != ' ') return false;
+  }
+  return true;
+}
+
+std::string WithNativeSeparators(std::string text) {
+#if !defined(_WIN32)
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return text;
+}
+
+// True when `inner` is `outer` or lies below it; both canonical.
+bool IsWithin(const fs::path& outer, const fs::path& inner) {
+  auto o = outer.begin();
+  auto i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator of the folder
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsContainedRelativePath(const std::string& relative) {
+  if (relative.empty() || IsSeparator(relative.front())) return false;
+  std::string component;
+  for (char c : relative) {
+    if (c == '\0' || c == ':') return false;
+    if (IsSeparator(c)) {
+      if (IsDotsAndSpaces(component)) return false;
+      component.clear();
+    } else {
+      component += c;
+    }
+  }
+  return !IsDotsAndSpaces(component);
+}
+
+std::string ResolveInFolder(const std::string& folder, const std::string& relative) {
+  if (folder.empty() || !IsContainedRelativePath(relative)) return std::string();
+  std::error_code error;
+  const fs::path folderPath = PathFromUtf8(folder);
+  const fs::path base = fs::canonical(folderPath, error);
+  if (error) return std::string();
+
+  const std::string nativeRelative = WithNativeSeparators(relative);
+  const fs::path candidate = folderPath / PathFromUtf8(nativeRelative);
+  if (!fs::is_regular_file(candidate, error) || error) return std::string();
+  // A link inside the folder may still point outside it.
+  const fs::path real = fs::canonical(candidate, error);
+  if (error || !IsWithin(base, real)) return std::string();
+
+  std::string joined = folder;
+  if (!IsSeparator(joined.back())) joined += static_cast<char>(fs::path::preferred_separator);
+  return joined + nativeRelative;
+}
+
+fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
+
+std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
+
+std::string PrivateExtractionFolder() {
+  static std::string folder;
+  if (!folder.empty()) return folder;
+  std::error_code error;
+  const fs::path temp = fs::temp_directory_path(error);
+  if (error) return std::string();
+  const fs::path made = temp / ("corvane-assets-" + NewGuid());
+  fs::create_directories(made, error);
+  if (error) return std::string();
+  folder = Utf8FromPath(made);
+  return folder;
+}
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,160 @@
+#include "assets/Manager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assets/Model.h"
+#include "assets/serialization/Serialization.h"
+#include "corvane/platform/assets/Testing.h"
+
+#ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
+#define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
+#endif
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace {
+
+// The manager that a testing::ScopedManagerOverride put in place.
+IAssetLibraryManager* overrideManager = nullptr;
+bool overrideActive = false;
+
+}  // namespace
+
+std::string DefaultSystemLibraryDirectory() { return CORVANE_SYSTEM_LIBRARY_DIRECTORY; }
+
+Manager::Manager() = default;
+
+Manager::~Manager() = default;
+
+Manager& Manager::Process() {
+  // Deliberately never destroyed: the plug-in's system-library holder ends
+  // at unload, possibly after this library's own statics, and still closes
+  // its library through the manager.
+  static Manager* const process = new Manager;
+  return *process;
+}
+
+bool Manager::initialize() {
+  ++references_;
+  return true;
+}
+
+void Manager::release() {
+  if (references_ > 0) --references_;
+}
+
+ManagerSettings* Manager::getSettings() { return &settings_; }
+
+bool Manager::getSystemLibraryDirectory(IString& directory) const {
+  AssignUtf8(directory, systemLibraryDirectory());
+  return true;
+}
+
+unsigned int Manager::getLibraryCount() const { return static_cast<unsigned int>(1 + listed_.size()); }
+
+bool Manager::getLibraryType(unsigned int index, int& type) const {
+  if (index == 0) {
+    type = kLibraryTypeSystem;
+    return true;
+  }
+  if (index > listed_.size()) return false;
+  type = listed_[index - 1].type;
+  return true;
+}
+
+bool Manager::getLibraryPath(unsigned int index, IString& path) const {
+  if (index == 0) {
+    AssignUtf8(path, systemLibraryDirectory());
+    return true;
+  }
+  if (index > listed_.size()) return false;
+  AssignUtf8(path, listed_[index - 1].path);
+  return true;
+}
+
+IAssetLibrary* Manager::openLibrary(const IString& path) {
+  const std::string text = path.toUtf8();
+  const std::string filePath = Library::FilePathOf(text);
+  if (filePath.empty()) return nullptr;
+  for (OpenLibrary& open : open_) {
+    if (open.library->filePath() == filePath) {
+      ++open.opens;
+      return open.library.get();
+    }
+  }
+  std::unique_ptr<Library> library = Library::Open(text);
+  if (!library) return nullptr;
+  open_.push_back(OpenLibrary{std::move(library), 1});
+  return open_.back().library.get();
+}
+
+void Manager::closeLibrary(IAssetLibrary* library) {
+  auto found = std::find_if(open_.begin(), open_.end(),
+                            [library](const OpenLibrary& open) { return open.library.get() == library; });
+  if (found == open_.end()) return;
+  if (--found->opens == 0) open_.erase(found);
+}
+
+IAssetLibrary* Manager::findLibrary(const IString& identifier) {
+  const std::string wanted = identifier.toUtf8();
+  if (wanted.empty()) return nullptr;
+  for (OpenLibrary& open : open_) {
+    if (open.library->identifier() == wanted) return open.library.get();
+  }
+  return nullptr;
+}
+
+IAssetSerializer* Manager::createSerializer(const IAssetSerializer::Options& options) {
+  return CreateSerializer(options);
+}
+
+IAssetDeserializer* Manager::createDeserializer() { return CreateDeserializer(); }
+
+void Manager::setSystemLibraryDirectory(const std::string& directory) { systemDirectory_ = directory; }
+
+std::string Manager::systemLibraryDirectory() const {
+  return systemDirectory_.empty() ? DefaultSystemLibraryDirectory() : systemDirectory_;
+}
+
+void Manager::addLibrary(const std::string& path, int type) { listed_.push_back(ListedLibrary{path, type}); }
+
+unsigned int Manager::openCount(const IAssetLibrary* library) const {
+  for (const OpenLibrary& open : open_) {
+    if (open.library.get() == library) return open.opens;
+  }
+  return 0;
+}
+
+}  // namespace host
+
+IAssetLibraryManager* GetIAssetLibraryManager() {
+  if (host::overrideActive) return host::overrideManager;
+  return &host::Manager::Process();
+}
+
+void SetSystemLibraryDirectory(const IString& directory) {
+  host::Manager::Process().setSystemLibraryDirectory(directory.toUtf8());
+}
+
+namespace testing {
+
+ScopedManagerOverride::ScopedManagerOverride(IAssetLibraryManager* manager)
+    : previous_(host::overrideManager), previousActive_(host::overrideActive) {
+  host::overrideManager = manager;
+  host::overrideActive = true;
+}
+
+ScopedManagerOverride::~ScopedManagerOverride() {
+  host::overrideManager = previous_;
+  host::overrideActive = previousActive_;
+}
+
+}  // namespace testing
+
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,103 @@
+// The host's asset library manager: one per process behind
+// GetIAssetLibraryManager(), reached by reference counting through
+// initialize()/release(); tests may make managers of their own and put one
+// in place with testing::ScopedManagerOverride.
+//
+// Library list. Index 0 is always the system library (type 8) at the
+// system library directory; libraries added with addLibrary() follow in the
+// order they were added. The list only names libraries: openLibrary() opens
+// any folder that holds a library file, listed or not.
+//
+// Open libraries. Opening the same library file again (by any spelling of
+// its path) answers the library already open and counts the open;
+// closeLibrary() undoes one open and ends the library with the last.
+// findLibrary() answers open libraries only, the earliest opened first when
+// two share an identifier. A manager that ends closes what is still open.
+//
+// Reference count. Operations do not depend on it: it records how many
+// initialize() calls wait for their release(), so that a test can see them
+// paired. release() without a matching initialize() changes nothing.
+//
+// Threads: no locks; one thread at a time, like the rest of the API.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/platform/Export.h"
+#include "corvane/platform/assets/AssetApi.h"
+#include "assets/Library.h"
+#include "assets/Settings.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+// Library type codes of the list besides kLibraryTypeSystem.
+constexpr int kLibraryTypeUser = 1;
+
+// The built-in system library content (host/platform/content/system/),
+// absolute, ending with a separator.
+CORVANE_PLATFORM_API std::string DefaultSystemLibraryDirectory();
+
+class CORVANE_PLATFORM_API Manager : public IAssetLibraryManager {
+ public:
+  Manager();
+  ~Manager() override;
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // The manager of the process. Never destroyed, so that libraries held
+  // until the very end of the process can still be closed through it.
+  static Manager& Process();
+
+  bool initialize() override;
+  void release() override;
+  ManagerSettings* getSettings() override;
+  // Always true: the directory set last, or the built-in one.
+  bool getSystemLibraryDirectory(IString& directory) const override;
+  unsigned int getLibraryCount() const override;
+  // False, with the out argument untouched, for an index beyond the list.
+  bool getLibraryType(unsigned int index, int& type) const override;
+  bool getLibraryPath(unsigned int index, IString& path) const override;
+  IAssetLibrary* openLibrary(const IString& path) override;
+  // Ignores null and libraries that this manager has not open.
+  void closeLibrary(IAssetLibrary* library) override;
+  IAssetLibrary* findLibrary(const IString& identifier) override;
+  IAssetSerializer* createSerializer(const IAssetSerializer::Options& options) override;
+  IAssetDeserializer* createDeserializer() override;
+
+  // Empty: the built-in content. Libraries already open stay as they are.
+  void setSystemLibraryDirectory(const std::string& directory);
+  // The directory set last, or DefaultSystemLibraryDirectory().
+  std::string systemLibraryDirectory() const;
+  void addLibrary(const std::string& path, int type);
+  long referenceCount() const { return references_; }
+  // How many opens of `library` wait for their close; 0 for one not open.
+  unsigned int openCount(const IAssetLibrary* library) const;
+  std::size_t openLibraryCount() const { return open_.size(); }
+  Settings& settings() { return settings_; }
+
+ private:
+  struct OpenLibrary {
+    std::unique_ptr<Library> library;
+    unsigned int opens = 0;
+  };
+  struct ListedLibrary {
+    std::string path;
+    int type = 0;
+  };
+
+  long references_ = 0;
+  std::string systemDirectory_;
+  std::vector<ListedLibrary> listed_;
+  std::vector<OpenLibrary> open_;
+  Settings settings_;
+};
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,49 @@
+// The manager's settings: where relative file paths of asset data are
+// looked up. The library directory is searched first, then the texture
+// folders in the order they were added; a path never resolves outside the
+// folder it was found in.
+//
+// Threads: no locks; one thread at a time, like the rest of the API.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corvane/platform/Export.h"
+#include "corvane/platform/assets/AssetApi.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+class CORVANE_PLATFORM_API Settings : public ManagerSettings {
+ public:
+  Settings();
+  ~Settings() override;
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  // An empty directory removes the library directory from the search.
+  void setLibraryDirectory(const IString& directory) override;
+  // Empty folders and folders already listed are ignored.
+  void addTextureFolder(const IString& folder) override;
+  // Refuses empty, absolute and rooted paths, drive letters and any other
+  // ":", and ".." components; fullPath is emptied then and when no folder
+  // holds the file.
+  bool resolveFilePath(const IString& path, IString& fullPath) const override;
+
+  const std::string& libraryDirectory() const { return libraryDirectory_; }
+  const std::vector<std::string>& textureFolders() const { return textureFolders_; }
+  // Forgets the library directory and every texture folder.
+  void clear();
+
+ private:
+  std::string libraryDirectory_;
+  std::vector<std::string> textureFolders_;
+};
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,234 @@
+// The platform file stream on stdio, and the pooled heap that stores it.
+//
+// stdio keeps one file position for reading and writing, which is what the
+// interface promises. It requires a flush or a seek between a write and a
+// following read, and a seek between a read and a following write; the
+// stream inserts a no-op seek whenever the direction changes.
+#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
+#define _FILE_OFFSET_BITS 64
+#endif
+
+#include "corvane/platform/core/FileDataStream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
+#include "Utf.h"
+
+namespace corvane {
+namespace platform {
+namespace core {
+
+namespace {
+
+enum Direction { kNone = 0, kReading = 1, kWriting = 2 };
+
+std::int64_t Tell(std::FILE* file) {
+#if defined(_WIN32)
+  return _ftelli64(file);
+#else
+  return static_cast<std::int64_t>(ftello(file));
+#endif
+}
+
+bool SeekTo(std::FILE* file, std::int64_t position, int whence) {
+#if defined(_WIN32)
+  return _fseeki64(file, position, whence) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(position), whence) == 0;
+#endif
+}
+
+// What the stdio mode string lets the stream do.
+bool ModeReads(const std::string& mode) {
+  return !mode.empty() && (mode[0] == 'r' || mode.find('+') != std::string::npos);
+}
+bool ModeWrites(const std::string& mode) {
+  return !mode.empty() && (mode[0] == 'w' || mode[0] == 'a' || mode.find('+') != std::string::npos);
+}
+
+std::atomic<bool> gRefuseAllocations{false};
+
+}  // namespace
+
+namespace io {
+
+FileDataStream::FileDataStream(const string::WideString& path, const string::WideString& mode,
+                               unsigned int bufferSize)
+    : path_(hostutf::WideToUtf8(path.string())), mode_(hostutf::WideToUtf8(mode.string())), bufferSize_(bufferSize) {}
+
+FileDataStream::~FileDataStream() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void* FileDataStream::operator new(std::size_t size) {
+  void* block = memory::PooledHeap::malloc(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FileDataStream::operator delete(void* block) { memory::PooledHeap::free(block); }
+
+bool FileDataStream::open() {
+  if (file_ != nullptr) return true;
+  if (path_.empty() || mode_.empty()) return false;
+#if defined(_WIN32)
+  file_ = _wfopen(hostutf::Utf8ToWide(path_).c_str(), hostutf::Utf8ToWide(mode_).c_str());
+#else
+  file_ = std::fopen(path_.c_str(), mode_.c_str());
+#endif
+  if (file_ == nullptr) return false;
+  if (bufferSize_ > 0) std::setvbuf(file_, nullptr, _IOFBF, bufferSize_);
+  lastDirection_ = kNone;
+  return true;
+}
+
+bool FileDataStream::close() {
+  if (file_ == nullptr) return false;
+  // fclose flushes; a write that only failed at the flush is reported here.
+  const bool failed = std::ferror(file_) != 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  lastDirection_ = kNone;
+  return closed && !failed;
+}
+
+bool FileDataStream::streamAux() { return file_ != nullptr; }
+
+bool FileDataStream::openRead() { return ModeReads(mode_) && open(); }
+bool FileDataStream::closeRead() { return close(); }
+
+bool FileDataStream::canRead() {
+  if (file_ == nullptr || !ModeReads(mode_)) return false;
+  const std::int64_t here = trySeekRead(0, 1);
+  const std::int64_t end = seekRead(0, 2);
+  seekRead(here, 0);
+  return here >= 0 && here < end;
+}
+
+unsigned int FileDataStream::read(void* buffer, unsigned int count) {
+  if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeReads(mode_)) return 0;
+  if (lastDirection_ == kWriting) SeekTo(file_, 0, SEEK_CUR);
+  lastDirection_ = kReading;
+  const std::size_t got = std::fread(buffer, 1, count, file_);
+  // A short read at the end is normal; the end flag must not stick for the
+  // next positioning call.
+  std::clearerr(file_);
+  return static_cast<unsigned int>(got);
+}
+
+bool FileDataStream::readExact(void* buffer, unsigned int count) {
+  if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeReads(mode_)) return false;
+  const std::int64_t here = trySeekRead(0, 1);
+  const std::int64_t end = seekRead(0, 2);
+  seekRead(here, 0);
+  if (here < 0 || end - here < static_cast<std::int64_t>(count)) return false;
+  if (read(buffer, count) == count) return true;
+  seekRead(here, 0);
+  return false;
+}
+
+// Both sides share the file's one position. Reading positions stay inside the
+// data; writing positions may pass its end (the gap reads as zero bytes once
+// something is written after it).
+std::int64_t FileDataStream::seekRead(std::int64_t distance, int origin) {
+  if (file_ == nullptr) return -1;
+  const std::int64_t here = Tell(file_);
+  if (!SeekTo(file_, 0, SEEK_END)) return -1;
+  const std::int64_t end = Tell(file_);
+  std::int64_t target = distance;
+  if (origin == 1) target = here + distance;
+  if (origin == 2) target = end + distance;
+  if (target < 0) target = 0;
+  if (target > end) target = end;
+  SeekTo(file_, target, SEEK_SET);
+  lastDirection_ = kNone;
+  return Tell(file_);
+}
+
+std::int64_t FileDataStream::trySeekRead(std::int64_t distance, int origin) {
+  if (file_ == nullptr) return -1;
+  const std::int64_t here = Tell(file_);
+  if (origin != 0 && origin != 1 && origin != 2) return here;
+  if (!SeekTo(file_, 0, SEEK_END)) return -1;
+  const std::int64_t end = Tell(file_);
+  std::int64_t target = distance;
+  if (origin == 1) target = here + distance;
+  if (origin == 2) target = end + distance;
+  if (target < 0 || target > end) target = here;
+  SeekTo(file_, target, SEEK_SET);
+  lastDirection_ = kNone;
+  return Tell(file_);
+}
+
+bool FileDataStream::openWrite() { return ModeWrites(mode_) && open(); }
+bool FileDataStream::closeWrite() { return close(); }
+bool FileDataStream::canWrite() { return file_ != nullptr && ModeWrites(mode_); }
+
+unsigned int FileDataStream::write(const void* buffer, unsigned int count) {
+  if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeWrites(mode_)) return 0;
+  if (lastDirection_ == kReading) SeekTo(file_, 0, SEEK_CUR);
+  lastDirection_ = kWriting;
+  return static_cast<unsigned int>(std::fwrite(buffer, 1, count, file_));
+}
+
+bool FileDataStream::writerAux(std::uint32_t, std::uint32_t) { return file_ != nullptr; }
+
+std::int64_t FileDataStream::seekWrite(std::int64_t distance, int origin) {
+  if (file_ == nullptr) return -1;
+  const std::int64_t here = Tell(file_);
+  if (origin != 0 && origin != 1 && origin != 2) return here;
+  std::int64_t target = distance;
+  if (origin == 1) target = here + distance;
+  if (origin == 2) {
+    if (!SeekTo(file_, 0, SEEK_END)) return -1;
+    target = Tell(file_) + distance;
+  }
+  if (target < 0) target = 0;
+  SeekTo(file_, target, SEEK_SET);
+  lastDirection_ = kNone;
+  return Tell(file_);
+}
+
+std::int64_t FileDataStream::trySeekWrite(std::int64_t distance, int origin) {
+  if (file_ == nullptr) return -1;
+  const std::int64_t here = Tell(file_);
+  if (origin != 0 && origin != 1 && origin != 2) return here;
+  std::int64_t target = distance;
+  if (origin == 1) target = here + distance;
+  if (origin == 2) {
+    if (!SeekTo(file_, 0, SEEK_END)) return -1;
+    target = Tell(file_) + distance;
+  }
+  if (target < 0) target = here;
+  SeekTo(file_, target, SEEK_SET);
+  lastDirection_ = kNone;
+  return Tell(file_);
+}
+
+}  // namespace io
+
+namespace memory {
+
+void* PooledHeap::malloc(std::size_t size) {
+  if (gRefuseAllocations.load()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void PooledHeap::free(void* block) { std::free(block); }
+
+void PooledHeap::setRefuseAllocations(bool refuse) { gRefuseAllocations.store(refuse); }
+
+}  // namespace memory
+}  // namespace core
+}  // namespace platform
+}  // namespace corvane

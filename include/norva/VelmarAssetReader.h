@@ -1,0 +1,69 @@
+// Serialized assets read back into live asset instances.
+//
+// A VelmarAssetReader reads serialized assets from files or blobs through the
+// asset API's deserializer, then extracts the instances of requested ids into
+// a VelmarAssetInstanceSet. While extracting it makes every file that an
+// asset URI ("zem:?asset=/..." or "zem:?asset=\...") names available as an
+// ordinary file in its extraction folder, and rewrites the URI to that file's
+// path; each distinct URI text is extracted once over the reader's life.
+//
+// Lifetime: extracted instances are read through the reader's deserializer
+// and streams, so use them only while the reader exists. Blobs given to Read
+// are copied and may be freed at once.
+//
+// Threads: one thread at a time; no locks. The process-wide asset library
+// manager is reached through short-lived references.
+#pragma once
+
+#include "norva/Export.h"
+#include "norva/VelmarAssetInstanceSet.h"
+#include "norvacore/IdSet.h"
+#include "norvacore/Strings.h"
+
+namespace Norva {
+
+class VelmarAssetReaderState;
+
+class NORVA_API VelmarAssetReader {
+ public:
+  // libraryPath: an asset library to open as a further source of referenced
+  // files; extractionFolder: where referenced files are made (empty: a
+  // private folder of the process). Either may be empty. Never fails
+  // visibly: without a manager or deserializer every Read answers false and
+  // ExtractAssets extracts nothing.
+  VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder);
+  // Releases the deserializer, closes the libraries opened for it and ends
+  // every stream handed to it.
+  ~VelmarAssetReader();
+  VelmarAssetReader(const VelmarAssetReader&) = delete;
+  VelmarAssetReader& operator=(const VelmarAssetReader&) = delete;
+
+  // Reads serialized assets from the file at path (opened for reading only).
+  // False when the file cannot be opened, when there is no deserializer or
+  // when it refuses the data.
+  bool Read(const UTF16String& path);
+  // Reads serialized assets from a copy of `size` bytes at `bytes`. False
+  // when bytes is null while size is above 0, when there is no deserializer
+  // or when it refuses the data.
+  bool Read(unsigned int size, unsigned char* bytes);
+
+  // Appends the instance of each id, in the order of ids, after resolving its
+  // library references and extracting the files its URIs name. Empty ids,
+  // unknown ids and instances whose references stay unresolved are left out.
+  // Always true. Each instance appended is a new reference, meant to be used
+  // while the reader exists. The caller releases it with `release()`.
+  bool ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
+
+  // The paths of all files extracted so far, in ascending order of their
+  // URIs, as a new array of ExtractedTextureFileCount() elements. When none
+  // was extracted, files is left untouched. The int is not consulted. The
+  // caller releases the array with delete[].
+  void ExtractedTextureFiles(int, UTF16String*& files) const;
+  // The number of elements ExtractedTextureFiles hands out now.
+  unsigned int ExtractedTextureFileCount() const;
+
+ private:
+  VelmarAssetReaderState* const state_;
+};
+
+}  // namespace Norva

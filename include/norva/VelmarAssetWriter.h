@@ -1,0 +1,57 @@
+// Asset instances serialized into a blob, a file or text.
+//
+// A VelmarAssetWriter hands the instances of a set to the asset API's
+// serializer once, at construction, and writes what the serializer holds on
+// every Write call, in any of the three forms, as often as asked. It also
+// reports the ids under which the instances are written.
+//
+// Lifetime: the instances are borrowed and must stay alive until the writer
+// is destroyed; changing the caller's set afterwards changes nothing.
+//
+// Threads: one thread at a time; no locks. The process-wide asset library
+// manager is reached through a short-lived reference.
+#pragma once
+
+#include "corvane/platform/assets/AssetApi.h"
+#include "norva/Export.h"
+#include "norva/VelmarAssetInstanceSet.h"
+#include "norvacore/IdSet.h"
+#include "norvacore/Strings.h"
+
+namespace Norva {
+
+class VelmarAssetWriterState;
+
+class NORVA_API VelmarAssetWriter {
+ public:
+  // Null entries of the set are passed over. Never fails visibly: without a
+  // manager or serializer every Write answers false.
+  VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
+                    const corvane::platform::assets::IAssetSerializer::Options& options);
+  // Header on, connected assets included, library references kept; the
+  // bytes of files that file URIs name are packed into the output when
+  // packReferencedFiles is true.
+  VelmarAssetWriter(const VelmarAssetInstanceSet& instances, bool packReferencedFiles);
+  ~VelmarAssetWriter();
+  VelmarAssetWriter(const VelmarAssetWriter&) = delete;
+  VelmarAssetWriter& operator=(const VelmarAssetWriter&) = delete;
+
+  // Serializes into a new blob of `size` bytes. The blob is handed over
+  // whatever the answer (size 0 and null without a serializer). ids receives
+  // the written ids, each once, in set order. The caller releases the blob
+  // with delete[].
+  bool Write(unsigned int& size, unsigned char*& bytes, IdSet& ids);
+  // Serializes into text. text is replaced only when the serializer produced
+  // some; false without a serializer.
+  bool Write(UTF8String& text);
+  // Serializes into the file at path, creating it or replacing its contents.
+  // False when there is no serializer (an existing file is then left
+  // untouched), when the file cannot be opened or when writing fails. ids
+  // receives the written ids in every case.
+  bool Write(const UTF16String& path, IdSet& ids);
+
+ private:
+  VelmarAssetWriterState* const state_;
+};
+
+}  // namespace Norva

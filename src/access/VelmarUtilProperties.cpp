@@ -1,0 +1,190 @@
+// VelmarUtil's typed property reads and writes and its texture connections.
+// Each function looks its property up once and answers false, with the out
+// argument untouched, for a null instance, an empty name, a missing property,
+// a type code it does not accept or a value without the view it needs.
+#include <initializer_list>
+
+#include "access/AssetPtr.h"
+#include "norva/VelmarUtil.h"
+
+namespace Norva {
+
+namespace {
+
+namespace assets = corvane::platform::assets;
+namespace platform_string = corvane::platform::core::string;
+
+const wchar_t kBitmapSchemaName[] = L"UnifiedBitmapSchema";
+
+assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
+                                     const platform_string::UTF8String& name) {
+  if (instance == nullptr || name.isEmpty()) return nullptr;
+  return instance->findProperty(platform_string::WideString(platform_string::UTF8String(name.string())));
+}
+
+bool TypeIsOneOf(const assets::IProperty& property, std::initializer_list<int> codes) {
+  const int type = property.getType();
+  for (int code : codes) {
+    if (type == code) return true;
+  }
+  return false;
+}
+
+// The scalar value of a scalar property, or null. The view is tested even
+// though a scalar property always holds one: a foreign value must not be
+// used as a scalar.
+assets::IScalarValue* ScalarValueOf(const assets::IAssetInstance* instance, const platform_string::UTF8String& name) {
+  assets::IProperty* property = FindNamedProperty(instance, name);
+  if (property == nullptr || property->getType() != assets::kPropertyScalar) return nullptr;
+  return dynamic_cast<assets::IScalarValue*>(property->getValue());
+}
+
+UnitTypeEnum ToUnitType(int unitCode) {
+  switch (unitCode) {
+    case assets::kUnitCodeMeter: return kUnitMeter;
+    case assets::kUnitCodeKilometer: return kUnitKilometer;
+    case assets::kUnitCodeCentimeter: return kUnitCentimeter;
+    case assets::kUnitCodeMillimeter: return kUnitMillimeter;
+    case assets::kUnitCodeInch: return kUnitInch;
+    case assets::kUnitCodeFoot: return kUnitFoot;
+    case assets::kUnitCodeYard: return kUnitYard;
+    case assets::kUnitCodeMile: return kUnitMile;
+    default: return kUnitNone;
+  }
+}
+
+UTF16String ToFrameworkText(const platform_string::WideString& text) { return UTF16String(text.string()); }
+
+}  // namespace
+
+bool VelmarUtil::GetConnectInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out) {
+  if (instance == nullptr || name.isEmpty()) return false;
+  const assets::IProperty* property = instance->findProperty(name);
+  if (property == nullptr) return false;
+  // Written as soon as the property exists, null included.
+  out = property->getConnectedInstance(0);
+  return out != nullptr;
+}
+
+bool VelmarUtil::GetTextureInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out) {
+  if (instance == nullptr || name.isEmpty()) return false;
+  const assets::IProperty* property = instance->findProperty(name);
+  if (property == nullptr) return false;
+
+  // A new reference: ended here unless it is handed out.
+  InstancePtr connected(property->getConnectedInstance(0));
+  if (!connected) return false;
+  const assets::ISchemaDefinition* schema = connected->getDefinition();
+  if (schema == nullptr) return false;
+  platform_string::WideString schemaName;
+  schema->getSchemaName(schemaName);
+  if (schemaName != platform_string::WideString(kBitmapSchemaName)) return false;
+  out = connected.release();
+  return true;
+}
+
+bool VelmarUtil::GetDiffuseTextureFile(const IAssetInstance* instance, const PlatformUTF8String& name,
+                                       UTF16String& text) {
+  const assets::IProperty* property = FindNamedProperty(instance, name);
+  if (property == nullptr ||
+      !TypeIsOneOf(*property, {assets::kPropertyText, assets::kPropertyUuid, assets::kPropertyUri,
+                               assets::kPropertyTextFurther})) {
+    return false;
+  }
+  const auto* value = dynamic_cast<const assets::IStringValue*>(property->getValue());
+  if (value == nullptr) return false;
+  platform_string::UTF8String entry;
+  // A value with no entry 0 has no text to report.
+  if (!value->getString(entry, 0)) return false;
+  text = UTF16String(UTF8String(entry.string()));
+  return true;
+}
+
+bool VelmarUtil::GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit) {
+  const assets::IScalarValue* value = ScalarValueOf(instance, name);
+  if (value == nullptr) return false;
+  unit = ToUnitType(value->getUnit());
+  return true;
+}
+
+bool VelmarUtil::GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& number) {
+  const assets::IScalarValue* value = ScalarValueOf(instance, name);
+  if (value == nullptr) return false;
+  number = value->getScalar(0);
+  return true;
+}
+
+bool VelmarUtil::GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, UTF16String& text) {
+  const assets::IProperty* property = FindNamedProperty(instance, name);
+  if (property == nullptr) return false;
+  const assets::IValue* value = property->getValue();
+  if (value == nullptr) return false;
+
+  platform_string::WideString entry;
+  bool read = false;
+  if (property->getType() == assets::kPropertyUri) {
+    const auto* uri = dynamic_cast<const assets::IUriValue*>(value);
+    read = uri != nullptr && uri->getUri(entry, 0);
+  } else if (property->getType() == assets::kPropertyText) {
+    const auto* string = dynamic_cast<const assets::IStringValue*>(value);
+    read = string != nullptr && string->getString(entry, 0);
+  }
+  // A value with no entry 0 has no text to report.
+  if (!read) return false;
+  text = ToFrameworkText(entry);
+  return true;
+}
+
+bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, const Color& color) {
+  assets::IProperty* property = FindNamedProperty(instance, name);
+  if (property == nullptr || property->getType() != assets::kPropertyColor) return false;
+  auto* value = dynamic_cast<assets::IColorValue*>(property->getValueForEdit());
+  if (value == nullptr) return false;
+  // The value's own answer: a refused colour is not reported as stored.
+  return value->setColor(color.FractionRed(), color.FractionGreen(), color.FractionBlue(), color.FractionAlpha(), 0);
+}
+
+bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name,
+                                  const UTF16String& text) {
+  assets::IProperty* property = FindNamedProperty(instance, name);
+  if (property == nullptr ||
+      !TypeIsOneOf(*property, {assets::kPropertyText, assets::kPropertyUuid, assets::kPropertyUri,
+                               assets::kPropertyTextFurther})) {
+    return false;
+  }
+  auto* value = dynamic_cast<assets::IStringValue*>(property->getValue());
+  if (value == nullptr) return false;
+  return value->setString(platform_string::WideString(std::wstring(text.Value(), text.Length())), 0);
+}
+
+bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double number) {
+  assets::IScalarValue* value = ScalarValueOf(instance, name);
+  if (value == nullptr) return false;
+
+  // Brought into the limits only when the range refuses the number: a number
+  // that the range accepts is stored as it is, whatever limits it reports.
+  double stored = number;
+  const assets::IScalarRange* range = value->getRange();
+  if (range != nullptr && !range->contains(number)) {
+    if (range->hasMaximum() && number > range->getMaximum()) {
+      stored = range->getMaximum();
+    } else if (range->hasMinimum()) {
+      const double minimum = range->getMinimum();
+      stored = minimum > number ? minimum : number;
+    }
+  }
+  return value->setScalar(stored, 0);
+}
+
+bool VelmarUtil::SetConnectedTextureAsset(IAssetInstance* instance, const UTF8String& name, IAssetInstance* texture) {
+  if (instance == nullptr || texture == nullptr) return false;
+  assets::IProperty* property = instance->findPropertyForEdit(
+      platform_string::WideString(platform_string::UTF8String(name.Value(), name.Length())));
+  if (property == nullptr) return false;
+  if (!property->connectAsset(texture)) return false;
+  property->setConnectedFlag(1);
+  instance->commitChanges();
+  return true;
+}
+
+}  // namespace Norva

@@ -1,0 +1,106 @@
+#include "norva/VelmarToCommonUtil.h"
+
+#include <memory>
+
+#include "access/AssetPtr.h"
+#include "access/SystemLibraryHolder.h"
+#include "convert/PropertyNames.h"
+#include "convert/TexturePaths.h"
+#include "norva/VelmarUtil.h"
+#include "norvacore/Utilities.h"
+
+namespace Norva {
+
+namespace {
+
+using corvane::platform::assets::IAssetInstance;
+using corvane::platform::core::string::WideString;
+
+// A new texture for the UnifiedBitmap connected to the channel `channelName`
+// of the generic instance, or null when the channel has none whose image file
+// exists. The caller deletes it.
+MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const WideString& channelName) {
+  IAssetInstance* connected = nullptr;
+  if (!VelmarUtil::GetTextureInstance(generic, channelName, connected)) return nullptr;
+  // The connection hands out a reference of our own.
+  const InstancePtr bitmap(connected);
+
+  UTF16String path;
+  if (!VelmarUtil::GetDiffuseTextureFile(bitmap.get(), "unifiedbitmap_Bitmap", path)) return nullptr;
+  if (!StringUtil::IsAbsolutePath(path)) {
+    path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), path);
+  }
+  if (!IOUtil::IsFileExisted(path)) return nullptr;
+
+  // The channel is part of the id: one image on two channels makes two
+  // textures.
+  const UTF8String id(path + UTF16String(L"_") + UTF16String(channelName.value()));
+  std::unique_ptr<MaterialTexture> texture(new MaterialTexture(id, StringUtil::ExtractFileName(path)));
+  texture->SetTextureFileReference(path);
+  texture->SetTextureType(IMaterialTexture::kTextureImage);
+
+  // Start values stand wherever a property is missing or not a scalar; every
+  // group is marked set either way.
+  double sizeX = 1.0;
+  double sizeY = 1.0;
+  VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleX", sizeX);
+  VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleY", sizeY);
+  // The unit of Y stands for both sizes.
+  UnitTypeEnum unit = kUnitNone;
+  if (VelmarUtil::GetPropertyUnit(bitmap.get(), "texture_RealWorldScaleY", unit) && unit != kUnitNone) {
+    const double factor = UnitUtil::ScaleFactorToCM(unit);
+    sizeX *= factor;
+    sizeY *= factor;
+  }
+  texture->SetTextureSizeForScale(sizeX, sizeY);
+
+  double scaleU = 1.0;
+  double scaleV = 1.0;
+  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_UScale", scaleU);
+  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_VScale", scaleV);
+  texture->SetTextureScale(scaleU, scaleV);
+
+  double degrees = 0.0;
+  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_WAngle", degrees);
+  texture->SetRotateAngle((MathUtil::kPI / 180.0) * degrees);
+
+  double offsetU = 0.0;
+  double offsetV = 0.0;
+  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_UOffset", offsetU);
+  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_VOffset", offsetV);
+  texture->SetTextureOffSet(offsetU, offsetV);
+  return texture.release();
+}
+
+// Stores a channel's texture id in the style and marks it specified.
+using TextureIdSetter = void (RenderStyle::*)(const UTF8String&);
+
+struct Channel {
+  const WideString* propertyName;
+  TextureIdSetter setTextureId;
+};
+
+}  // namespace
+
+bool VelmarToCommonUtil::ToCommonTexture(const IAssetInstance* asset, RenderStyle*& style, TextureList& textures) {
+  if (asset == nullptr || style == nullptr) return false;
+  const InstancePtr generic(VelmarUtil::GetGenericInstance(asset));
+  if (generic == nullptr) return false;
+
+  const Channel channels[] = {
+      {&propertynames::kGenericDiffuseWide, &RenderStyle::SetDiffuseTexture},
+      {&propertynames::kGenericBumpMapWide, &RenderStyle::SetBumpMap},
+      {&propertynames::kGenericCutoutOpacityWide, &RenderStyle::SetCutoutTexture},
+  };
+  for (const Channel& channel : channels) {
+    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), *channel.propertyName));
+    if (texture == nullptr) continue;
+    (style->*channel.setTextureId)(texture->Id());
+    textures.Add(texture.get());
+    // The list only points to it; from here on the caller owns it.
+    texture.release();
+  }
+  return true;
+}
+
+}  // namespace Norva

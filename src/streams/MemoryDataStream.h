@@ -1,0 +1,83 @@
+// A growable byte buffer behind the platform stream interface.
+//
+// The asset reader fills one with a serialized blob and lets the asset API
+// read from it; the asset writer lets the asset API write into one and takes
+// the bytes away with TakeBuffer. Reading and writing share one position.
+//
+// Growth is exact: a write that reaches the capacity reallocates to one byte
+// past its end and copies the whole old buffer, so writers should write in
+// large pieces. Every byte that open, growth or a forward write-seek adds is
+// zero, so no stale heap memory can reach a blob. Allocation failures throw
+// std::bad_alloc; everything else is answered. One thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "corvane/platform/core/DataStream.h"
+
+namespace Norva {
+
+class MemoryDataStream : public corvane::platform::core::io::IDataStream {
+ public:
+  // Holds no buffer; capacity, size and position are 0.
+  MemoryDataStream();
+  ~MemoryDataStream() override;
+
+  // Reading side. openRead/closeRead change nothing (openRead does not
+  // rewind). read copies up to count bytes from the position; 0 for a null
+  // buffer, a zero count or no data left. readExact copies all count bytes or
+  // nothing.
+  bool openRead() override;
+  bool closeRead() override;
+  bool canRead() override;
+  unsigned int read(void* buffer, unsigned int count) override;
+  bool readExact(void* buffer, unsigned int count) override;
+  // Clamps the target into [0, size]; an unknown origin counts from the start.
+  std::int64_t seekRead(std::int64_t distance, int origin) override;
+  // Moves only to a target inside the data (from the end: -size < d <= 0);
+  // answers the possibly unchanged position.
+  std::int64_t trySeekRead(std::int64_t distance, int origin) override;
+
+  // open and openWrite start over with a fresh 65536-byte buffer.
+  bool open() override;
+  bool close() override;
+  bool streamAux() override;
+
+  bool openWrite() override;
+  bool closeWrite() override;
+  bool canWrite() override;
+  // Copies count bytes at the position, growing the buffer as needed, and
+  // answers count. A null buffer with a count above 0 changes nothing and
+  // answers 0.
+  unsigned int write(const void* buffer, unsigned int count) override;
+  bool writerAux(std::uint32_t first, std::uint32_t second) override;
+  // May move past the data (growing the buffer to the target); never changes
+  // size. A target below 0: seekWrite goes to 0, trySeekWrite stays.
+  std::int64_t seekWrite(std::int64_t distance, int origin) override;
+  std::int64_t trySeekWrite(std::int64_t distance, int origin) override;
+
+  // Hands the buffer over: bytes receives it (null when none), length the low
+  // 32 bits of the data size; the stream is then empty. The caller releases
+  // the bytes with delete[].
+  void TakeBuffer(unsigned int& length, unsigned char*& bytes);
+
+  std::int64_t Capacity() const { return capacity_; }
+  std::int64_t Size() const { return size_; }
+  std::int64_t Position() const { return position_; }
+  // The buffer, or null. Borrowed; valid until the next write or seek.
+  const unsigned char* Data() const { return data_; }
+
+ private:
+  // Reallocates to exactly newCapacity bytes (only ever larger), keeping the
+  // old bytes and zeroing the new ones.
+  void Grow(std::int64_t newCapacity);
+  // The writing-side target, or -1 for an unknown origin.
+  bool WriteTarget(std::int64_t distance, int origin, std::int64_t& target) const;
+
+  unsigned char* data_;
+  std::int64_t capacity_;
+  std::int64_t size_;
+  std::int64_t position_;
+};
+
+}  // namespace Norva

@@ -1,0 +1,123 @@
+#include "jsonexport/FileRecordTable.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "corvane/platform/assets/Testing.h"
+#include "support/MockAssetApi.h"
+
+namespace Norva {
+namespace {
+
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
+using testsupport::FillText;
+using testsupport::TextIs;
+using ManagerOverride = corvane::platform::assets::testing::ScopedManagerOverride;
+
+// uri, full path, absolute flag
+using Record = std::tuple<std::string, std::string, bool>;
+
+std::vector<Record> Records(const FileRecordTable& table) {
+  std::vector<Record> records;
+  for (const FileRecord& record : table.SortedRecords()) {
+    records.emplace_back(record.uri.string(), record.fullPath.string(), record.isAbsolute);
+  }
+  return records;
+}
+
+TEST(FileRecordTableTest, ClassifiesPathsAsWritten) {
+  const struct {
+    const char* path;
+    bool absolute;
+  } cases[] = {
+      {"wood.png", false},
+      {"maps/wood.png", false},
+      {"sub\\name.png", false},
+      {"./wood.png", false},
+      {"", false},
+      {"C:\\maps\\wood.png", true},
+      {"c:wood.png", true},
+      {"\\maps\\wood.png", true},
+      {"\\\\server\\share\\wood.png", true},
+      {"/textures/wood.png", true},
+      {"file:///textures/wood.png", true},
+      {"zem:?asset=/x", true},
+      // A colon anywhere counts, not only as a drive letter.
+      {"maps/wood.png:v2", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsAbsoluteFilePath(c.path), c.absolute) << c.path;
+  }
+}
+
+class FileRecordTableWithManager : public ::testing::Test {
+ protected:
+  FileRecordTableWithManager() {
+    ON_CALL(manager_, getSettings()).WillByDefault(Return(&settings_));
+  }
+
+  NiceMock<testsupport::MockManagerSettings> settings_;
+  NiceMock<testsupport::MockAssetLibraryManager> manager_;
+  ManagerOverride override_{&manager_};
+  FileRecordTable table_;
+};
+
+TEST_F(FileRecordTableWithManager, ResolvesARelativePathOnceAndKeepsTheFirstRecord) {
+  EXPECT_CALL(settings_, resolveFilePath(TextIs("maps/wood.png"), _))
+      .WillOnce(FillText<1>("/library/maps/wood.png"));
+  table_.AddFileRecord("maps/wood.png");
+  table_.AddFileRecord("maps/wood.png");
+  EXPECT_EQ(Records(table_), (std::vector<Record>{{"maps/wood.png", "/library/maps/wood.png", false}}));
+}
+
+TEST_F(FileRecordTableWithManager, TakesAnAbsolutePathAsItsOwnFullPath) {
+  EXPECT_CALL(settings_, resolveFilePath(_, _)).Times(0);
+  table_.AddFileRecord("\\\\server\\share\\wood.png");
+  table_.AddFileRecord("D:\\maps\\wood.png");
+  EXPECT_EQ(Records(table_), (std::vector<Record>{{"D:\\maps\\wood.png", "D:\\maps\\wood.png", true},
+                                                  {"\\\\server\\share\\wood.png", "\\\\server\\share\\wood.png", true}}));
+}
+
+TEST_F(FileRecordTableWithManager, SortsByThePathAsWrittenAndKeepsTwoTextsOfOneFileApart) {
+  ON_CALL(settings_, resolveFilePath(TextIs("wood.png"), _)).WillByDefault(FillText<1>("/library/wood.png"));
+  ON_CALL(settings_, resolveFilePath(TextIs("b/stone.png"), _)).WillByDefault(FillText<1>("/library/b/stone.png"));
+  table_.AddFileRecord("wood.png");
+  table_.AddFileRecord("b/stone.png");
+  table_.AddFileRecord("/library/wood.png");
+  table_.AddFileRecord("B.png");
+  EXPECT_EQ(Records(table_), (std::vector<Record>{{"/library/wood.png", "/library/wood.png", true},
+                                                  {"B.png", "", false},
+                                                  {"b/stone.png", "/library/b/stone.png", false},
+                                                  {"wood.png", "/library/wood.png", false}}));
+}
+
+TEST_F(FileRecordTableWithManager, KeepsARelativePathThatCannotBeResolved) {
+  EXPECT_CALL(settings_, resolveFilePath(TextIs("missing.png"), _)).WillOnce(Return(false));
+  table_.AddFileRecord("missing.png");
+  EXPECT_EQ(Records(table_), (std::vector<Record>{{"missing.png", "", false}}));
+}
+
+TEST_F(FileRecordTableWithManager, KeepsARelativePathWhenTheManagerHasNoSettings) {
+  EXPECT_CALL(manager_, getSettings()).WillOnce(Return(nullptr));
+  table_.AddFileRecord("wood.png");
+  EXPECT_EQ(Records(table_), (std::vector<Record>{{"wood.png", "", false}}));
+}
+
+TEST(FileRecordTableTest, KeepsARelativePathWithoutManager) {
+  ManagerOverride noManager(nullptr);
+  FileRecordTable table;
+  table.AddFileRecord("wood.png");
+  table.AddFileRecord("/abs/wood.png");
+  EXPECT_EQ(Records(table), (std::vector<Record>{{"/abs/wood.png", "/abs/wood.png", true}, {"wood.png", "", false}}));
+}
+
+TEST(FileRecordTableTest, StartsEmpty) { EXPECT_TRUE(FileRecordTable().SortedRecords().empty()); }
+
+}  // namespace
+}  // namespace Norva
