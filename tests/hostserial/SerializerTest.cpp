@@ -257,6 +257,43 @@ TEST_F(MaterialWithTextures, WithoutPackingThePathsStayAndNothingIsPacked) {
   EXPECT_TRUE(path.isEmpty());
 }
 
+// Library textures name their images relative to the library directory or a
+// texture folder; the manager's settings find them.
+TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", {"maps/not-here.png", "maps/oak-bump.jpg"}, assets::kFlagFilePath)
+                         .build());
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockManagerSettings> settings;
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  EXPECT_CALL(settings, resolveFilePath(testsupport::TextIs("maps/oak-bump.jpg"), _))
+      .WillOnce(testsupport::FillText<1>(bumpPath));
+  EXPECT_CALL(settings, resolveFilePath(testsupport::TextIs("maps/not-here.png"), _)).WillOnce(Return(false));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UriMapper same = [](const std::string& uri) { return uri; };
+  EXPECT_EQ(Describe(read.get(), same),
+            "schema UnifiedBitmapSchema texture\n"
+            "definition UnifiedBitmap " + Text([&](auto& t) {
+              Owned<const assets::IAssetDefinition> definition(bitmap->getAssetDefinition());
+              return definition->getLibraryId(t);
+            }) + "\n"
+            "version " + Text([&](auto& t) { return bitmap->getVersionGuid(t); }) + "\n"
+            "property unifiedbitmap_Bitmap type 4 flags 1\n"
+            "  values maps/not-here.png zem:?asset=/oak-bump.jpg\n");
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("o")), 0));
+  EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
+}
+
 TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
   assets::IAssetSerializer::Options options = Packing(true);
   options.writeHeader = 0;
@@ -526,6 +563,30 @@ TEST_F(CrossLibrary, ReferenceStaysUnresolvedUntilTheRequestGivesTheLibrary) {
     ASSERT_NE(resolved, nullptr) << name;
     EXPECT_NE(resolved->findProperty(UTF8String("unifiedbitmap_Bitmap")), nullptr) << name;
   }
+}
+
+// A library that the manager has open gives its path to the reference.
+TEST_F(CrossLibrary, ReferenceCarriesThePathOfALibraryTheManagerHasOpen) {
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  ON_CALL(manager, findLibrary(testsupport::TextIs("textures"))).WillByDefault(Return(&library));
+  ON_CALL(library, getPath(_)).WillByDefault(testsupport::FillText<0>("/libraries/textures.json"));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  InstancePtr bitmap(
+      InstanceBuilder("UnifiedBitmapSchema", "texture").assetId("UnifiedBitmap").libraryId("textures").build());
+  InstancePtr material(
+      InstanceBuilder("GenericSchema", "materialappearance").texture("generic_diffuse").connect(bitmap.get()).build());
+  SerializerPtr serializer(host::CreateSerializer(Packing(false, false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, &request));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+
+  EXPECT_CALL(request, requestLibrary(Describes("/libraries/textures.json", "textures"))).WillOnce(Return(&library));
+  EXPECT_TRUE(read->resolveReferences(&request));
 }
 
 }  // namespace
