@@ -14,6 +14,7 @@
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
+#include "corvane/platform/core/FileDataStream.h"
 #include "support/MockAssetApi.h"
 #include "support/TempDir.h"
 
@@ -239,6 +240,38 @@ TEST_F(MaterialWithTextures, RoundTripPacksBothImagesByteForByte) {
               ::testing::ElementsAre("zem:?asset=/oak_diffuse.png", "zem:?asset=/oak-bump.jpg"));
   EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak_diffuse.png")), ImageBytes(300000, 1));
   EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak-bump.jpg")), ImageBytes(1234, 2));
+}
+
+// The same through files on the platform's file stream: the growth seek past
+// the end leaves no stray byte, and extraction reads from the open file.
+TEST_F(MaterialWithTextures, RoundTripThroughAFile) {
+  using corvane::platform::core::io::FileDataStream;
+  using corvane::platform::core::string::WideString;
+  const std::string blobPath = folder.file("material.blob");
+  UTF8String id;
+  {
+    SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+    ASSERT_TRUE(serializer->addAsset(material.get(), id));
+    std::unique_ptr<FileDataStream> file(new FileDataStream(WideString(UTF8String(blobPath)), L"wb+", 4096));
+    ASSERT_TRUE(file->openWrite());
+    ASSERT_TRUE(serializer->write(file.get(), 0));
+    file->close();
+    EXPECT_EQ(testsupport::ReadFile(blobPath), Serialize(*serializer));
+  }
+  std::unique_ptr<FileDataStream> file(new FileDataStream(WideString(UTF8String(blobPath)), L"rb", 4096));
+  ASSERT_TRUE(file->openRead());
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(file.get(), nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UriMapper extracted = [&](const std::string& uri) {
+    UTF8String path;
+    if (!deserializer->extractFile(path, UTF8String(uri), UTF8String(folder.file("from-file")), 0)) return uri;
+    return ByContent(path.string());
+  };
+  EXPECT_EQ(Describe(read.get(), extracted), Describe(material.get(), ByContent));
+  read.reset();
+  deserializer.reset();
 }
 
 TEST_F(MaterialWithTextures, WithoutPackingThePathsStayAndNothingIsPacked) {
