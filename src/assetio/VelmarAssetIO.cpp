@@ -1,0 +1,49 @@
+#include "norva/VelmarAssetIO.h"
+
+#include <memory>
+
+#include "streams/FileDataStream.h"
+
+namespace Norva {
+
+namespace {
+
+const unsigned int kFileBufferSize = 4096;
+
+}  // namespace
+
+VelmarAssetIO::VelmarAssetIO() = default;
+VelmarAssetIO::~VelmarAssetIO() = default;
+VelmarAssetIO& VelmarAssetIO::operator=(const VelmarAssetIO&) { return *this; }
+
+// Read access is all that loading needs: asking for update access would
+// refuse files on read-only installs and shares.
+bool VelmarAssetIO::LoadFileIntoBlob(const UTF16String& path, unsigned int size, unsigned char* buffer) {
+  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"rb", kFileBufferSize));
+  if (!stream->openRead()) return false;
+  unsigned int got = 0;
+  while (got < size) {
+    const unsigned int piece = stream->read(buffer + got, size - got);
+    if (piece == 0) break;
+    got += piece;
+  }
+  stream->closeRead();
+  return got == size;
+}
+
+bool VelmarAssetIO::SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path) {
+  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"wb+", kFileBufferSize));
+  corvane::platform::core::io::IDataWriteStream* writer = stream.get();
+  if (!writer->openWrite()) return false;
+  unsigned int written = 0;
+  while (written < size) {
+    const unsigned int piece = writer->write(buffer + written, size - written);
+    if (piece == 0) break;
+    written += piece;
+  }
+  // Buffered bytes reach the file only at the close, which may still fail.
+  const bool closed = writer->closeWrite();
+  return closed && written == size;
+}
+
+}  // namespace Norva

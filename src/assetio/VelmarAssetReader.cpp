@@ -1,0 +1,186 @@
+#include "norva/VelmarAssetReader.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "access/AssetLibraryManagerHandle.h"
+#include "access/AssetPtr.h"
+#include "assetio/AssetUri.h"
+#include "assetio/VelmarAssetLibraryRequest.h"
+#include "streams/FileDataStream.h"
+#include "streams/MemoryDataStream.h"
+
+namespace Norva {
+
+namespace assets = corvane::platform::assets;
+namespace io = corvane::platform::core::io;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+using PlatformWideString = corvane::platform::core::string::WideString;
+
+class VelmarAssetReaderState {
+ public:
+  VelmarAssetReaderState() : deserializer(nullptr), library(nullptr) {}
+
+  // Walks the instance's properties depth first, extracting the files that
+  // asset URIs name and following the first connection of every property.
+  // `path` holds the instances being walked, so that a connection cycle ends.
+  void ExtractReferencedFiles(const assets::IAssetInstance* instance, const PlatformWideString& folder,
+                              std::vector<const assets::IAssetInstance*>& path);
+  void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
+
+  assets::IAssetDeserializer* deserializer;
+  std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
+  assets::IAssetLibrary* library;
+  UTF16String extractionFolder;
+  std::map<UTF16String, UTF16String> extractedFiles;
+  // The deserializer may go on reading from these after Read returns.
+  std::vector<std::unique_ptr<io::IDataStream>> streams;
+};
+
+namespace {
+
+const unsigned int kFileBufferSize = 4096;
+
+UTF16String ToUTF16(const PlatformUTF8String& text) {
+  return UTF16String(UTF8String(text.string().data(), text.string().size()));
+}
+
+PlatformUTF8String ToPlatform(const UTF16String& text) {
+  const UTF8String utf8(text);
+  return PlatformUTF8String(utf8.Value(), utf8.Length());
+}
+
+}  // namespace
+
+void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder) {
+  const unsigned int count = uris->getCount();
+  for (unsigned int j = 0; j < count; ++j) {
+    PlatformUTF8String uri;
+    if (!uris->getUri(uri, j) || uri.isEmpty() || !IsAssetUri(uri.string())) continue;
+    const UTF16String key = ToUTF16(uri);
+    auto known = extractedFiles.find(key);
+    if (known != extractedFiles.end()) {
+      uris->setUri(ToPlatform(known->second), j);
+      continue;
+    }
+    PlatformUTF8String file;
+    bool extracted = deserializer->extractFile(file, uri, folder, 0);
+    if (!extracted && library != nullptr) {
+      file = PlatformUTF8String();
+      extracted = library->extractFile(file, uri, folder, 0);
+    }
+    if (!extracted) continue;
+    uris->setUri(file, j);
+    extractedFiles.emplace(key, ToUTF16(file));
+  }
+}
+
+void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance* instance,
+                                                    const PlatformWideString& folder,
+                                                    std::vector<const assets::IAssetInstance*>& path) {
+  if (instance == nullptr) return;
+  path.push_back(instance);
+  IteratorPtr iterator = MakePropertyIterator(instance, 1);
+  while (iterator && iterator->isValid()) {
+    assets::IProperty* property = iterator->current();
+    if (property != nullptr) {
+      if (property->getType() == assets::kPropertyUri) {
+        if (auto* uris = dynamic_cast<assets::IUriValue*>(property->getValueForEdit())) ExtractUris(uris, folder);
+      }
+      InstancePtr connected(property->getConnectedInstance(0));
+      if (connected && std::find(path.begin(), path.end(), connected.get()) == path.end()) {
+        ExtractReferencedFiles(connected.get(), folder, path);
+      }
+    }
+    iterator->next();
+  }
+  iterator.reset();
+  path.pop_back();
+}
+
+VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder)
+    : state_(new VelmarAssetReaderState) {
+  AssetLibraryManagerHandle handle;
+  if (handle.manager == nullptr) return;
+  state_->deserializer = handle.manager->createDeserializer();
+  if (state_->deserializer == nullptr) return;
+  state_->libraryRequest.reset(new VelmarAssetLibraryRequest);
+  if (!libraryPath.IsEmpty()) state_->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
+  if (!extractionFolder.IsEmpty()) state_->extractionFolder = extractionFolder;
+}
+
+// The order matters: the deserializer goes before the streams it reads and
+// the libraries it may refer to.
+VelmarAssetReader::~VelmarAssetReader() {
+  if (state_->deserializer != nullptr) state_->deserializer->release();
+  state_->deserializer = nullptr;
+  {
+    AssetLibraryManagerHandle handle;
+    if (handle.manager != nullptr && state_->library != nullptr) handle.manager->closeLibrary(state_->library);
+    state_->library = nullptr;
+    state_->extractedFiles.clear();
+    state_->libraryRequest.reset();
+    state_->streams.clear();
+  }
+  delete state_;
+}
+
+bool VelmarAssetReader::Read(const UTF16String& path) {
+  std::unique_ptr<io::IDataStream> owned(new FileDataStream(path.Value(), L"rb", kFileBufferSize));
+  io::IDataStream* stream = owned.get();
+  state_->streams.push_back(std::move(owned));
+  if (!stream->openRead()) return false;
+  if (state_->deserializer == nullptr || !state_->libraryRequest) return false;
+  return state_->deserializer->read(stream, state_->libraryRequest.get());
+}
+
+bool VelmarAssetReader::Read(unsigned int size, unsigned char* bytes) {
+  std::unique_ptr<MemoryDataStream> owned(new MemoryDataStream);
+  MemoryDataStream* stream = owned.get();
+  state_->streams.push_back(std::move(owned));
+  stream->openWrite();
+  // A null source copies nothing: there is no blob to read then.
+  const unsigned int copied = stream->write(bytes, size);
+  stream->closeWrite();
+  // Left at the end of the copy: the deserializer positions the stream itself.
+  stream->openRead();
+  if (copied != size) return false;
+  if (state_->deserializer == nullptr || !state_->libraryRequest) return false;
+  return state_->deserializer->read(stream, state_->libraryRequest.get());
+}
+
+bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
+  const PlatformWideString folder(state_->extractionFolder.Value());
+  for (unsigned int i = 0; i < ids.Size(); ++i) {
+    const UTF8String id = ids.At(i);
+    if (id.IsEmpty() || state_->deserializer == nullptr) continue;
+    InstancePtr instance(state_->deserializer->getAsset(PlatformUTF8String(id.Value(), id.Length())));
+    if (!instance) continue;
+    if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
+      instance->resolveReferences(state_->libraryRequest.get());
+    }
+    if (instance->hasUnresolvedReferences()) continue;  // released by its owner
+    std::vector<const assets::IAssetInstance*> path;
+    state_->ExtractReferencedFiles(instance.get(), folder, path);
+    // The reference passes to the caller with the set entry.
+    instances.Add(instance.get());
+    instance.release();
+  }
+  return true;
+}
+
+void VelmarAssetReader::ExtractedTextureFiles(int, UTF16String*& files) const {
+  if (state_->extractedFiles.empty()) return;
+  UTF16String* paths = new UTF16String[state_->extractedFiles.size()];
+  std::size_t i = 0;
+  for (const auto& entry : state_->extractedFiles) paths[i++] = entry.second;
+  files = paths;
+}
+
+unsigned int VelmarAssetReader::ExtractedTextureFileCount() const {
+  return static_cast<unsigned int>(state_->extractedFiles.size());
+}
+
+}  // namespace Norva

@@ -1,0 +1,117 @@
+#include "norva/VelmarAssetWriter.h"
+
+#include <memory>
+
+#include "access/AssetLibraryManagerHandle.h"
+#include "access/AssetPtr.h"
+#include "streams/FileDataStream.h"
+#include "streams/MemoryDataStream.h"
+
+namespace Norva {
+
+namespace assets = corvane::platform::assets;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+
+class VelmarAssetWriterState {
+ public:
+  VelmarAssetWriterState(const VelmarAssetInstanceSet& instances, const assets::IAssetSerializer::Options& options)
+      : instances(instances), options(options) {}
+
+  SerializerPtr serializer;
+  VelmarAssetInstanceSet instances;
+  IdSet assetIds;
+  assets::IAssetSerializer::Options options;
+};
+
+namespace {
+
+const unsigned int kFileBufferSize = 4096;
+
+assets::IAssetSerializer::Options OptionsPacking(bool packReferencedFiles) {
+  assets::IAssetSerializer::Options options;
+  options.writeHeader = 1;
+  options.compactStrings = 0;
+  options.writeDefaults = 0;
+  options.packReferencedFiles = packReferencedFiles ? 1 : 0;
+  options.includeConnectedAssets = 1;
+  options.writeTimestamps = 0;
+  options.keepLibraryReferences = 1;
+  return options;
+}
+
+// Hands every instance of the set to a new serializer, recording the ids.
+void Prepare(VelmarAssetWriterState& state) {
+  AssetLibraryManagerHandle handle;
+  if (handle.manager == nullptr) return;
+  state.serializer.reset(handle.manager->createSerializer(state.options));
+  if (!state.serializer) return;
+  for (unsigned int i = 0; i < state.instances.Size(); ++i) {
+    const assets::IAssetInstance* instance = state.instances.At(i);
+    if (instance == nullptr) continue;
+    PlatformUTF8String id;
+    if (state.serializer->addAsset(instance, id)) {
+      state.assetIds.AddWithUniquenessCheck(UTF8String(id.string().data(), id.string().size()));
+    }
+  }
+}
+
+}  // namespace
+
+VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
+                                     const assets::IAssetSerializer::Options& options)
+    : state_(new VelmarAssetWriterState(instances, options)) {
+  try {
+    Prepare(*state_);
+  } catch (...) {
+    delete state_;
+    throw;
+  }
+}
+
+VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances, bool packReferencedFiles)
+    : VelmarAssetWriter(instances, OptionsPacking(packReferencedFiles)) {}
+
+VelmarAssetWriter::~VelmarAssetWriter() {
+  state_->serializer.reset();
+  state_->instances.Clear();
+  state_->assetIds.Clear();
+  delete state_;
+}
+
+bool VelmarAssetWriter::Write(unsigned int& size, unsigned char*& bytes, IdSet& ids) {
+  MemoryDataStream stream;
+  bool written = false;
+  if (state_->serializer) {
+    stream.open();
+    written = state_->serializer->write(&stream, 0);
+    stream.close();
+  }
+  // Handed over whatever the answer: the caller owns what was written.
+  stream.TakeBuffer(size, bytes);
+  ids = state_->assetIds;
+  return written;
+}
+
+bool VelmarAssetWriter::Write(UTF8String& text) {
+  if (!state_->serializer) return false;
+  PlatformUTF8String written;
+  const bool answer = state_->serializer->writeToString(written, 0);
+  if (!written.isEmpty()) text = UTF8String(written.string().data(), written.string().size());
+  return answer;
+}
+
+bool VelmarAssetWriter::Write(const UTF16String& path, IdSet& ids) {
+  ids = state_->assetIds;
+  // Opening with "wb+" empties the file: without a serializer nothing would
+  // be written back, so the file is not touched at all.
+  if (!state_->serializer) return false;
+  FileDataStream stream(path.Value(), L"wb+", kFileBufferSize);
+  if (!stream.openWrite()) return false;
+  stream.open();
+  const bool written = state_->serializer->write(&stream, 0);
+  // The last buffered bytes reach the file at the close, which may fail.
+  const bool closed = stream.close();
+  return written && closed;
+}
+
+}  // namespace Norva
