@@ -2,6 +2,7 @@
 // asset API: refusing values, missing views and odd type codes that the real
 // host never produces.
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -367,6 +368,7 @@ const ClampCase kClampCases[] = {
     {"RefusedWithoutLimitsIsStoredUnchanged", 3.0, true, false, false, 0.0, false, 0.0, 3.0},
     {"InsideIsStoredUnchanged", 0.25, true, true, true, 0.0, true, 1.0, 0.25},
     {"NoRangeIsStoredUnchanged", -8.0, false, false, false, 0.0, false, 0.0, -8.0},
+    {"RefusedNotANumberStoresTheMinimum", std::nan(""), true, false, true, 0.0, true, 1.0, 0.0},
 };
 
 class ClampTest : public VelmarUtilFakeTest, public ::testing::WithParamInterface<ClampCase> {};
