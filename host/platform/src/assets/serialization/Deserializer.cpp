@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Packed bytes travel from the stream to the file in pieces of this size.
-constexpr std::size_t kCopyPieceSize = 4u << 20;
+constexpr std::size_t kCopyPieceSize = 1u << 20;
 // The index is read in pieces too, so that a stream which answers readExact
 // only for modest counts still works.
 constexpr std::uint64_t kIndexPieceSize = 64u << 20;
