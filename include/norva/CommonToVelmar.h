@@ -3,7 +3,9 @@
 // UnifiedBitmap texture whose image is copied into a folder.
 //
 // Instances handed out are new and belong to the caller, who ends them with
-// release(). Instances that the caller's map returns stay the map's.
+// release(). Instances that the caller's map returns stay the map's. Copied
+// image files stay on disk in every case. No lock is taken; the first call
+// must not race with other first uses of the system library.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

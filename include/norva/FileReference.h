@@ -1,5 +1,11 @@
 // A file that an exported material document names, and the caller's map from
 // common texture ids to the asset instances that stand for them.
+//
+// FileReference is a plain value: copy it freely; moving copies too, so the
+// source keeps its values. A map is the caller's: it is kept alive by the
+// caller for the one conversion or export call that receives it, and the
+// instances it answers stay the caller's. Neither takes a lock; use each from
+// one thread at a time.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

@@ -11,10 +11,10 @@ namespace Norva {
 constexpr std::size_t kJsonNumberBufferSize = 32;
 
 // Writes the document form of value into buffer, null-terminated, and answers
-// its length. Integer-valued numbers within the 32-bit range (and numbers
-// within the double epsilon of zero) take the six-digit general form when that
-// form reads back as the same double, every other number the seventeen-digit
-// general form; infinities and NaN become null, which JSON can hold.
+// its length. A number within the double epsilon of its integer part, inside
+// the 32-bit range, takes the six-digit general form when that form reads
+// back as the same double; every other number takes the seventeen-digit
+// general form. Infinities and NaN become null, which JSON can hold.
 std::size_t FormatJsonNumber(double value, char (&buffer)[kJsonNumberBufferSize]);
 
 }  // namespace Norva

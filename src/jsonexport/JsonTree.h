@@ -6,7 +6,6 @@
 // number printer is never used.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -8,6 +8,7 @@
 #include "corvane/platform/assets/Testing.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarToCommonUtil.h"
+#include "norva/VelmarUtil.h"
 #include "norvacore/Utilities.h"
 #include "support/TempDir.h"
 
@@ -365,6 +366,51 @@ TEST_F(ToCommonTextureTest, ConvertingAgainAppendsAgain) {
   ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
   ASSERT_EQ(2u, textures.list.Size());
   EXPECT_EQ(TextureIdOf(textures.list, 0), TextureIdOf(textures.list, 1));
+}
+
+// A bitmap of the system library names its image relative to the library's
+// directory; the conversion finds it there, with one separator between the
+// two.
+TEST_F(ToCommonTextureTest, LibraryBitmapIsFoundBelowTheSystemLibraryDirectory) {
+  using Norva::VelmarUtil;
+  Owned material(VelmarUtil::GetAssetInstance("Generic"));
+  Owned bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
+  ASSERT_NE(nullptr, material);
+  ASSERT_NE(nullptr, bitmap);
+  UTF16String relative;
+  ASSERT_TRUE(VelmarUtil::GetDiffuseTextureFile(bitmap.get(), "unifiedbitmap_Bitmap", relative));
+  ASSERT_FALSE(Norva::StringUtil::IsAbsolutePath(relative)) << converttest::Utf8(relative);
+  ASSERT_TRUE(VelmarUtil::SetConnectedTextureAsset(material.get(), "generic_diffuse", bitmap.get()));
+  double sizeX = 0.0;
+  double sizeY = 0.0;
+  Norva::UnitTypeEnum unit = Norva::kUnitNone;
+  ASSERT_TRUE(VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleX", sizeX));
+  ASSERT_TRUE(VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleY", sizeY));
+  ASSERT_TRUE(VelmarUtil::GetPropertyUnit(bitmap.get(), "texture_RealWorldScaleY", unit));
+  const double factor = Norva::UnitUtil::ScaleFactorToCM(unit);
+
+  RenderStyle style;
+  RenderStyle* target = &style;
+  OwnedTextures textures;
+  ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
+  ASSERT_EQ(1u, textures.list.Size());
+  UTF16String found;
+  ASSERT_EQ(kValueSpecified, textures.list.Query(0)->TextureFileReference(found));
+  EXPECT_TRUE(Norva::IOUtil::IsFileExisted(found)) << converttest::Utf8(found);
+  const std::wstring path(found.Value());
+  const std::wstring tail(relative.Value());
+  ASSERT_GT(path.size(), tail.size() + 1);
+  EXPECT_EQ(tail, path.substr(path.size() - tail.size()));
+  const wchar_t separator = path[path.size() - tail.size() - 1];
+  const wchar_t beforeSeparator = path[path.size() - tail.size() - 2];
+  EXPECT_TRUE(separator == L'/' || separator == L'\\') << converttest::Utf8(found);
+  EXPECT_FALSE(beforeSeparator == L'/' || beforeSeparator == L'\\') << converttest::Utf8(found);
+  EXPECT_EQ(Norva::StringUtil::ExtractFileName(relative), textures.list.Query(0)->Label());
+  double x = 0.0;
+  double y = 0.0;
+  EXPECT_EQ(kValueSpecified, textures.list.Query(0)->TextureSizeForScale(x, y));
+  EXPECT_DOUBLE_EQ(sizeX * factor, x);
+  EXPECT_DOUBLE_EQ(sizeY * factor, y);
 }
 
 }  // namespace

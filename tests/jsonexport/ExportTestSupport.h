@@ -32,5 +32,54 @@ inline MaterialJsonExporter::Document Export(const assets::IAssetInstance* insta
   return exporter.BuildDocument();
 }
 
+// A material with a property of every section, hidden and odd properties,
+// escapes and one connected texture: the document all_sections.json.
+struct AllSectionsMaterial {
+  AllSectionsMaterial() {
+    texture.reset(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                      .uri("unifiedbitmap_Bitmap", {"maps/wood.png"}, assets::kFlagFilePath)
+                      .scalar("texture_RealWorldScaleX", {10.0}, assets::kUnitCodeInch)
+                      .build());
+    material.reset(
+        InstanceBuilder("GenericSchema", "materialappearance")
+            .assetId("MyMaterial")
+            .keyword("wood")
+            .keyword("")
+            .keyword("tab\there")
+            .category("Floors")
+            .category("Wood/Light")
+            .text("description", {"A", "", "B"})
+            .text("hidden_note", {"secret"}, assets::kFlagHidden)
+            .text("escapes", {"tab\t \"q\" back\\ \x01 nl\n \xC3\xA9/"})
+            .furtherText("notes", {"x"})
+            .uri("generic_bitmap", {"", "maps/wood.png", "maps/other.png"}, assets::kFlagFilePath)
+            .uri("link", {"http://example.com/page"})
+            .uri("alt_file", {"C:\\tex\\bump.png"}, assets::kFlagFilePathAlternate)
+            .uri("empty_uri", {"", ""}, assets::kFlagFilePath)
+            .boolean("generic_is_metal", {true, false})
+            .integer("count", {1234567, -5})
+            .scalar("generic_transparency", {0.25})
+            .scalar("length", {1.5, 2.0}, assets::kUnitCodeFoot)
+            .scalar("odd_unit", {1000000.0}, 0x2002)
+            .scalar("hidden_scalar", {3.0}, assets::kUnitCodeNone, assets::kFlagHidden)
+            .untyped("no_value", assets::kPropertyScalar)
+            .color("generic_diffuse", {{1.0, 0.5, 0.0, 1.0}, {0.2, 0.4, 0.6, 1.0}})
+            .texture("generic_bump_map")
+            .texture("generic_diffuse_map")
+            .connect(texture.get())
+            .choiceList("generic_mode", {"a", "b", "c"}, {2, 0})
+            .uuid("ids", {"u1", "", "u3"})
+            .reference("ref")
+            .connect(nullptr)
+            .untyped("code_zero", 0)
+            .untyped("code_one", 1)
+            .untyped("code_thirteen", 13)
+            .build());
+  }
+
+  InstancePtr texture;
+  InstancePtr material;
+};
+
 }  // namespace exporttest
 }  // namespace Norva

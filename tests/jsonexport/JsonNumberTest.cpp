@@ -43,9 +43,9 @@ TEST(JsonNumberTest, PrintsTheDocumentForm) {
       {-2147483648.0, "-2147483648"},
       {1.2345678e-20, "1.2345678e-20"},
       {1.0 + epsilon, "1.0000000000000002"},
-      // Within epsilon of zero and short enough: still six digits.
+      // Within epsilon of zero: six digits when they are enough.
       {1e-17, "1e-17"},
-      {epsilon, "2.22045e-16"},
+      {epsilon, "2.2204460492503131e-16"},
       // Beyond the 32-bit range: seventeen digits, trailing zeros dropped.
       {2147483648.0, "2147483648"},
       {1e10, "10000000000"},

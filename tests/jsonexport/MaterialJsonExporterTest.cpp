@@ -5,16 +5,23 @@
 #include <vector>
 
 #include <cjson/cJSON.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "support/MockAssetApi.h"
 
 namespace Norva {
 namespace {
 
 using namespace exporttest;  // NOLINT: test helpers
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
 using assets::testing::DisconnectAll;
 using assets::testing::ReferenceCount;
+using testsupport::FillText;
+using testsupport::TextIs;
 
 // uri, full path, absolute flag
 using Record = std::tuple<std::string, std::string, bool>;
@@ -28,48 +35,10 @@ std::vector<Record> Records(const MaterialJsonExporter::Document& document) {
 }
 
 TEST(MaterialJsonExporterTest, WritesEverySectionAndLeavesHiddenAndOddPropertiesOut) {
-  InstancePtr texture(InstanceBuilder("UnifiedBitmapSchema", "texture")
-                          .uri("unifiedbitmap_Bitmap", {"maps/wood.png"}, assets::kFlagFilePath)
-                          .scalar("texture_RealWorldScaleX", {10.0}, assets::kUnitCodeInch)
-                          .build());
-  InstancePtr material(
-      InstanceBuilder("GenericSchema", "materialappearance")
-          .assetId("MyMaterial")
-          .keyword("wood")
-          .keyword("")
-          .keyword("tab\there")
-          .category("Floors")
-          .category("Wood/Light")
-          .text("description", {"A", "", "B"})
-          .text("hidden_note", {"secret"}, assets::kFlagHidden)
-          .text("escapes", {"tab\t \"q\" back\\ \x01 nl\n \xC3\xA9/"})
-          .furtherText("notes", {"x"})
-          .uri("generic_bitmap", {"", "maps/wood.png", "maps/other.png"}, assets::kFlagFilePath)
-          .uri("link", {"http://example.com/page"})
-          .uri("alt_file", {"C:\\tex\\bump.png"}, assets::kFlagFilePathAlternate)
-          .uri("empty_uri", {"", ""}, assets::kFlagFilePath)
-          .boolean("generic_is_metal", {true, false})
-          .integer("count", {1234567, -5})
-          .scalar("generic_transparency", {0.25})
-          .scalar("length", {1.5, 2.0}, assets::kUnitCodeFoot)
-          .scalar("odd_unit", {1000000.0}, 0x2002)
-          .scalar("hidden_scalar", {3.0}, assets::kUnitCodeNone, assets::kFlagHidden)
-          .untyped("no_value", assets::kPropertyScalar)
-          .color("generic_diffuse", {{1.0, 0.5, 0.0, 1.0}, {0.2, 0.4, 0.6, 1.0}})
-          .texture("generic_bump_map")
-          .texture("generic_diffuse_map")
-          .connect(texture.get())
-          .choiceList("generic_mode", {"a", "b", "c"}, {2, 0})
-          .uuid("ids", {"u1", "", "u3"})
-          .reference("ref")
-          .connect(nullptr)
-          .untyped("code_zero", 0)
-          .untyped("code_one", 1)
-          .untyped("code_thirteen", 13)
-          .build());
-  long textureReferences = ReferenceCount(texture.get());
+  AllSectionsMaterial fixture;
+  long textureReferences = ReferenceCount(fixture.texture.get());
 
-  MaterialJsonExporter::Document document = Export(material.get());
+  MaterialJsonExporter::Document document = Export(fixture.material.get());
 
   EXPECT_EQ(document.text, Golden("all_sections.json"));
   // The same relative file named twice is one record; the URI without a file
@@ -77,7 +46,7 @@ TEST(MaterialJsonExporterTest, WritesEverySectionAndLeavesHiddenAndOddProperties
   EXPECT_EQ(Records(document), (std::vector<Record>{{"C:\\tex\\bump.png", "C:\\tex\\bump.png", true},
                                                     {"maps/wood.png", "", false}}));
   // Every reference that the export took for the connection went back.
-  EXPECT_EQ(ReferenceCount(texture.get()), textureReferences);
+  EXPECT_EQ(ReferenceCount(fixture.texture.get()), textureReferences);
 }
 
 TEST(MaterialJsonExporterTest, OrdersTwelveMaterialsByTheirIdsAsText) {
@@ -122,17 +91,58 @@ TEST(MaterialJsonExporterTest, AMaterialThatCannotBeWrittenUsesUpItsId) {
   EXPECT_EQ(Records(document), (std::vector<Record>{{"good.png", "", false}}));
 }
 
-TEST(MaterialJsonExporterTest, ASelfConnectionNamesTheInstanceItself) {
-  InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance").assetId("A").reference("self").build());
-  assets::IProperty* self = material->findPropertyForEdit(PlatformString("self"));
-  ASSERT_NE(self, nullptr);
-  ASSERT_TRUE(self->connectAsset(material.get()));
-  self->setConnectedFlag(1);
+// The host refuses to connect an instance to itself, so a fake stands for
+// one that does. Its second property reports connected without any
+// connected instance: it gets no "connections".
+class SelfConnectedMaterial : public ::testing::Test {
+ protected:
+  SelfConnectedMaterial() {
+    ON_CALL(manager_, findLibrary(TextIs("fake-library"))).WillByDefault(Return(&library_));
+    ON_CALL(definition_, getLibraryId(_)).WillByDefault(FillText<0>("fake-library"));
+    ON_CALL(definition_, getId(_)).WillByDefault(FillText<0>("A"));
+    ON_CALL(definition_, getSchemaDefinition()).WillByDefault(Return(&schema_));
+    ON_CALL(schema_, getSchemaName(_)).WillByDefault(FillText<0>("GenericSchema"));
+    ON_CALL(schema_, getAssetType(_)).WillByDefault(FillText<0>("materialappearance"));
+    ON_CALL(instance_, getAssetDefinition()).WillByDefault(Return(&definition_));
+    ON_CALL(instance_, getDefinition()).WillByDefault(Return(&schema_));
+    ON_CALL(instance_, createPropertyIterator(0)).WillByDefault(Return(&iterator_));
+    EXPECT_CALL(iterator_, isValid()).WillOnce(Return(true)).WillOnce(Return(true)).WillOnce(Return(false));
+    EXPECT_CALL(iterator_, current()).WillOnce(Return(&self_)).WillOnce(Return(&unlinked_));
+    Reference(self_, "self", 1);
+    Reference(unlinked_, "unlinked", 0);
+    ON_CALL(self_, getConnectedInstance(0)).WillByDefault(Return(&instance_));
+  }
 
-  std::string text = Export(material.get()).text;
-  DisconnectAll(material.get());
+  static void Reference(NiceMock<testsupport::MockProperty>& property, const char* name, unsigned int count) {
+    ON_CALL(property, getName(_)).WillByDefault(FillText<0>(name));
+    ON_CALL(property, getType()).WillByDefault(Return(assets::kPropertyReference));
+    ON_CALL(property, isConnected()).WillByDefault(Return(true));
+    ON_CALL(property, getConnectedInstanceCount()).WillByDefault(Return(count));
+  }
 
-  EXPECT_EQ(text, Golden("self_connection.json"));
+  NiceMock<testsupport::MockAssetLibraryManager> manager_;
+  NiceMock<testsupport::MockAssetLibrary> library_;
+  NiceMock<testsupport::MockSchemaDefinition> schema_;
+  NiceMock<testsupport::MockAssetDefinition> definition_;
+  NiceMock<testsupport::MockPropertyIterator> iterator_;
+  NiceMock<testsupport::MockProperty> self_;
+  NiceMock<testsupport::MockProperty> unlinked_;
+  NiceMock<testsupport::MockAssetInstance> instance_;
+  assets::testing::ScopedManagerOverride override_{&manager_};
+};
+
+TEST_F(SelfConnectedMaterial, NamesTheInstanceItselfAndReleasesWhatItTook) {
+  // Written once: one asset definition, one iterator; the reference that the
+  // connection handed out goes back once.
+  EXPECT_CALL(instance_, getAssetDefinition()).Times(1);
+  EXPECT_CALL(definition_, release()).Times(1);
+  EXPECT_CALL(instance_, createPropertyIterator(0)).Times(1);
+  EXPECT_CALL(instance_, releasePropertyIterator(&iterator_)).Times(1);
+  EXPECT_CALL(self_, getConnectedInstance(0)).Times(1);
+  EXPECT_CALL(instance_, release()).Times(1);
+  EXPECT_CALL(unlinked_, getConnectedInstance(_)).Times(0);
+
+  EXPECT_EQ(Export(&instance_).text, Golden("self_connection.json"));
 }
 
 TEST(MaterialJsonExporterTest, ATwoInstanceCycleClosesWithTheFirstId) {
