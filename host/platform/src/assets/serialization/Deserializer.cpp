@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -219,6 +220,8 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     const std::uint64_t indexLength = LittleEndian64(lengthBytes);
     const std::uint64_t indexStart = lengthOffset + kIndexLengthSize;
     if (indexLength > blobLength - indexStart) return false;
+    // A file stream may hold more than a 32-bit process can allocate.
+    if (indexLength > std::numeric_limits<std::size_t>::max() / 2) return false;
 
     std::string body(static_cast<std::size_t>(indexLength), '\0');
     if (indexLength > 0 && !ReadAt(stream, indexStart, &body[0], indexLength)) return false;
