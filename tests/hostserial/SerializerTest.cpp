@@ -465,6 +465,35 @@ TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   EXPECT_FALSE(serializer->write(nullptr, 0));
 }
 
+// Keywords and categories keep their translations; the instance keeps its
+// version GUID.
+TEST(Serializer, DefinitionTextsKeepTheirTranslations) {
+  auto schema = std::make_shared<host::SchemaDefinition>("GenericSchema", "materialappearance");
+  Owned<host::AssetDefinition> definition(host::AssetDefinition::Create("Oak", "woods", schema));
+  definition->addKeyword(host::LocalizedText{"wood", {{"de", "Holz"}, {"fr", "bois"}}});
+  definition->addCategory(host::LocalizedText{"Natural", {{"de", "Natur"}}});
+  Owned<host::Instance> instance(host::Instance::Create(nullptr, definition.get()));
+  instance->setVersionGuid("4e1c5a52-0000-4000-8000-00000000000a");
+
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(instance.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Text([&](auto& t) { return read->getVersionGuid(t); }), "4e1c5a52-0000-4000-8000-00000000000a");
+  Owned<const assets::IAssetDefinition> readDefinition(read->getAssetDefinition());
+  ASSERT_NE(readDefinition, nullptr);
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getId(t); }), "Oak");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getLibraryId(t); }), "woods");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String("fr")); }), "bois");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String("de")); }), "Holz");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String()); }), "wood");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getCategory(0, t, UTF8String("de")); }), "Natur");
+}
+
 TEST(Serializer, TextFormShowsValuesAndConnections) {
   InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
                          .withoutAssetDefinition()

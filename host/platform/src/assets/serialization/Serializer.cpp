@@ -28,10 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using core::string::UTF8String;
 
-// Packed file bytes go to the stream in pieces of this size: large enough
-// that a stream which copies its buffer on growth grows rarely, small enough
-// that a big texture is never held whole.
-constexpr std::size_t kCopyPieceSize = 4u << 20;
+// Packed file bytes go to the stream in pieces of this size, so that a big
+// texture is never held whole and the piece stays in cache between the file
+// read and the stream write. The stream has been grown to the blob's size
+// before (reserve), so the number of pieces costs no reallocation.
+constexpr std::size_t kCopyPieceSize = 1u << 20;
 
 struct InstanceReleaser {
   void operator()(const IAssetInstance* instance) const {
