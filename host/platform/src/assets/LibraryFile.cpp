@@ -45,6 +45,9 @@ constexpr UnitName kUnitNames[] = {
     {"ft", kUnitCodeFoot},        {"yard", kUnitCodeYard}, {"mi", kUnitCodeMile},
 };
 
+// JSON has no infinities, but the parser turns 1e400 into one.
+bool IsFiniteNumber(const cJSON* item) { return cJSON_IsNumber(item) && std::isfinite(item->valuedouble); }
+
 const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItemCaseSensitive(object, name); }
 
 bool IsIntegral(double value, double minimum, double maximum) {
@@ -56,8 +59,17 @@ class Parser {
   explicit Parser(std::string& error) : error_(error) {}
 
   bool parse(const std::string& text, LibraryContent& content) {
-    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLength(text.data(), text.size()));
+    // The parser reads a NUL byte as white space and stops after the first
+    // value: both would let a damaged file pass as a shorter one.
+    if (text.find('\0') != std::string::npos) return fail("the file is not JSON (it holds a NUL byte)");
+    const char* end = nullptr;
+    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0));
     if (!root) return fail("the file is not JSON");
+    for (const char* rest = end; rest != nullptr && rest < text.data() + text.size(); ++rest) {
+      if (*rest != ' ' && *rest != '\t' && *rest != '\n' && *rest != '\r') {
+        return fail("the file is not JSON (text follows the document)");
+      }
+    }
     if (!cJSON_IsObject(root.get())) return fail("the file does not hold a JSON object");
 
     const cJSON* format = Member(root.get(), "format");
@@ -252,7 +264,7 @@ class Parser {
           Rgba color = {0.0, 0.0, 0.0, 1.0};
           for (int i = 0; i < size; ++i) {
             const cJSON* component = cJSON_GetArrayItem(item, i);
-            if (!cJSON_IsNumber(component)) return fail("a color component that is not a number");
+            if (!IsFiniteNumber(component)) return fail("a color component that is not a finite number");
             color[static_cast<std::size_t>(i)] = component->valuedouble;
           }
           colors.push_back(color);
@@ -297,8 +309,8 @@ class Parser {
 
     const cJSON* minimum = Member(property, "minimum");
     const cJSON* maximum = Member(property, "maximum");
-    if ((minimum != nullptr && !cJSON_IsNumber(minimum)) || (maximum != nullptr && !cJSON_IsNumber(maximum))) {
-      return fail("\"minimum\" and \"maximum\" must be numbers");
+    if ((minimum != nullptr && !IsFiniteNumber(minimum)) || (maximum != nullptr && !IsFiniteNumber(maximum))) {
+      return fail("\"minimum\" and \"maximum\" must be finite numbers");
     }
     std::shared_ptr<const ScalarRange> range;
     if (minimum != nullptr || maximum != nullptr) {
@@ -312,7 +324,7 @@ class Parser {
     std::vector<double> numbers;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
-      if (!cJSON_IsNumber(item)) return fail("a value that is not a number");
+      if (!IsFiniteNumber(item)) return fail("a value that is not a finite number");
       if (range && !range->contains(item->valuedouble)) return fail("a value outside its own range");
       numbers.push_back(item->valuedouble);
     }

@@ -1,0 +1,222 @@
+// An open library: lookups and their results, instantiation, and copying
+// the library's files out without ever writing outside the target folder.
+
+#include <string>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "Helpers.h"
+#include "assets/SafeFileName.h"
+#include "corvane/platform/assets/Testing.h"
+#include "support/TempDir.h"
+
+namespace hostlibtest {
+namespace {
+
+namespace fs = boost::filesystem;
+using assets::testing::LiveObjectCount;
+
+const char kLibrary[] = R"({"identifier": "woods", "assets": [
+  {"id": "Oak", "schema": "GenericSchema", "type": "materialappearance",
+   "properties": [{"name": "generic_glossiness", "type": "scalar", "values": [0.25]}]},
+  {"id": "OakMap", "schema": "UnifiedBitmapSchema", "type": "texture",
+   "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/oak.png"], "flags": 1}]}
+]})";
+
+// root/
+//   secret.png                    what every escape would reach
+//   library/ library.json oak.png maps/oak.png link.png -> ../secret.png
+class LibraryTest : public ::testing::Test {
+ protected:
+  LibraryTest() {
+    root_.write("secret.png", "secret");
+    root_.write("library/library.json", kLibrary);
+    root_.write("library/oak.png", "oak");
+    root_.write("library/maps/oak.png", "maps oak");
+    boost::system::error_code ignored;
+    fs::create_symlink(root_.path() / "secret.png", root_.path() / "library" / "link.png", ignored);
+    library_ = host::Library::Open(root_.file("library"), &error_);
+  }
+
+  // Extracts `uri` into `folder`; answers the path filled in, or "(refused)".
+  std::string Extract(const std::string& uri, const std::string& folder) {
+    UTF8String path("untouched");
+    if (!library_->extractFile(path, UTF8String(uri.c_str()), UTF8String(folder.c_str()), 0)) {
+      EXPECT_EQ("untouched", path.string());
+      return "(refused)";
+    }
+    return path.string();
+  }
+
+  testsupport::TempDir root_;
+  std::string error_;
+  std::unique_ptr<host::Library> library_;
+};
+
+TEST_F(LibraryTest, FindsAssetsByIdAndHandsOutNewReferences) {
+  ASSERT_TRUE(library_) << error_;
+  assets::AssetLookupResult* found = library_->findAsset(UTF8String("Oak"));
+  ASSERT_NE(nullptr, found);
+  EXPECT_FALSE(found->isEmpty());
+  DefinitionPtr asset(found->getAsset());
+  library_->releaseResult(found);
+  ASSERT_TRUE(asset);
+  UTF8String id;
+  UTF8String libraryId;
+  asset->getId(id);
+  asset->getLibraryId(libraryId);
+  EXPECT_EQ("Oak", id.string());
+  EXPECT_EQ("woods", libraryId.string());
+  EXPECT_EQ(0u, library_->outstandingResults());
+}
+
+TEST_F(LibraryTest, MissingIdGivesAnEmptyResultThatStillNeedsReleasing) {
+  ASSERT_TRUE(library_) << error_;
+  const long before = LiveObjectCount();
+  for (const char* id : {"Pine", "", "oak"}) {
+    SCOPED_TRACE(id);
+    assets::AssetLookupResult* result = library_->findAsset(UTF8String(id));
+    ASSERT_NE(nullptr, result);
+    EXPECT_TRUE(result->isEmpty());
+    EXPECT_EQ(nullptr, result->getAsset());
+    EXPECT_EQ(before + 1, LiveObjectCount());
+    library_->releaseResult(result);
+    EXPECT_EQ(before, LiveObjectCount());
+  }
+}
+
+TEST_F(LibraryTest, ReleaseResultIgnoresNullAndForeignResults) {
+  ASSERT_TRUE(library_) << error_;
+  std::unique_ptr<host::Library> other = host::Library::Open(root_.file("library"));
+  ASSERT_TRUE(other);
+  assets::AssetLookupResult* theirs = other->findAsset(UTF8String("Oak"));
+  library_->releaseResult(nullptr);
+  library_->releaseResult(theirs);
+  EXPECT_EQ(1u, other->outstandingResults());
+  EXPECT_FALSE(theirs->isEmpty());  // still alive
+  other->releaseResult(theirs);
+}
+
+TEST_F(LibraryTest, ClosingWithResultsOutstandingEndsThem) {
+  const long before = LiveObjectCount();
+  {
+    std::unique_ptr<host::Library> library = host::Library::Open(root_.file("library"));
+    ASSERT_TRUE(library);
+    library->findAsset(UTF8String("Oak"));
+    library->findAsset(UTF8String("None"));
+    EXPECT_EQ(2u, library->outstandingResults());
+  }
+  EXPECT_EQ(before, LiveObjectCount());
+}
+
+TEST_F(LibraryTest, InstantiatesOnlyItsOwnAssets) {
+  ASSERT_TRUE(library_) << error_;
+  InstancePtr oak = Instantiate(*library_, "Oak");
+  ASSERT_TRUE(oak);
+  auto* glossiness = dynamic_cast<assets::IScalarValue*>(
+      oak->findProperty(UTF8String("generic_glossiness"))->getValue());
+  ASSERT_NE(nullptr, glossiness);
+  EXPECT_EQ(0.25, glossiness->getScalar(0));
+
+  // The same asset read by another library is not this library's.
+  std::unique_ptr<host::Library> other = host::Library::Open(root_.file("library"));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(nullptr, library_->instantiate(other->asset("Oak")));
+  EXPECT_EQ(nullptr, library_->instantiate(nullptr));
+}
+
+TEST_F(LibraryTest, ExtractsFilesUnderTheirSafeNames) {
+  ASSERT_TRUE(library_) << error_;
+  testsupport::TempDir out;
+  const struct {
+    const char* uri;
+    const char* content;
+  } kCases[] = {
+      {"zem:?asset=/oak.png", "oak"},
+      {"zem:?asset=\\oak.png", "oak"},
+      {"zem:?asset=/maps/oak.png", "maps oak"},
+      {"zem:?asset=\\maps\\oak.png", "maps oak"},
+      {"maps/oak.png", "maps oak"},
+      {"oak.png", "oak"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.uri);
+    const std::string path = Extract(c.uri, out.path().string());
+    EXPECT_EQ((out.path() / host::SafeFileName(c.uri)).string(), path);
+    EXPECT_EQ(c.content, testsupport::ReadFile(path));
+  }
+  EXPECT_EQ(out.file("oak.png"), Extract("zem:?asset=/oak.png", out.path().string()));
+}
+
+TEST_F(LibraryTest, RefusesFilesOutsideTheLibraryFolder) {
+  ASSERT_TRUE(library_) << error_;
+  testsupport::TempDir out;
+  const std::string kHostile[] = {
+      "zem:?asset=/../secret.png",
+      "zem:?asset=\\..\\secret.png",
+      "zem:?asset=/maps/../../secret.png",
+      "../secret.png",
+      "maps\\..\\..\\secret.png",
+      root_.file("secret.png"),
+      "zem:?asset=" + root_.file("secret.png"),
+      "C:\\secret.png",
+      "zem:?asset=/link.png",  // inside, but a link to the outside
+      "zem:?asset=/maps",      // a folder
+      "zem:?asset=/missing.png",
+      "zem:?asset=/",
+      "",
+  };
+  for (const std::string& uri : kHostile) {
+    SCOPED_TRACE(uri);
+    EXPECT_EQ("(refused)", Extract(uri, out.path().string()));
+  }
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(LibraryTest, ExtractionMakesTheFolderAndReplacesAnOlderCopy) {
+  ASSERT_TRUE(library_) << error_;
+  testsupport::TempDir out;
+  const std::string folder = out.file("new/deeper");
+  out.write("new/deeper/oak.png", "older");
+  EXPECT_EQ(folder + "/oak.png", Extract("zem:?asset=/oak.png", folder));
+  EXPECT_EQ("oak", testsupport::ReadFile(folder + "/oak.png"));
+
+  const std::string fresh = out.file("fresh");
+  EXPECT_EQ(fresh + "/oak.png", Extract("zem:?asset=/oak.png", fresh));
+}
+
+TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
+  ASSERT_TRUE(library_) << error_;
+  EXPECT_EQ(root_.file("library") + "/oak.png", Extract("zem:?asset=/oak.png", root_.file("library")));
+  EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/oak.png")));
+}
+
+TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
+  ASSERT_TRUE(library_) << error_;
+  const std::string path = Extract("zem:?asset=/oak.png", "");
+  ASSERT_NE("(refused)", path);
+  EXPECT_EQ("oak", testsupport::ReadFile(path));
+  EXPECT_EQ("oak.png", fs::path(path).filename().string());
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(Extract("zem:?asset=/maps/oak.png", "")).parent_path());
+  boost::system::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
+  ASSERT_TRUE(library_) << error_;
+  UTF8String identifier;
+  UTF8String path;
+  ASSERT_TRUE(library_->getIdentifier(identifier));
+  ASSERT_TRUE(library_->getPath(path));
+  EXPECT_EQ("woods", identifier.string());
+  EXPECT_EQ(root_.file("library"), path.string());
+
+  std::unique_ptr<host::Library> byFile = host::Library::Open(root_.file("library/library.json"));
+  ASSERT_TRUE(byFile);
+  EXPECT_EQ(library_->filePath(), byFile->filePath());
+  EXPECT_EQ(root_.file("library"), byFile->directory());
+}
+
+}  // namespace
+}  // namespace hostlibtest
