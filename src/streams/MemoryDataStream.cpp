@@ -84,8 +84,7 @@ bool MemoryDataStream::open() {
   capacity_ = 0;
   size_ = 0;
   position_ = 0;
-  // Zeroed, so that a forward write-seek inside it exposes no stale memory.
-  data_ = new unsigned char[kOpenCapacity]();
+  data_ = new unsigned char[kOpenCapacity];
   capacity_ = kOpenCapacity;
   return true;
 }
@@ -102,6 +101,10 @@ unsigned int MemoryDataStream::write(const void* buffer, unsigned int count) {
   if (buffer == nullptr && count > 0) return 0;
   const std::int64_t end = position_ + count;
   if (end >= capacity_) Grow(end + 1);
+  // Bytes that a forward write-seek skipped become data now: clear them, so
+  // that no stale heap memory reaches a blob. Clearing here rather than at
+  // growth keeps a reserving seek from touching the whole buffer twice.
+  if (position_ > size_) std::memset(data_ + size_, 0, static_cast<std::size_t>(position_ - size_));
   if (count > 0) SafeString::memcpy_sf(data_ + position_, count, buffer, count);
   position_ = end;
   if (end > size_) size_ = end;
@@ -145,7 +148,6 @@ void MemoryDataStream::Grow(std::int64_t newCapacity) {
   if (newCapacity <= capacity_) return;
   unsigned char* grown = new unsigned char[static_cast<std::size_t>(newCapacity)];
   if (data_ != nullptr) CopyBytes(grown, data_, capacity_);
-  std::memset(grown + capacity_, 0, static_cast<std::size_t>(newCapacity - capacity_));
   delete[] data_;
   data_ = grown;
   capacity_ = newCapacity;
