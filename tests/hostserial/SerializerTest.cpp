@@ -455,6 +455,7 @@ TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
 }
 
+#ifndef _WIN32  // the table makes files that Windows cannot name ("...", "con.png")
 // Packed names come from the files' own names, made plain and unique.
 TEST(Serializer, PackedNamesArePlainAndUnique) {
   testsupport::TempDir folder;
@@ -505,6 +506,7 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   again->getUri(uri, 0);
   EXPECT_EQ(uri.string(), "zem:?asset=/oak.png");
 }
+#endif
 
 TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
