@@ -1,10 +1,15 @@
 // The material JSON export against its floor and the number form against a
 // naive formatter, in one run:
 //   BM_ExportGenericWithTwoTextures  the whole document of a Generic material
-//                                    with two connected textures (walk, tree,
-//                                    print, file list)
+//                                    with two connected textures naming
+//                                    absolute files (walk, tree, print, file
+//                                    list)
 //   BM_PrintFinishedTree             printing the same finished tree alone:
 //                                    no export can be faster
+//   BM_ExportGenericWithTwoTexturesRelativeFiles
+//                                    the same with library-relative files, so
+//                                    that the manager's settings resolve them
+//                                    (file system look-ups of the host)
 //   BM_ConvertAndExportRenderStyle   the exported entry, conversion included
 //   BM_FormatNumbers / BM_FormatNumbersWithStream
 //                                    our number form against a classic-locale
@@ -48,14 +53,19 @@ bool Connect(assets::IAssetInstance* material, const char* name, assets::IAssetI
 }
 
 // A system-library Generic material whose diffuse and bump map are two
-// system-library bitmaps, one relative and one absolute path.
+// system-library bitmaps. With absolute files the export touches no file
+// system; with relative ones (the bitmaps' own preview among them) each
+// distinct path is resolved once per export through the manager's settings.
 struct TexturedMaterial {
-  TexturedMaterial()
+  explicit TexturedMaterial(bool relativeFiles)
       : material(Norva::VelmarUtil::GetAssetInstance("Generic")),
         diffuse(Norva::VelmarUtil::GetAssetInstance("UnifiedBitmap")),
         bump(Norva::VelmarUtil::GetAssetInstance("UnifiedBitmap")) {
-    ready = material && diffuse && bump && SetUri(diffuse.get(), "unifiedbitmap_Bitmap", "maps/wood.png") &&
+    ready = material && diffuse && bump &&
+            SetUri(diffuse.get(), "unifiedbitmap_Bitmap", relativeFiles ? "maps/wood.png" : "/textures/wood.png") &&
             SetUri(bump.get(), "unifiedbitmap_Bitmap", "/textures/wood_bump.png") &&
+            (relativeFiles || (SetUri(diffuse.get(), "unifiedbitmap_Bitmap_Preview", "/textures/preview.png") &&
+                               SetUri(bump.get(), "unifiedbitmap_Bitmap_Preview", "/textures/preview.png"))) &&
             Connect(material.get(), "generic_diffuse", diffuse.get()) &&
             Connect(material.get(), "generic_bump_map", bump.get());
   }
@@ -70,26 +80,31 @@ struct TexturedMaterial {
   bool ready = false;
 };
 
-void BM_ExportGenericWithTwoTextures(benchmark::State& state) {
-  TexturedMaterial fixture;
+void ExportDocument(benchmark::State& state, bool relativeFiles) {
+  TexturedMaterial fixture(relativeFiles);
   if (!fixture.ready) {
     state.SkipWithError("no system library Generic material");
     return;
   }
   std::size_t bytes = 0;
+  std::size_t files = 0;
   for (auto _ : state) {
     Norva::MaterialJsonExporter exporter;
     exporter.AddUserAsset(fixture.material.get());
     Norva::MaterialJsonExporter::Document document = exporter.BuildDocument();
     bytes = document.text.size();
+    files = document.files.size();
     benchmark::DoNotOptimize(document);
   }
   state.counters["document_bytes"] = static_cast<double>(bytes);
+  state.counters["files"] = static_cast<double>(files);
 }
+
+void BM_ExportGenericWithTwoTextures(benchmark::State& state) { ExportDocument(state, false); }
 BENCHMARK(BM_ExportGenericWithTwoTextures);
 
 void BM_PrintFinishedTree(benchmark::State& state) {
-  TexturedMaterial fixture;
+  TexturedMaterial fixture(false);
   if (!fixture.ready) {
     state.SkipWithError("no system library Generic material");
     return;
@@ -103,6 +118,9 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintFinishedTree);
+
+void BM_ExportGenericWithTwoTexturesRelativeFiles(benchmark::State& state) { ExportDocument(state, true); }
+BENCHMARK(BM_ExportGenericWithTwoTexturesRelativeFiles);
 
 class MapOfTwo : public Norva::IMaterialTextureIdToIAssetInstanceMap {
  public:
@@ -119,7 +137,7 @@ class MapOfTwo : public Norva::IMaterialTextureIdToIAssetInstanceMap {
 };
 
 void BM_ConvertAndExportRenderStyle(benchmark::State& state) {
-  TexturedMaterial fixture;
+  TexturedMaterial fixture(false);
   if (!fixture.ready) {
     state.SkipWithError("no system library Generic material");
     return;

@@ -33,6 +33,11 @@ cJSON* AddJsonMember(cJSON* object, const char* name, JsonPtr item) {
   return item.release();
 }
 
+cJSON* AddJsonFixedMember(cJSON* object, const char* name, JsonPtr item) {
+  if (!cJSON_AddItemToObjectCS(object, name, item.get())) throw std::bad_alloc();
+  return item.release();
+}
+
 cJSON* AddJsonElement(cJSON* array, JsonPtr item) {
   if (!cJSON_AddItemToArray(array, item.get())) throw std::bad_alloc();
   return item.release();

@@ -29,6 +29,9 @@ JsonPtr NewJsonNumber(double value);
 // from the container.
 cJSON* AddJsonMember(cJSON* object, const char* name, JsonPtr item);
 cJSON* AddJsonElement(cJSON* array, JsonPtr item);
+// Like AddJsonMember for a name that outlives the tree (a string literal):
+// the tree points at it instead of copying it.
+cJSON* AddJsonFixedMember(cJSON* object, const char* name, JsonPtr item);
 
 // The tree in the document's text form: tab-indented objects, one-line
 // arrays, no final line feed.

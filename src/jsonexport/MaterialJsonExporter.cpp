@@ -108,21 +108,21 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, cJSON* 
   definition->getId(tag);
   PlatformUTF8String schemaName;
   if (const assets::ISchemaDefinition* schema = definition->getSchemaDefinition()) schema->getSchemaName(schemaName);
-  AddJsonMember(object, "tag", NewJsonString(tag.value()));
-  AddJsonMember(object, "definition", NewJsonString(DefinitionFromSchemaName(schemaName).value()));
+  AddJsonFixedMember(object, "tag", NewJsonString(tag.value()));
+  AddJsonFixedMember(object, "definition", NewJsonString(DefinitionFromSchemaName(schemaName).value()));
   if (IsMaterialAppearance(instance)) {
-    AddJsonMember(object, "transparent", NewJsonBool(IsTransparentMaterial(instance)));
+    AddJsonFixedMember(object, "transparent", NewJsonBool(IsTransparentMaterial(instance)));
   }
 
   // The default text of each keyword and category: no locale is asked for.
   const PlatformUTF8String defaultLocale;
-  cJSON* keywords = AddJsonMember(object, "keywords", NewJsonArray());
+  cJSON* keywords = AddJsonFixedMember(object, "keywords", NewJsonArray());
   for (unsigned int index = 0; index < definition->getKeywordCount(); ++index) {
     PlatformUTF8String keyword;
     definition->getKeyword(index, keyword, defaultLocale);
     AddJsonElement(keywords, NewJsonString(keyword.value()));
   }
-  cJSON* categories = AddJsonMember(object, "categories", NewJsonArray());
+  cJSON* categories = AddJsonFixedMember(object, "categories", NewJsonArray());
   for (unsigned int index = 0; index < definition->getCategoryCount(); ++index) {
     PlatformUTF8String category;
     definition->getCategory(index, category, defaultLocale);
@@ -130,7 +130,7 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, cJSON* 
   }
   definition.reset();
 
-  WriteProperties(instance, AddJsonMember(object, "properties", NewJsonObject()));
+  WriteProperties(instance, AddJsonFixedMember(object, "properties", NewJsonObject()));
   return true;
 }
 
@@ -149,7 +149,7 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, cJSON
   // The properties stay borrowed from the instance through the iterator,
   // which is held until every section is written.
   for (const Section& section : kSections) {
-    cJSON* sectionObject = AddJsonMember(properties, section.name, NewJsonObject());
+    cJSON* sectionObject = AddJsonFixedMember(properties, section.name, NewJsonObject());
     for (IProperty* property : byType[static_cast<std::size_t>(section.typeCode)]) {
       PlatformUTF8String name;
       property->getName(name);
@@ -165,8 +165,8 @@ void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, cJSON*
 
   if (typeCode == assets::kPropertyScalar) {
     const auto* scalars = ViewOf<assets::IScalarValue>(property);
-    AddJsonMember(entry, "units", NewJsonString(scalars != nullptr ? UnitName(scalars->getUnit()) : ""));
-    cJSON* values = AddJsonMember(entry, "values", NewJsonArray());
+    AddJsonFixedMember(entry, "units", NewJsonString(scalars != nullptr ? UnitName(scalars->getUnit()) : ""));
+    cJSON* values = AddJsonFixedMember(entry, "values", NewJsonArray());
     if (scalars == nullptr) return;
     for (unsigned int index = 0, count = scalars->getCount(); index < count; ++index) {
       AddJsonElement(values, NewJsonNumber(scalars->getScalar(index)));
@@ -174,7 +174,7 @@ void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, cJSON*
     return;
   }
 
-  cJSON* values = AddJsonMember(entry, "values", NewJsonArray());
+  cJSON* values = AddJsonFixedMember(entry, "values", NewJsonArray());
   switch (typeCode) {
     case assets::kPropertyText:
       if (const auto* strings = ViewOf<assets::IStringValue>(property)) {
@@ -219,10 +219,10 @@ void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, cJSON*
           double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
           colors->getColor(red, green, blue, alpha, index);
           cJSON* color = AddJsonElement(values, NewJsonObject());
-          AddJsonMember(color, "r", NewJsonNumber(red));
-          AddJsonMember(color, "g", NewJsonNumber(green));
-          AddJsonMember(color, "b", NewJsonNumber(blue));
-          AddJsonMember(color, "a", NewJsonNumber(alpha));
+          AddJsonFixedMember(color, "r", NewJsonNumber(red));
+          AddJsonFixedMember(color, "g", NewJsonNumber(green));
+          AddJsonFixedMember(color, "b", NewJsonNumber(blue));
+          AddJsonFixedMember(color, "a", NewJsonNumber(alpha));
         }
       }
       break;
@@ -258,15 +258,15 @@ void MaterialJsonExporter::WriteConnections(const IProperty& property, cJSON* en
     if (connected) connectedInstances.push_back(std::move(connected));
     AddJsonElement(connections.get(), NewJsonString(WriteAsset(instance).value()));
   }
-  AddJsonMember(entry, "connections", std::move(connections));
+  AddJsonFixedMember(entry, "connections", std::move(connections));
 }
 
 JsonPtr MaterialJsonExporter::BuildDocumentTree() {
   JsonPtr root = NewJsonObject();
-  AddJsonMember(root.get(), "version", NewJsonNumber(2));
-  cJSON* userAssetArray = AddJsonMember(root.get(), "userassets", NewJsonArray());
+  AddJsonFixedMember(root.get(), "version", NewJsonNumber(2));
+  cJSON* userAssetArray = AddJsonFixedMember(root.get(), "userassets", NewJsonArray());
   for (const PlatformUTF8String& id : userAssets) AddJsonElement(userAssetArray, NewJsonString(id.value()));
-  cJSON* materials = AddJsonMember(root.get(), "materials", NewJsonObject());
+  cJSON* materials = AddJsonFixedMember(root.get(), "materials", NewJsonObject());
   // The map orders ids as strings, so "10" comes before "2".
   for (auto& material : materialObjects) AddJsonMember(materials, material.first.value(), std::move(material.second));
   materialObjects.clear();
