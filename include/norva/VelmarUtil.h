@@ -53,6 +53,12 @@ class NORVA_API VelmarUtil {
   // it was opened. Borrowed; do not release (nor close it).
   static const IAssetLibrary* LoadSystemAssetLibrary();
 
+  // The property functions below look the name up once and answer false,
+  // with their out argument untouched (GetConnectInstance excepted), for a
+  // null instance, an empty name, a missing property, a type code they do not
+  // accept or a value without the view they need. The setters change the
+  // instance's values although they take it as a pointer to const.
+
   // The first instance connected to the property. out is set as soon as the
   // property exists (to null when nothing is connected). The caller releases
   // a non-null out with release().

@@ -2,6 +2,7 @@
 // Each function looks its property up once and answers false, with the out
 // argument untouched, for a null instance, an empty name, a missing property,
 // a type code it does not accept or a value without the view it needs.
+#include <algorithm>
 #include <initializer_list>
 
 #include "access/AssetPtr.h"
@@ -169,8 +170,9 @@ bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const Platform
     if (range->hasMaximum() && number > range->getMaximum()) {
       stored = range->getMaximum();
     } else if (range->hasMinimum()) {
-      const double minimum = range->getMinimum();
-      stored = minimum > number ? minimum : number;
+      // std::max keeps the minimum for a number that compares with nothing
+      // (NaN), so a refused NaN is not stored.
+      stored = std::max(range->getMinimum(), number);
     }
   }
   return value->setScalar(stored, 0);

@@ -25,7 +25,7 @@ TEST(UnitUtilTest, ScaleFactorToCentimetres) {
       {Norva::kUnitMeter, 100.0},        {Norva::kUnitKilometer, 100000.0}, {Norva::kUnitCentimeter, 1.0},
       {Norva::kUnitMillimeter, 0.1},     {Norva::kUnitInch, 2.54},          {Norva::kUnitFoot, 30.48},
       {Norva::kUnitYard, 91.44},         {Norva::kUnitMile, 160934.4},      {Norva::kUnitNone, 1.0},
-      {static_cast<Norva::UnitTypeEnum>(99), 1.0},
+      {static_cast<Norva::UnitTypeEnum>(12), 1.0},
   };
   for (const UnitFactorCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.unit));

@@ -276,6 +276,19 @@ TEST_F(LibraryFileTest, UnknownMembersAreIgnored) {
       << error_;
 }
 
+TEST_F(LibraryFileTest, EveryTruncationOfTheSystemLibraryIsRefusedWithoutLeaks) {
+  const std::string text = testsupport::ReadFile(host::DefaultSystemLibraryDirectory() + host::kLibraryFileName);
+  ASSERT_TRUE(host::ParseLibraryFile(text, content_, error_)) << error_;
+  const std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
+  const long before = assets::testing::LiveObjectCount();
+  for (std::size_t length = 0; length < end; ++length) {
+    host::LibraryContent content;
+    std::string error;
+    ASSERT_FALSE(host::ParseLibraryFile(text.substr(0, length), content, error)) << "length " << length;
+  }
+  EXPECT_EQ(before, assets::testing::LiveObjectCount());
+}
+
 TEST(LibraryOpenTest, FilesTooLargeOrNotThereAreRefusedBeforeReading) {
   testsupport::TempDir folder;
   folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));

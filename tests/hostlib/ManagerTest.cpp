@@ -135,6 +135,18 @@ TEST(ManagerTest, SystemLibraryOfAnotherDirectoryIsOpenedFromThere) {
   EXPECT_EQ("elsewhere", identifier.string());
 }
 
+TEST(ManagerTest, NewSystemLibraryDirectoryLeavesOpenLibrariesAlone) {
+  SystemDirectoryGuard guard;
+  host::Manager& manager = host::Manager::Process();
+  OpenedLibrary builtIn(manager, host::DefaultSystemLibraryDirectory());
+  ASSERT_TRUE(builtIn);
+  testsupport::TempDir folder;
+  folder.write("library.json", LibraryText("elsewhere"));
+  assets::SetSystemLibraryDirectory(UTF8String(folder.path().string().c_str()));
+  EXPECT_EQ(builtIn.get(), manager.findLibrary(UTF8String(host::kSystemLibraryId)));
+  EXPECT_EQ(nullptr, manager.findLibrary(UTF8String("elsewhere")));
+}
+
 TEST(ManagerTest, OpeningTheSameLibraryTwiceSharesOneLibraryUntilTheLastClose) {
   testsupport::TempDir folder;
   const std::string file = folder.write("library.json", LibraryText("shared"));

@@ -73,6 +73,12 @@ TEST_F(SettingsTest, AnswerIsTheFolderJoinedWithThePath) {
   EXPECT_EQ(Folder("library") + "/a.png", full.string());
 }
 
+TEST_F(SettingsTest, NamesBeyondAsciiResolveAsTheyAre) {
+  root_.write("more/\xc3\xa9tude/\xe6\x9c\xa8.png", "wood");
+  EXPECT_EQ("wood", Resolve("\xc3\xa9tude/\xe6\x9c\xa8.png"));
+  EXPECT_EQ("(none)", Resolve("etude/\xe6\x9c\xa8.png"));
+}
+
 TEST_F(SettingsTest, BackslashesSeparateComponents) {
   EXPECT_EQ("library b", Resolve("sub\\b.png"));
   EXPECT_EQ("library b", Resolve("./sub/./b.png"));

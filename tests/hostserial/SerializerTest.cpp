@@ -14,6 +14,7 @@
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
+#include "corvane/platform/core/FileDataStream.h"
 #include "support/MockAssetApi.h"
 #include "support/TempDir.h"
 
@@ -241,6 +242,38 @@ TEST_F(MaterialWithTextures, RoundTripPacksBothImagesByteForByte) {
   EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak-bump.jpg")), ImageBytes(1234, 2));
 }
 
+// The same through files on the platform's file stream: the growth seek past
+// the end leaves no stray byte, and extraction reads from the open file.
+TEST_F(MaterialWithTextures, RoundTripThroughAFile) {
+  using corvane::platform::core::io::FileDataStream;
+  using corvane::platform::core::string::WideString;
+  const std::string blobPath = folder.file("material.blob");
+  UTF8String id;
+  {
+    SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+    ASSERT_TRUE(serializer->addAsset(material.get(), id));
+    std::unique_ptr<FileDataStream> file(new FileDataStream(WideString(UTF8String(blobPath)), L"wb+", 4096));
+    ASSERT_TRUE(file->openWrite());
+    ASSERT_TRUE(serializer->write(file.get(), 0));
+    file->close();
+    EXPECT_EQ(testsupport::ReadFile(blobPath), Serialize(*serializer));
+  }
+  std::unique_ptr<FileDataStream> file(new FileDataStream(WideString(UTF8String(blobPath)), L"rb", 4096));
+  ASSERT_TRUE(file->openRead());
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(file.get(), nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UriMapper extracted = [&](const std::string& uri) {
+    UTF8String path;
+    if (!deserializer->extractFile(path, UTF8String(uri), UTF8String(folder.file("from-file")), 0)) return uri;
+    return ByContent(path.string());
+  };
+  EXPECT_EQ(Describe(read.get(), extracted), Describe(material.get(), ByContent));
+  read.reset();
+  deserializer.reset();
+}
+
 TEST_F(MaterialWithTextures, WithoutPackingThePathsStayAndNothingIsPacked) {
   SerializerPtr serializer(host::CreateSerializer(Packing(false)));
   UTF8String id;
@@ -255,6 +288,43 @@ TEST_F(MaterialWithTextures, WithoutPackingThePathsStayAndNothingIsPacked) {
   UTF8String path;
   EXPECT_FALSE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak_diffuse.png"), UTF8String(), 0));
   EXPECT_TRUE(path.isEmpty());
+}
+
+// Library textures name their images relative to the library directory or a
+// texture folder; the manager's settings find them.
+TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", {"maps/not-here.png", "maps/oak-bump.jpg"}, assets::kFlagFilePath)
+                         .build());
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockManagerSettings> settings;
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  EXPECT_CALL(settings, resolveFilePath(testsupport::TextIs("maps/oak-bump.jpg"), _))
+      .WillOnce(testsupport::FillText<1>(bumpPath));
+  EXPECT_CALL(settings, resolveFilePath(testsupport::TextIs("maps/not-here.png"), _)).WillOnce(Return(false));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UriMapper same = [](const std::string& uri) { return uri; };
+  EXPECT_EQ(Describe(read.get(), same),
+            "schema UnifiedBitmapSchema texture\n"
+            "definition UnifiedBitmap " + Text([&](auto& t) {
+              Owned<const assets::IAssetDefinition> definition(bitmap->getAssetDefinition());
+              return definition->getLibraryId(t);
+            }) + "\n"
+            "version " + Text([&](auto& t) { return bitmap->getVersionGuid(t); }) + "\n"
+            "property unifiedbitmap_Bitmap type 4 flags 1\n"
+            "  values maps/not-here.png zem:?asset=/oak-bump.jpg\n");
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("o")), 0));
+  EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
 }
 
 TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
@@ -395,6 +465,35 @@ TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   EXPECT_FALSE(serializer->write(nullptr, 0));
 }
 
+// Keywords and categories keep their translations; the instance keeps its
+// version GUID.
+TEST(Serializer, DefinitionTextsKeepTheirTranslations) {
+  auto schema = std::make_shared<host::SchemaDefinition>("GenericSchema", "materialappearance");
+  Owned<host::AssetDefinition> definition(host::AssetDefinition::Create("Oak", "woods", schema));
+  definition->addKeyword(host::LocalizedText{"wood", {{"de", "Holz"}, {"fr", "bois"}}});
+  definition->addCategory(host::LocalizedText{"Natural", {{"de", "Natur"}}});
+  Owned<host::Instance> instance(host::Instance::Create(nullptr, definition.get()));
+  instance->setVersionGuid("4e1c5a52-0000-4000-8000-00000000000a");
+
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(instance.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Text([&](auto& t) { return read->getVersionGuid(t); }), "4e1c5a52-0000-4000-8000-00000000000a");
+  Owned<const assets::IAssetDefinition> readDefinition(read->getAssetDefinition());
+  ASSERT_NE(readDefinition, nullptr);
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getId(t); }), "Oak");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getLibraryId(t); }), "woods");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String("fr")); }), "bois");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String("de")); }), "Holz");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getKeyword(0, t, UTF8String()); }), "wood");
+  EXPECT_EQ(Text([&](auto& t) { return readDefinition->getCategory(0, t, UTF8String("de")); }), "Natur");
+}
+
 TEST(Serializer, TextFormShowsValuesAndConnections) {
   InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
                          .withoutAssetDefinition()
@@ -526,6 +625,30 @@ TEST_F(CrossLibrary, ReferenceStaysUnresolvedUntilTheRequestGivesTheLibrary) {
     ASSERT_NE(resolved, nullptr) << name;
     EXPECT_NE(resolved->findProperty(UTF8String("unifiedbitmap_Bitmap")), nullptr) << name;
   }
+}
+
+// A library that the manager has open gives its path to the reference.
+TEST_F(CrossLibrary, ReferenceCarriesThePathOfALibraryTheManagerHasOpen) {
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  ON_CALL(manager, findLibrary(testsupport::TextIs("textures"))).WillByDefault(Return(&library));
+  ON_CALL(library, getPath(_)).WillByDefault(testsupport::FillText<0>("/libraries/textures.json"));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  InstancePtr bitmap(
+      InstanceBuilder("UnifiedBitmapSchema", "texture").assetId("UnifiedBitmap").libraryId("textures").build());
+  InstancePtr material(
+      InstanceBuilder("GenericSchema", "materialappearance").texture("generic_diffuse").connect(bitmap.get()).build());
+  SerializerPtr serializer(host::CreateSerializer(Packing(false, false)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(material.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, &request));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+
+  EXPECT_CALL(request, requestLibrary(Describes("/libraries/textures.json", "textures"))).WillOnce(Return(&library));
+  EXPECT_TRUE(read->resolveReferences(&request));
 }
 
 }  // namespace

@@ -83,37 +83,46 @@ bool LocateLibraryFile(const std::string& path, fs::path& file, std::string& dir
 }  // namespace
 
 std::string Library::FilePathOf(const std::string& path) {
-  fs::path file;
-  std::string directory;
-  if (!LocateLibraryFile(path, file, directory)) return std::string();
-  std::error_code code;
-  const fs::path canonical = fs::canonical(file, code);
-  return code ? std::string() : Utf8FromPath(canonical);
+  // Text that the platform cannot make a path of names no library.
+  try {
+    fs::path file;
+    std::string directory;
+    if (!LocateLibraryFile(path, file, directory)) return std::string();
+    std::error_code code;
+    const fs::path canonical = fs::canonical(file, code);
+    return code ? std::string() : Utf8FromPath(canonical);
+  } catch (const std::system_error&) {
+    return std::string();
+  }
 }
 
 std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
-  fs::path file;
-  std::string directory;
-  if (!LocateLibraryFile(path, file, directory)) {
-    Fail(error, "no library file at \"" + path + "\"");
+  try {
+    fs::path file;
+    std::string directory;
+    if (!LocateLibraryFile(path, file, directory)) {
+      Fail(error, "no library file at \"" + path + "\"");
+      return nullptr;
+    }
+    std::string text;
+    if (!ReadWholeFile(file, text, error)) return nullptr;
+    LibraryContent content;
+    std::string parseError;
+    if (!ParseLibraryFile(text, content, parseError)) {
+      Fail(error, parseError);
+      return nullptr;
+    }
+    std::error_code code;
+    const fs::path canonical = fs::canonical(file, code);
+    if (code) {
+      Fail(error, "the library file cannot be located");
+      return nullptr;
+    }
+    return std::unique_ptr<Library>(
+        new Library(path, std::move(directory), Utf8FromPath(canonical), std::move(content)));
+  } catch (const std::system_error&) {
     return nullptr;
   }
-  std::string text;
-  if (!ReadWholeFile(file, text, error)) return nullptr;
-  LibraryContent content;
-  std::string parseError;
-  if (!ParseLibraryFile(text, content, parseError)) {
-    Fail(error, parseError);
-    return nullptr;
-  }
-  std::error_code code;
-  const fs::path canonical = fs::canonical(file, code);
-  if (code) {
-    Fail(error, "the library file cannot be located");
-    return nullptr;
-  }
-  return std::unique_ptr<Library>(
-      new Library(path, std::move(directory), Utf8FromPath(canonical), std::move(content)));
 }
 
 Library::Library(std::string path, std::string directory, std::string filePath, LibraryContent content)
@@ -150,31 +159,35 @@ IAssetInstance* Library::instantiate(const IAssetDefinition* asset) {
 }
 
 bool Library::extractFile(IString& path, const IString& uri, const IString& folder, int /*flags*/) {
-  const std::string uriText = uri.toUtf8();
-  std::string relative = AssetUriName(uriText);
-  if (relative.empty()) relative = uriText;
-  const std::string source = ResolveInFolder(directory_, relative);
-  if (source.empty()) return false;
+  try {
+    const std::string uriText = uri.toUtf8();
+    std::string relative = AssetUriName(uriText);
+    if (relative.empty()) relative = uriText;
+    const std::string source = ResolveInFolder(directory_, relative);
+    if (source.empty()) return false;
 
-  std::string target = folder.toUtf8();
-  if (target.empty()) target = PrivateExtractionFolder();
-  if (target.empty()) return false;
-  std::error_code code;
-  const fs::path targetFolder = PathFromUtf8(target);
-  fs::create_directories(targetFolder, code);
-  if (code) return false;
-
-  const fs::path destination = targetFolder / PathFromUtf8(SafeFileName(uriText));
-  const fs::path sourcePath = PathFromUtf8(source);
-  // Extracting into the library's own folder may name the source itself;
-  // copying a file onto itself would fail (or truncate it).
-  if (!fs::equivalent(sourcePath, destination, code)) {
-    code.clear();
-    fs::copy_file(sourcePath, destination, fs::copy_options::overwrite_existing, code);
+    std::string target = folder.toUtf8();
+    if (target.empty()) target = PrivateExtractionFolder();
+    if (target.empty()) return false;
+    std::error_code code;
+    const fs::path targetFolder = PathFromUtf8(target);
+    fs::create_directories(targetFolder, code);
     if (code) return false;
+
+    const fs::path destination = targetFolder / PathFromUtf8(SafeFileName(uriText));
+    const fs::path sourcePath = PathFromUtf8(source);
+    // Extracting into the library's own folder may name the source itself;
+    // copying a file onto itself would fail (or truncate it).
+    if (!fs::equivalent(sourcePath, destination, code)) {
+      code.clear();
+      fs::copy_file(sourcePath, destination, fs::copy_options::overwrite_existing, code);
+      if (code) return false;
+    }
+    AssignUtf8(path, Utf8FromPath(destination));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
   }
-  AssignUtf8(path, Utf8FromPath(destination));
-  return true;
 }
 
 bool Library::getIdentifier(IString& identifier) const {

@@ -63,22 +63,28 @@ bool IsContainedRelativePath(const std::string& relative) {
 }
 
 std::string ResolveInFolder(const std::string& folder, const std::string& relative) {
-  if (folder.empty() || !IsContainedRelativePath(relative)) return std::string();
-  std::error_code error;
-  const fs::path folderPath = PathFromUtf8(folder);
-  const fs::path base = fs::canonical(folderPath, error);
-  if (error) return std::string();
+  // Text that the platform cannot make a path of (invalid UTF-8 on
+  // Windows) names no file.
+  try {
+    if (folder.empty() || !IsContainedRelativePath(relative)) return std::string();
+    std::error_code error;
+    const fs::path folderPath = PathFromUtf8(folder);
+    const fs::path base = fs::canonical(folderPath, error);
+    if (error) return std::string();
 
-  const std::string nativeRelative = WithNativeSeparators(relative);
-  const fs::path candidate = folderPath / PathFromUtf8(nativeRelative);
-  if (!fs::is_regular_file(candidate, error) || error) return std::string();
-  // A link inside the folder may still point outside it.
-  const fs::path real = fs::canonical(candidate, error);
-  if (error || !IsWithin(base, real)) return std::string();
+    const std::string nativeRelative = WithNativeSeparators(relative);
+    const fs::path candidate = folderPath / PathFromUtf8(nativeRelative);
+    if (!fs::is_regular_file(candidate, error) || error) return std::string();
+    // A link inside the folder may still point outside it.
+    const fs::path real = fs::canonical(candidate, error);
+    if (error || !IsWithin(base, real)) return std::string();
 
-  std::string joined = folder;
-  if (!IsSeparator(joined.back())) joined += static_cast<char>(fs::path::preferred_separator);
-  return joined + nativeRelative;
+    std::string joined = folder;
+    if (!IsSeparator(joined.back())) joined += static_cast<char>(fs::path::preferred_separator);
+    return joined + nativeRelative;
+  } catch (const std::system_error&) {
+    return std::string();
+  }
 }
 
 fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
@@ -86,16 +92,20 @@ fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
 std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
 std::string PrivateExtractionFolder() {
-  static std::string folder;
-  if (!folder.empty()) return folder;
-  std::error_code error;
-  const fs::path temp = fs::temp_directory_path(error);
-  if (error) return std::string();
-  const fs::path made = temp / ("corvane-assets-" + NewGuid());
-  fs::create_directories(made, error);
-  if (error) return std::string();
-  folder = Utf8FromPath(made);
-  return folder;
+  try {
+    static std::string folder;
+    if (!folder.empty()) return folder;
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
+    if (error) return std::string();
+    const fs::path made = temp / ("corvane-assets-" + NewGuid());
+    fs::create_directories(made, error);
+    if (error) return std::string();
+    folder = Utf8FromPath(made);
+    return folder;
+  } catch (const std::system_error&) {
+    return std::string();
+  }
 }
 
 }  // namespace host

@@ -31,6 +31,11 @@ constexpr std::size_t kIndexLengthSize = 8;
 // hostile chain of a million assets would exhaust the stack; real materials
 // are a few levels deep.
 constexpr std::size_t kMaximumConnectionDepth = 64;
+// The most assets that a walk from one asset may visit when it follows every
+// connection and visits a shared asset once per path to it (as simple walkers
+// do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
+// 2^64 steps.
+constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
 
 // How the values of a property are held, by the typed view of its value.
 enum class ValueKind : std::uint8_t {
@@ -140,14 +145,15 @@ CORVANE_PLATFORM_API bool LocateIndex(const unsigned char* prefix, std::size_t p
 // Decodes an index body (the bytes after the length word) and checks it:
 // counts and lengths fit the bytes, value kinds match their types, booleans
 // are 0 or 1, asset ids are unique and not empty, every connection names an
-// existing asset or library, the connections between assets form no cycle
-// and no chain longer than kMaximumConnectionDepth, every packed file lies
+// existing asset or library, the connections between assets are bounded
+// (HasBoundedAcyclicConnections), every packed file lies
 // within `packedBytes` and packed URIs are unique and not empty, and no byte
 // is left over. False leaves `index` unspecified.
 CORVANE_PLATFORM_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
 
-// True when the in-blob connections lead from no asset back to itself and no
-// chain of them is longer than kMaximumConnectionDepth assets.
+// True when the in-blob connections lead from no asset back to itself, no
+// chain of them is longer than kMaximumConnectionDepth assets and no walk
+// from an asset visits more than kMaximumWalkedAssets.
 CORVANE_PLATFORM_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
 
 // The readable text form of an index (writeToString): one line per asset,

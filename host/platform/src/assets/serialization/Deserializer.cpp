@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -29,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Packed bytes travel from the stream to the file in pieces of this size.
-constexpr std::size_t kCopyPieceSize = 4u << 20;
+constexpr std::size_t kCopyPieceSize = 1u << 20;
 // The index is read in pieces too, so that a stream which answers readExact
 // only for modest counts still works.
 constexpr std::uint64_t kIndexPieceSize = 64u << 20;
@@ -219,6 +220,8 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     const std::uint64_t indexLength = LittleEndian64(lengthBytes);
     const std::uint64_t indexStart = lengthOffset + kIndexLengthSize;
     if (indexLength > blobLength - indexStart) return false;
+    // A file stream may hold more than a 32-bit process can allocate.
+    if (indexLength > std::numeric_limits<std::size_t>::max() / 2) return false;
 
     std::string body(static_cast<std::size_t>(indexLength), '\0');
     if (indexLength > 0 && !ReadAt(stream, indexStart, &body[0], indexLength)) return false;

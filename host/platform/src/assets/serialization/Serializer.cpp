@@ -28,10 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using core::string::UTF8String;
 
-// Packed file bytes go to the stream in pieces of this size: large enough
-// that a stream which copies its buffer on growth grows rarely, small enough
-// that a big texture is never held whole.
-constexpr std::size_t kCopyPieceSize = 4u << 20;
+// Packed file bytes go to the stream in pieces of this size, so that a big
+// texture is never held whole and the piece stays in cache between the file
+// read and the stream write. The stream has been grown to the blob's size
+// before (reserve), so the number of pieces costs no reallocation.
+constexpr std::size_t kCopyPieceSize = 1u << 20;
 
 struct InstanceReleaser {
   void operator()(const IAssetInstance* instance) const {
@@ -72,6 +73,15 @@ std::string TextOf(Getter getter) {
 
 // Asset URIs name packed or library files, not paths on this machine.
 bool IsAssetUri(const std::string& uri) { return uri.rfind("zem:?asset=", 0) == 0; }
+
+// The path of a library that the process-wide manager has open under that
+// identifier; empty otherwise (requestLibrary then goes by the identifier).
+std::string LibraryPathOf(const std::string& identifier) {
+  IAssetLibraryManager* manager = GetIAssetLibraryManager();
+  IAssetLibrary* library = manager == nullptr ? nullptr : manager->findLibrary(UTF8String(identifier));
+  if (library == nullptr) return std::string();
+  return TextOf([&](IString& path) { return library->getPath(path); });
+}
 
 std::vector<LocalizedRecord> LocalizedTexts(const IAssetDefinition& definition, bool keywords) {
   std::vector<LocalizedRecord> records;
@@ -315,7 +325,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
             }
             if (!libraryId.empty() && !assetId.empty()) {
               connection.kind = ConnectionKind::kLibrary;
-              connection.target = libraryIndex(std::string(), libraryId);
+              connection.target = libraryIndex(LibraryPathOf(libraryId), libraryId);
               connection.assetId = assetId;
               record.connections.push_back(connection);
               continue;
@@ -388,13 +398,23 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
   }
 
-  // The regular file that a URI value names.
+  // The regular file that a URI value names: the path itself, or a relative
+  // path resolved through the manager's settings (library directory, then
+  // texture folders), as library textures are named.
   static bool Locate(const std::string& value, fs::path& path) {
     std::error_code error;
-    fs::path given = fs::u8path(value);
-    if (!fs::is_regular_file(given, error)) return false;
-    path = fs::absolute(given, error);
-    return !error;
+    const fs::path given = fs::u8path(value);
+    if (fs::is_regular_file(given, error)) {
+      path = fs::absolute(given, error);
+      return !error;
+    }
+    if (given.is_absolute()) return false;
+    IAssetLibraryManager* manager = GetIAssetLibraryManager();
+    ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
+    UTF8String resolved;
+    if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
+    path = fs::u8path(resolved.string());
+    return fs::is_regular_file(path, error);
   }
 
   // A plain file name for the packed file, taken from its own name where

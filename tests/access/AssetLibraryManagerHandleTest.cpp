@@ -1,0 +1,83 @@
+// The scoped manager handle and the process-wide holder on the real host,
+// with the manager replaced by a fake where the handle's pairing shows.
+
+#include "access/AssetLibraryManagerHandle.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "access/SystemLibraryHolder.h"
+#include "corvane/platform/assets/Testing.h"
+#include "norva/VelmarUtil.h"
+#include "norvacore/Utilities.h"
+#include "support/MockAssetApi.h"
+
+namespace {
+
+using ::testing::InSequence;
+using ::testing::Return;
+using ::testing::StrictMock;
+
+namespace assets = corvane::platform::assets;
+using assets::testing::ScopedManagerOverride;
+
+TEST(AssetLibraryManagerHandleTest, PairsOneInitializeWithOneRelease) {
+  StrictMock<testsupport::MockAssetLibraryManager> manager;
+  ScopedManagerOverride use(&manager);
+  InSequence order;
+  EXPECT_CALL(manager, initialize()).WillOnce(Return(true));
+  EXPECT_CALL(manager, release()).Times(1);
+  Norva::AssetLibraryManagerHandle handle;
+  EXPECT_EQ(handle.manager, &manager);
+}
+
+TEST(AssetLibraryManagerHandleTest, NoManagerMeansNoCalls) {
+  ScopedManagerOverride use(nullptr);
+  Norva::AssetLibraryManagerHandle handle;
+  EXPECT_EQ(handle.manager, nullptr);
+}
+
+TEST(AssetLibraryManagerHandleTest, RefusedManagerIsNotHeldNorReleased) {
+  StrictMock<testsupport::MockAssetLibraryManager> manager;
+  ScopedManagerOverride use(&manager);
+  EXPECT_CALL(manager, initialize()).WillOnce(Return(false));
+  Norva::AssetLibraryManagerHandle handle;
+  EXPECT_EQ(handle.manager, nullptr);
+}
+
+TEST(AssetLibraryManagerHandleTest, HandlesNestWithoutTouchingTheHolder) {
+  assets::IAssetLibrary* library = Norva::SystemLibraryHolder::Instance().SystemLibrary();
+  {
+    Norva::AssetLibraryManagerHandle outer;
+    Norva::AssetLibraryManagerHandle inner;
+    ASSERT_NE(outer.manager, nullptr);
+    EXPECT_EQ(outer.manager, inner.manager);
+  }
+  EXPECT_EQ(Norva::SystemLibraryHolder::Instance().SystemLibrary(), library);
+}
+
+TEST(SystemLibraryHolderInstanceTest, IsOneHolderThatKeepsItsManagerAndLibrary) {
+  Norva::SystemLibraryHolder& holder = Norva::SystemLibraryHolder::Instance();
+  EXPECT_EQ(&Norva::SystemLibraryHolder::Instance(), &holder);
+  ASSERT_NE(holder.SystemLibrary(), nullptr);
+  EXPECT_EQ(Norva::VelmarUtil::LoadSystemAssetLibrary(), holder.SystemLibrary());
+
+  // Initialized on first use: a manager that disappears later changes
+  // nothing, and no assertion point is passed.
+  Norva::AssertOption::ResetCallCount();
+  ScopedManagerOverride none(nullptr);
+  EXPECT_EQ(&Norva::SystemLibraryHolder::Instance(), &holder);
+  EXPECT_NE(holder.SystemLibrary(), nullptr);
+  EXPECT_EQ(Norva::AssertOption::CallCount(), 0u);
+}
+
+TEST(SystemLibraryHolderInstanceTest, DirectoryIsTheManagersOwn) {
+  assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
+  ASSERT_NE(manager, nullptr);
+  corvane::platform::core::string::UTF8String directory;
+  ASSERT_TRUE(manager->getSystemLibraryDirectory(directory));
+  EXPECT_EQ(Norva::SystemLibraryHolder::Instance().SystemLibraryDirectory(),
+            Norva::UTF16String(Norva::UTF8String(directory.string())));
+}
+
+}  // namespace
