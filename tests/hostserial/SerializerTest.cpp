@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,59 @@ TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   // The material and its two bitmaps, the bump bitmap once although added too.
   EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
 }
+
+#ifndef _WIN32  // the table makes files that Windows cannot name ("...", "con.png")
+// Packed names come from the files' own names, made plain and unique.
+TEST(Serializer, PackedNamesArePlainAndUnique) {
+  testsupport::TempDir folder;
+  struct Case {
+    const char* file;
+    const char* uri;
+  };
+  const Case cases[] = {
+      {"a/oak.png", "zem:?asset=/oak.png"},
+      {"b/oak.png", "zem:?asset=/oak-2.png"},
+      {"c/oak.png", "zem:?asset=/oak-3.png"},
+      {"oak wood (1).png", "zem:?asset=/oak_wood__1_.png"},
+      {".hidden.png", "zem:?asset=/hidden.png"},
+      {"con.png", "zem:?asset=/filecon.png"},
+      {"trailing.", "zem:?asset=/trailing"},
+      {"...", "zem:?asset=/file"},
+      {"d/...", "zem:?asset=/file-2"},
+      {"noextension", "zem:?asset=/noextension"},
+      {"Gr\xc3\xbcn.png", "zem:?asset=/Gr__n.png"},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(folder.write(c.file, c.file));
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", paths, assets::kFlagFilePath)
+                         .uri("again", {paths[0]}, assets::kFlagFilePath)
+                         .build());
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+  TestStream stream(Serialize(*serializer));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  ASSERT_NE(uris, nullptr);
+  for (unsigned int i = 0; i < std::size(cases); ++i) {
+    UTF8String uri, path;
+    uris->getUri(uri, i);
+    EXPECT_EQ(uri.string(), cases[i].uri) << cases[i].file;
+    ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(folder.file("out")), 0)) << cases[i].file;
+    EXPECT_EQ(testsupport::ReadFile(path.string()), cases[i].file);
+    EXPECT_EQ(boost::filesystem::path(path.string()).filename().string(), uri.string().substr(12));
+  }
+  // The same file named twice is packed once.
+  auto* again = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("again"))->getValue());
+  UTF8String uri;
+  again->getUri(uri, 0);
+  EXPECT_EQ(uri.string(), "zem:?asset=/oak.png");
+}
+#endif
 
 TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));

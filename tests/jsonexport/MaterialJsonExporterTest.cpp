@@ -200,6 +200,11 @@ TEST(MaterialJsonExporterTest, ARootThatCannotBeWrittenLeavesAnEmptyUserAsset) {
             "{\n\t\"version\":\t2,\n\t\"userassets\":\t[\"\"],\n\t\"materials\":\t{\n\t}\n}");
 }
 
+TEST(MaterialJsonExporterTest, AContextWithoutUserAssetsPrintsEmptyContainers) {
+  EXPECT_EQ(MaterialJsonExporter().BuildDocument().text,
+            "{\n\t\"version\":\t2,\n\t\"userassets\":\t[],\n\t\"materials\":\t{\n\t}\n}");
+}
+
 TEST(MaterialJsonExporterTest, ANullInstanceTakesNoId) {
   InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance").assetId("A").build());
   MaterialJsonExporter exporter;

@@ -115,13 +115,11 @@ void EncodeProperty(Encoder& out, const PropertyRecord& property) {
   EncodeValues(out, property);
   out.count(property.connections.size());
   for (const ConnectionRecord& connection : property.connections) {
+    // Every connection carries its target word, an empty one 0, so that a
+    // hostile count of empty slots costs the blob as much as it costs us.
     out.u8(static_cast<std::uint8_t>(connection.kind));
-    if (connection.kind == ConnectionKind::kAsset) {
-      out.u32(connection.target);
-    } else if (connection.kind == ConnectionKind::kLibrary) {
-      out.u32(connection.target);
-      out.text(connection.assetId);
-    }
+    out.u32(connection.kind == ConnectionKind::kEmpty ? 0 : connection.target);
+    if (connection.kind == ConnectionKind::kLibrary) out.text(connection.assetId);
   }
 }
 
@@ -227,7 +225,7 @@ constexpr std::size_t kMinimumLocalized = kMinimumText + 4;
 constexpr std::size_t kMinimumTranslation = 2 * kMinimumText;
 constexpr std::size_t kMinimumAsset = 3 * kMinimumText + 1 + kMinimumText + 4;
 constexpr std::size_t kMinimumProperty = kMinimumText + 4 + 4 + 1 + 1 + 4;
-constexpr std::size_t kMinimumConnection = 1;
+constexpr std::size_t kMinimumConnection = 1 + 4;
 constexpr std::size_t kMinimumFile = kMinimumText + 8 + 8;
 
 void DecodeLocalized(Decoder& in, std::vector<LocalizedRecord>& texts) {
@@ -317,14 +315,14 @@ void DecodeProperty(Decoder& in, PropertyRecord& property) {
   property.connections.resize(in.count(kMinimumConnection));
   for (ConnectionRecord& connection : property.connections) {
     std::uint8_t connectionKind = in.u8();
+    connection.target = in.u32();
     if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kEmpty)) {
       connection.kind = ConnectionKind::kEmpty;
+      if (connection.target != 0) in.fail();
     } else if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kAsset)) {
       connection.kind = ConnectionKind::kAsset;
-      connection.target = in.u32();
     } else if (connectionKind == static_cast<std::uint8_t>(ConnectionKind::kLibrary)) {
       connection.kind = ConnectionKind::kLibrary;
-      connection.target = in.u32();
       connection.assetId = in.text();
     } else {
       in.fail();

@@ -427,12 +427,17 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
     while (!stem.empty() && (stem.front() == '.' || stem.front() == '_')) stem.erase(0, 1);
     if (stem.size() > 64) stem.resize(64);
-    if (extension.size() > 11) extension.clear();
+    while (!stem.empty() && stem.back() == '.') stem.pop_back();
+    if (extension.size() > 11 || extension == ".") extension.clear();
     if (stem.empty() || safe_file_name_detail::IsDeviceName(stem)) stem = "file" + stem;
     std::string name = stem + extension;
-    for (int suffix = 2; !safe_file_name_detail::IsPlainName(name) || !names.insert(name).second; ++suffix) {
-      name = stem + "-" + std::to_string(suffix) + extension;
+    if (!safe_file_name_detail::IsPlainName(name)) {
+      stem = "file";
+      extension.clear();
+      name = stem;
     }
+    // A number inside a plain name keeps it plain.
+    for (int suffix = 2; !names.insert(name).second; ++suffix) name = stem + "-" + std::to_string(suffix) + extension;
     return name;
   }
 
