@@ -119,11 +119,9 @@ unsigned int FileDataStream::read(void* buffer, unsigned int count) {
   if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeReads(mode_)) return 0;
   if (lastDirection_ == kWriting) SeekTo(file_, 0, SEEK_CUR);
   lastDirection_ = kReading;
-  const std::size_t got = std::fread(buffer, 1, count, file_);
-  // A short read at the end is normal; the end flag must not stick for the
-  // next positioning call.
-  std::clearerr(file_);
-  return static_cast<unsigned int>(got);
+  // A short read at the end leaves the end flag set until the next seek;
+  // error flags stay, so that close can still report a failed write.
+  return static_cast<unsigned int>(std::fread(buffer, 1, count, file_));
 }
 
 bool FileDataStream::readExact(void* buffer, unsigned int count) {
