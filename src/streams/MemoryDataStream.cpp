@@ -154,6 +154,10 @@ void MemoryDataStream::Grow(std::int64_t newCapacity) {
 }
 
 void MemoryDataStream::TakeBuffer(unsigned int& length, unsigned char*& bytes) {
+  // The receiver owns the whole allocation: the room past the data (the rest
+  // of the opening buffer, growth that no write reached) is cleared too, so
+  // that no stale heap memory leaves with it. Exact growth keeps this small.
+  if (data_ != nullptr) std::memset(data_ + size_, 0, static_cast<std::size_t>(capacity_ - size_));
   bytes = data_;
   length = static_cast<unsigned int>(size_);
   data_ = nullptr;

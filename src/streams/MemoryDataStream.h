@@ -6,11 +6,11 @@
 //
 // Growth is exact: a write that reaches the capacity reallocates to one byte
 // past its end and copies the whole old buffer, so writers should write in
-// large pieces. Data bytes that no write put there (the gap that a forward
-// write-seek leaves before a later write) read as zero, so no stale heap
-// memory can reach a blob; bytes past the data are unspecified. Allocation
-// failures throw std::bad_alloc; everything else is answered. One thread at a
-// time.
+// large pieces. No byte that leaves the stream is stale heap memory: data
+// bytes that no write put there (the gap that a forward write-seek leaves
+// before a later write) read as zero, and TakeBuffer clears the room past the
+// data before it hands the buffer over. Allocation failures throw
+// std::bad_alloc; everything else is answered. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -59,21 +59,23 @@ class MemoryDataStream : public corvane::platform::core::io::IDataStream {
   std::int64_t trySeekWrite(std::int64_t distance, int origin) override;
 
   // Hands the buffer over: bytes receives it (null when none), length the low
-  // 32 bits of the data size; the stream is then empty. The caller releases
-  // the bytes with delete[].
+  // 32 bits of the data size; every byte of it past the data is zero. The
+  // stream is then empty. The caller releases the bytes with delete[].
   void TakeBuffer(unsigned int& length, unsigned char*& bytes);
 
   std::int64_t Capacity() const { return capacity_; }
   std::int64_t Size() const { return size_; }
   std::int64_t Position() const { return position_; }
-  // The buffer, or null. Borrowed; valid until the next write or seek.
+  // The buffer, or null; bytes past Size() are unspecified. Borrowed; valid
+  // until the next write or seek.
   const unsigned char* Data() const { return data_; }
 
  private:
   // Reallocates to exactly newCapacity bytes (only ever larger), keeping the
-  // old capacity's bytes; the added ones are not cleared.
+  // old capacity's bytes; the added ones are not cleared here (write clears
+  // a gap once it becomes data, TakeBuffer the rest).
   void Grow(std::int64_t newCapacity);
-  // The writing-side target, or -1 for an unknown origin.
+  // The writing-side target; false for an unknown origin.
   bool WriteTarget(std::int64_t distance, int origin, std::int64_t& target) const;
 
   unsigned char* data_;

@@ -253,6 +253,42 @@ TEST(MemoryDataStreamTest, GapsLeftBySeeksReadAsZero) {
   }
 }
 
+// The receiver of TakeBuffer owns the whole allocation, not only the data:
+// none of it may be stale heap memory, or it could reach a blob or a file.
+TEST(MemoryDataStreamTest, TakeBufferHandsOverNoStaleBytes) {
+  struct StaleCase {
+    const char* name;
+    unsigned int written;  // bytes written after open
+    std::int64_t seekTo;   // a write-seek afterwards, without a write (0: none)
+  };
+  const StaleCase cases[] = {
+      {"the opening buffer, partly written", 10, 0},
+      {"growth that no write reached", 10, 100000},
+      {"growth by a write", 70000, 0},
+  };
+  const std::vector<unsigned char> bytes(70000, 0xAB);
+  for (const StaleCase& c : cases) {
+    // Dirty blocks of the sizes the stream will ask for, so that stale bytes
+    // would show.
+    { std::vector<unsigned char> dirt(65536, 0xCC), more(100000, 0xCC), most(70001, 0xCC); }
+    MemoryDataStream stream;
+    stream.open();
+    stream.write(bytes.data(), c.written);
+    if (c.seekTo > 0) stream.seekWrite(c.seekTo, 0);
+    const std::int64_t capacity = stream.Capacity();
+    unsigned int length = 0;
+    unsigned char* handed = nullptr;
+    stream.TakeBuffer(length, handed);
+    ASSERT_NE(nullptr, handed) << c.name;
+    EXPECT_EQ(c.written, length) << c.name;
+    std::int64_t stale = 0;
+    for (std::int64_t i = length; i < capacity; ++i) stale += handed[i] != 0;
+    EXPECT_EQ(0, stale) << c.name << ": of " << capacity - length << " bytes past the data";
+    EXPECT_EQ(std::string(c.written, '\xAB'), std::string(reinterpret_cast<char*>(handed), length)) << c.name;
+    delete[] handed;
+  }
+}
+
 TEST_F(TenBytes, NullSourceWriteChangesNothing) {
   stream.seekWrite(65536, 0);
   EXPECT_EQ(0u, stream.write(nullptr, 5));
