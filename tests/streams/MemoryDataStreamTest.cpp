@@ -1,6 +1,7 @@
 #include "streams/MemoryDataStream.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,42 @@ TEST(MemoryDataStreamTest, TakeBufferHandsOverNoStaleBytes) {
     EXPECT_EQ(std::string(c.written, '\xAB'), std::string(reinterpret_cast<char*>(handed), length)) << c.name;
     delete[] handed;
   }
+}
+
+// Far distances clamp or are refused like any other target outside the
+// data; the position arithmetic must not overflow on the way.
+TEST_F(TenBytes, FarSeekDistancesClampOrAreRefused) {
+  const std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t kFarBack = std::numeric_limits<std::int64_t>::min();
+  struct FarCase {
+    const char* name;
+    bool refusing;
+    std::int64_t distance;
+    int origin;
+    std::int64_t expected;
+  };
+  const FarCase cases[] = {
+      {"clamping, forward from here", false, kFar, 1, 10},
+      {"clamping, forward from the end", false, kFar, 2, 10},
+      {"clamping, back from here", false, kFarBack, 1, 0},
+      {"clamping, back from the end", false, kFarBack, 2, 0},
+      {"refusing, forward from here", true, kFar, 1, 4},
+      {"refusing, forward from the end", true, kFar, 2, 4},
+      {"refusing, back from here", true, kFarBack, 1, 4},
+      {"refusing, back from the end", true, kFarBack, 2, 4},
+  };
+  for (const FarCase& c : cases) {
+    stream.seekRead(4, 0);
+    const std::int64_t answer =
+        c.refusing ? stream.trySeekRead(c.distance, c.origin) : stream.seekRead(c.distance, c.origin);
+    EXPECT_EQ(c.expected, answer) << c.name;
+    EXPECT_EQ(c.expected, stream.Position()) << c.name;
+  }
+  // Backwards on the writing side: to the start, or refused.
+  stream.seekRead(4, 0);
+  EXPECT_EQ(4, stream.trySeekWrite(kFarBack, 1));
+  EXPECT_EQ(0, stream.seekWrite(kFarBack, 1));
+  EXPECT_EQ(10, stream.Size());
 }
 
 TEST_F(TenBytes, NullSourceWriteChangesNothing) {
