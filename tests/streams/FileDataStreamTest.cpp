@@ -1,6 +1,7 @@
 #include "streams/FileDataStream.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,12 @@ TEST_F(FileDataStreamTest, SeeksReachTheirOwnCounterparts) {
       {"refusing write before the start", 3, -5, 0, 4},
       {"refusing write past the end", 3, 20, 0, 20},
       {"refusing write from the end", 3, 2, 2, 12},
+      {"clamping read far forward", 0, std::numeric_limits<std::int64_t>::max(), 1, 10},
+      {"clamping read far from the end", 0, std::numeric_limits<std::int64_t>::max(), 2, 10},
+      {"refusing read far forward", 1, std::numeric_limits<std::int64_t>::max(), 1, 4},
+      {"refusing read far from the end", 1, std::numeric_limits<std::int64_t>::max(), 2, 4},
+      {"clamping write far back", 2, std::numeric_limits<std::int64_t>::min(), 1, 0},
+      {"refusing write far back", 3, std::numeric_limits<std::int64_t>::min(), 1, 4},
   };
   const std::string path = TenByteFile();
   FileDataStream stream(Wide(path).c_str(), L"rb+", 4096);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -46,6 +47,18 @@ bool SeekTo(std::FILE* file, std::int64_t position, int whence) {
 #else
   return fseeko(file, static_cast<off_t>(position), whence) == 0;
 #endif
+}
+
+// base + distance, held at the limits of the type instead of overflowing, so
+// that a far seek clamps or is refused like any other target outside.
+std::int64_t Offset(std::int64_t base, std::int64_t distance) {
+  if (distance > 0 && base > std::numeric_limits<std::int64_t>::max() - distance) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  if (distance < 0 && base < std::numeric_limits<std::int64_t>::min() - distance) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return base + distance;
 }
 
 // What the stdio mode string lets the stream do.
@@ -144,8 +157,8 @@ std::int64_t FileDataStream::seekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0) target = 0;
   if (target > end) target = end;
   SeekTo(file_, target, SEEK_SET);
@@ -160,8 +173,8 @@ std::int64_t FileDataStream::trySeekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0 || target > end) target = here;
   SeekTo(file_, target, SEEK_SET);
   lastDirection_ = kNone;
@@ -186,10 +199,10 @@ std::int64_t FileDataStream::seekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = 0;
   SeekTo(file_, target, SEEK_SET);
@@ -202,10 +215,10 @@ std::int64_t FileDataStream::trySeekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = here;
   SeekTo(file_, target, SEEK_SET);
