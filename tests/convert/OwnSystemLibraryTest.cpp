@@ -25,6 +25,7 @@ namespace {
 using converttest::ConnectedTo;
 using converttest::Native;
 using converttest::Owned;
+using converttest::SingleTextureMap;
 using converttest::Utf8;
 using corvane::platform::assets::IAssetInstance;
 using Norva::MaterialTexture;
@@ -50,18 +51,6 @@ double ReadScalar(const IAssetInstance* instance, const char* name) {
   EXPECT_TRUE(VelmarUtil::GetPropertyValue(instance, name, value)) << name;
   return value;
 }
-
-class SingleTextureMap : public Norva::IMaterialTextureIdToIAssetInstanceMap {
- public:
-  SingleTextureMap(const char* id, IAssetInstance* instance) : id_(id), instance_(instance) {}
-  IAssetInstance* Lookup(const UTF8String& textureId) const override {
-    return textureId == id_ ? instance_ : nullptr;
-  }
-
- private:
-  UTF8String id_;
-  IAssetInstance* instance_;
-};
 
 TEST(OwnSystemLibraryTest, LibraryIsTheTestsOwn) {
   ASSERT_TRUE(kLibraryChosen);
