@@ -91,6 +91,42 @@ TEST(MaterialJsonExporterTest, AMaterialThatCannotBeWrittenUsesUpItsId) {
   EXPECT_EQ(Records(document), (std::vector<Record>{{"good.png", "", false}}));
 }
 
+// Value objects without their section's interface give empty "values";
+// hidden properties, odd codes and a connection that the property does not
+// report are not followed, so neither the texture nor the hidden file shows.
+TEST(MaterialJsonExporterTest, WritesBarePropertiesAndFollowsOnlyReportedConnections) {
+  InstancePtr texture(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                          .assetId("not-reached")
+                          .uri("unifiedbitmap_Bitmap", {"not-reached.png"}, assets::kFlagFilePath)
+                          .build());
+  InstancePtr material(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                           .assetId("bare")
+                           .untyped("bare_text", assets::kPropertyText)
+                           .untyped("bare_uri", assets::kPropertyUri, assets::kFlagFilePath)
+                           .uri("hidden_file", {"hidden.png"}, assets::kFlagFilePath | assets::kFlagHidden)
+                           .untyped("bare_boolean", assets::kPropertyBoolean)
+                           .untyped("bare_integer", assets::kPropertyInteger)
+                           .untyped("bare_color", assets::kPropertyColor)
+                           .texture("hidden_map", assets::kFlagHidden)
+                           .connect(texture.get())
+                           .texture("unflagged")
+                           .connect(texture.get())
+                           .untyped("bare_choice", assets::kPropertyChoiceList)
+                           .untyped("bare_uuid", assets::kPropertyUuid)
+                           .untyped("negative_code", -1)
+                           .build());
+  assets::IProperty* unflagged = material->findPropertyForEdit(PlatformString("unflagged"));
+  ASSERT_NE(unflagged, nullptr);
+  unflagged->setConnectedFlag(0);
+  long textureReferences = ReferenceCount(texture.get());
+
+  MaterialJsonExporter::Document document = Export(material.get());
+
+  EXPECT_EQ(document.text, Golden("bare_properties.json"));
+  EXPECT_TRUE(document.files.empty());
+  EXPECT_EQ(ReferenceCount(texture.get()), textureReferences);
+}
+
 // The host refuses to connect an instance to itself, so a fake stands for
 // one that does. Its second property reports connected without any
 // connected instance: it gets no "connections".
