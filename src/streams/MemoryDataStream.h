@@ -6,9 +6,11 @@
 //
 // Growth is exact: a write that reaches the capacity reallocates to one byte
 // past its end and copies the whole old buffer, so writers should write in
-// large pieces. Every byte that open, growth or a forward write-seek adds is
-// zero, so no stale heap memory can reach a blob. Allocation failures throw
-// std::bad_alloc; everything else is answered. One thread at a time.
+// large pieces. Data bytes that no write put there (the gap that a forward
+// write-seek leaves before a later write) read as zero, so no stale heap
+// memory can reach a blob; bytes past the data are unspecified. Allocation
+// failures throw std::bad_alloc; everything else is answered. One thread at a
+// time.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +71,7 @@ class MemoryDataStream : public corvane::platform::core::io::IDataStream {
 
  private:
   // Reallocates to exactly newCapacity bytes (only ever larger), keeping the
-  // old bytes and zeroing the new ones.
+  // old capacity's bytes; the added ones are not cleared.
   void Grow(std::int64_t newCapacity);
   // The writing-side target, or -1 for an unknown origin.
   bool WriteTarget(std::int64_t distance, int origin, std::int64_t& target) const;

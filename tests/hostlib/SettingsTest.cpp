@@ -17,6 +17,7 @@ namespace fs = boost::filesystem;
 // root/
 //   outside.png               the file that every escape would reach
 //   library/  a.png  sub/b.png  link.png -> ../outside.png  folder.png/
+//             out -> ..  (a folder link leading out)  inner -> sub  (one staying in)
 //   textures/ a.png  c.png
 //   more/     c.png  d.png
 class SettingsTest : public ::testing::Test {
@@ -32,6 +33,8 @@ class SettingsTest : public ::testing::Test {
     fs::create_directories(root_.path() / "library" / "folder.png");
     boost::system::error_code ignored;
     fs::create_symlink(root_.path() / "outside.png", root_.path() / "library" / "link.png", ignored);
+    fs::create_directory_symlink(root_.path(), root_.path() / "library" / "out", ignored);
+    fs::create_directory_symlink(root_.path() / "library" / "sub", root_.path() / "library" / "inner", ignored);
 
     settings_.setLibraryDirectory(UTF8String(Folder("library").c_str()));
     settings_.addTextureFolder(UTF8String(Folder("textures").c_str()));
@@ -111,6 +114,8 @@ TEST_F(SettingsTest, NeverResolvesOutsideItsFolders) {
       "a.png:stream",
       std::string("a.png\0/../../outside.png", 24),
       "link.png",    // a link inside the folder that points outside it
+      "out/outside.png",  // a folder link on the way out
+      "./out/./outside.png",
       "folder.png",  // not a file
   };
   const std::string absolute = outside_;
@@ -120,6 +125,11 @@ TEST_F(SettingsTest, NeverResolvesOutsideItsFolders) {
   }
   SCOPED_TRACE(absolute);
   EXPECT_EQ("(none)", Resolve(absolute));
+}
+
+TEST_F(SettingsTest, LinksThatStayInsideResolve) {
+  EXPECT_EQ("library b", Resolve("inner/b.png"));
+  EXPECT_EQ("library b", Resolve("./inner//b.png"));
 }
 
 TEST_F(SettingsTest, TextureFoldersIgnoreEmptyAndRepeatedFolders) {

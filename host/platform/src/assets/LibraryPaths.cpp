@@ -63,23 +63,46 @@ bool IsContainedRelativePath(const std::string& relative) {
 }
 
 std::string ResolveInFolder(const std::string& folder, const std::string& relative) {
+  return SearchFolder(folder).resolve(relative);
+}
+
+std::string SearchFolder::resolve(const std::string& relative) const {
   // Text that the platform cannot make a path of (invalid UTF-8 on
   // Windows) names no file.
   try {
-    if (folder.empty() || !IsContainedRelativePath(relative)) return std::string();
+    if (folder_.empty() || !IsContainedRelativePath(relative)) return std::string();
     std::error_code error;
-    const fs::path folderPath = PathFromUtf8(folder);
-    const fs::path base = fs::canonical(folderPath, error);
-    if (error) return std::string();
+    const fs::path folderPath = PathFromUtf8(folder_);
+    if (!canonicalKnown_) {
+      fs::path base = fs::canonical(folderPath, error);
+      if (error) return std::string();
+      canonical_ = std::move(base);
+      canonicalKnown_ = true;
+    }
 
     const std::string nativeRelative = WithNativeSeparators(relative);
-    const fs::path candidate = folderPath / PathFromUtf8(nativeRelative);
-    if (!fs::is_regular_file(candidate, error) || error) return std::string();
-    // A link inside the folder may still point outside it.
-    const fs::path real = fs::canonical(candidate, error);
-    if (error || !IsWithin(base, real)) return std::string();
+    // The path has no ".." component, so only a link below the folder can
+    // lead out of it. Look at each step once; the costly canonical form of
+    // the file is needed only when a step is a link.
+    fs::path candidate = folderPath;
+    fs::file_status status;
+    bool throughLink = false;
+    for (const fs::path& step : PathFromUtf8(nativeRelative)) {
+      if (step.empty() || step == ".") continue;
+      candidate /= step;
+      status = fs::symlink_status(candidate, error);
+      if (error) return std::string();
+      if (fs::is_symlink(status)) throughLink = true;
+    }
+    if (throughLink) {
+      if (!fs::is_regular_file(candidate, error) || error) return std::string();
+      const fs::path real = fs::canonical(candidate, error);
+      if (error || !IsWithin(canonical_, real)) return std::string();
+    } else if (!fs::is_regular_file(status)) {
+      return std::string();
+    }
 
-    std::string joined = folder;
+    std::string joined = folder_;
     if (!IsSeparator(joined.back())) joined += static_cast<char>(fs::path::preferred_separator);
     return joined + nativeRelative;
   } catch (const std::system_error&) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace corvane {
 namespace platform {
@@ -26,6 +27,26 @@ bool IsContainedRelativePath(const std::string& relative);
 // followed. The answer is `folder` joined with `relative`, separators
 // normalized.
 std::string ResolveInFolder(const std::string& folder, const std::string& relative);
+
+// A folder that relative paths are resolved in again and again (the
+// settings' search folders). Its canonical form is worked out on the first
+// lookup that finds the folder and then kept, since every lookup needs it and
+// it costs a walk of the whole path. Should the folder later be replaced by a
+// link elsewhere, files there fail the containment test against the kept
+// form: a stale form refuses, it never admits.
+class SearchFolder {
+ public:
+  explicit SearchFolder(std::string folder) : folder_(std::move(folder)) {}
+
+  const std::string& text() const { return folder_; }
+  // As ResolveInFolder(text(), relative).
+  std::string resolve(const std::string& relative) const;
+
+ private:
+  std::string folder_;
+  mutable bool canonicalKnown_ = false;
+  mutable std::filesystem::path canonical_;
+};
 
 // UTF-8 text to a filesystem path and back.
 std::filesystem::path PathFromUtf8(const std::string& text);

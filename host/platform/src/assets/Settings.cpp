@@ -14,27 +14,35 @@ namespace host {
 Settings::Settings() = default;
 Settings::~Settings() = default;
 
-void Settings::setLibraryDirectory(const IString& directory) { libraryDirectory_ = directory.toUtf8(); }
+void Settings::setLibraryDirectory(const IString& directory) { libraryDirectory_ = SearchFolder(directory.toUtf8()); }
 
 void Settings::addTextureFolder(const IString& folder) {
   std::string text = folder.toUtf8();
   if (text.empty()) return;
-  if (std::find(textureFolders_.begin(), textureFolders_.end(), text) != textureFolders_.end()) return;
-  textureFolders_.push_back(std::move(text));
+  auto same = [&text](const SearchFolder& listed) { return listed.text() == text; };
+  if (std::any_of(textureFolders_.begin(), textureFolders_.end(), same)) return;
+  textureFolders_.emplace_back(std::move(text));
+}
+
+std::vector<std::string> Settings::textureFolders() const {
+  std::vector<std::string> folders;
+  folders.reserve(textureFolders_.size());
+  for (const SearchFolder& folder : textureFolders_) folders.push_back(folder.text());
+  return folders;
 }
 
 bool Settings::resolveFilePath(const IString& path, IString& fullPath) const {
   const std::string relative = path.toUtf8();
-  std::string found = ResolveInFolder(libraryDirectory_, relative);
+  std::string found = libraryDirectory_.resolve(relative);
   for (std::size_t i = 0; found.empty() && i < textureFolders_.size(); ++i) {
-    found = ResolveInFolder(textureFolders_[i], relative);
+    found = textureFolders_[i].resolve(relative);
   }
   AssignUtf8(fullPath, found);
   return !found.empty();
 }
 
 void Settings::clear() {
-  libraryDirectory_.clear();
+  libraryDirectory_ = SearchFolder(std::string());
   textureFolders_.clear();
 }
 

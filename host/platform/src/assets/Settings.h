@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/platform/Export.h"
+#include "assets/LibraryPaths.h"
 #include "corvane/platform/assets/AssetApi.h"
 
 namespace corvane {
@@ -33,14 +34,14 @@ class CORVANE_PLATFORM_API Settings : public ManagerSettings {
   // holds the file.
   bool resolveFilePath(const IString& path, IString& fullPath) const override;
 
-  const std::string& libraryDirectory() const { return libraryDirectory_; }
-  const std::vector<std::string>& textureFolders() const { return textureFolders_; }
+  const std::string& libraryDirectory() const { return libraryDirectory_.text(); }
+  std::vector<std::string> textureFolders() const;
   // Forgets the library directory and every texture folder.
   void clear();
 
  private:
-  std::string libraryDirectory_;
-  std::vector<std::string> textureFolders_;
+  SearchFolder libraryDirectory_{std::string()};
+  std::vector<SearchFolder> textureFolders_;
 };
 
 }  // namespace host

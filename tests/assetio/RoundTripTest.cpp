@@ -1,0 +1,472 @@
+// Round trips on the host's own serializer and deserializer: a material with
+// two connected textures is written with its texture files packed, the
+// written bytes travel as a blob, a file, or a blob saved and loaded as a
+// file, and are read back and extracted.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include "corvane/platform/assets/Testing.h"
+#include "norva/VelmarAssetIO.h"
+#include "norva/VelmarAssetReader.h"
+#include "norva/VelmarAssetWriter.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace assets = corvane::platform::assets;
+using Norva::IdSet;
+using Norva::UTF16String;
+using Norva::UTF8String;
+using Norva::VelmarAssetInstanceSet;
+using Norva::VelmarAssetIO;
+using Norva::VelmarAssetReader;
+using Norva::VelmarAssetWriter;
+using assets::IAssetInstance;
+using assets::testing::InstanceBuilder;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+const char kBitmap[] = "unifiedbitmap_Bitmap";
+
+UTF16String PathOf(const std::string& path) { return UTF16String(UTF8String(path.c_str())); }
+
+struct InstanceReleaser {
+  void operator()(IAssetInstance* instance) const {
+    if (instance != nullptr) instance->release();
+  }
+};
+using Owned = std::unique_ptr<IAssetInstance, InstanceReleaser>;
+
+// Bytes that differ from file to file and are not text.
+std::string ImageBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string UriOf(const IAssetInstance* instance) {
+  const assets::IProperty* property = instance->findProperty(PlatformUTF8String(kBitmap));
+  const auto* value = property ? dynamic_cast<const assets::IUriValue*>(property->getValue()) : nullptr;
+  PlatformUTF8String uri;
+  if (value != nullptr) value->getUri(uri, 0);
+  return uri.string();
+}
+
+// Every property's name, type, flags and values as text, connections
+// described recursively; a texture's URI is described by the bytes of the
+// file it names, so that an extracted copy compares equal to its source.
+std::string Describe(const IAssetInstance* instance, int depth = 0) {
+  std::ostringstream out;
+  const assets::ISchemaDefinition* schema = instance->getDefinition();
+  PlatformUTF8String schemaName;
+  if (schema != nullptr) schema->getSchemaName(schemaName);
+  out << "schema " << schemaName.string() << "\n";
+  assets::IPropertyIterator* iterator = instance->createPropertyIterator(1);
+  for (; iterator != nullptr && iterator->isValid(); iterator->next()) {
+    const assets::IProperty* property = iterator->current();
+    PlatformUTF8String name;
+    property->getName(name);
+    out << std::string(depth * 2, ' ') << name.string() << " type " << property->getType() << " flags "
+        << property->getFlags() << " connected " << property->isConnected() << ":";
+    const assets::IValue* value = property->getValue();
+    const unsigned int count = value != nullptr ? value->getCount() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      PlatformUTF8String text;
+      if (const auto* uri = dynamic_cast<const assets::IUriValue*>(value)) {
+        uri->getUri(text, i);
+        const bool isFile = (property->getFlags() & assets::kFlagFilePath) != 0;
+        out << " [" << (isFile ? "file of " + std::to_string(ReadFile(text.string()).size()) + " bytes, hash " +
+                                     std::to_string(std::hash<std::string>()(ReadFile(text.string())))
+                               : text.string())
+            << "]";
+      } else if (const auto* string = dynamic_cast<const assets::IStringValue*>(value)) {
+        string->getString(text, i);
+        out << " [" << text.string() << "]";
+      } else if (const auto* scalar = dynamic_cast<const assets::IScalarValue*>(value)) {
+        out << " " << scalar->getScalar(i) << " unit " << scalar->getUnit();
+      } else if (const auto* color = dynamic_cast<const assets::IColorValue*>(value)) {
+        double r = 0, g = 0, b = 0, a = 0;
+        color->getColor(r, g, b, a, i);
+        out << " (" << r << " " << g << " " << b << " " << a << ")";
+      } else if (const auto* integer = dynamic_cast<const assets::IIntegerValue*>(value)) {
+        out << " " << integer->getInteger(i);
+      } else if (const auto* boolean = dynamic_cast<const assets::IBooleanValue*>(value)) {
+        out << " " << boolean->getBoolean(i);
+      }
+    }
+    out << "\n";
+    for (unsigned int c = 0; c < property->getConnectedInstanceCount(); ++c) {
+      Owned connected(property->getConnectedInstance(c));
+      if (connected) out << std::string(depth * 2 + 2, ' ') << "-> " << Describe(connected.get(), depth + 2);
+    }
+  }
+  if (iterator != nullptr) instance->releasePropertyIterator(iterator);
+  return out.str();
+}
+
+class RoundTripTest : public ::testing::Test {
+ protected:
+  RoundTripTest()
+      : woodBytes(ImageBytes(70000, 1)), bumpBytes(ImageBytes(3000, 2)),
+        woodPath(source.write("maps/wood grain.png", woodBytes)), bumpPath(source.write("maps/bump.jpg", bumpBytes)),
+        wood(Texture(woodPath)), bump(Texture(bumpPath)),
+        material(InstanceBuilder("GenericSchema", "material")
+                     .assetId("Generic")
+                     .keyword("wood")
+                     .color("generic_diffuse", {{0.25, 0.5, 0.75, 1.0}})
+                     .connect(wood.get())
+                     .scalar("generic_glossiness", {0.625})
+                     .scalar("generic_bump_amount", {0.3}, assets::kUnitCodeCentimeter)
+                     .text("common_Tint_color_name", {"warm"})
+                     .boolean("generic_is_metal", {false})
+                     .texture("generic_bump_map")
+                     .connect(bump.get())
+                     .build()) {
+    PlatformUTF8String id;
+    material->getInstanceId(id);
+    materialId = id.string();
+  }
+
+  static IAssetInstance* Texture(const std::string& path) {
+    return InstanceBuilder("UnifiedBitmapSchema", "texture")
+        .assetId("UnifiedBitmap")
+        .uri(kBitmap, {path}, assets::kFlagFilePath)
+        .scalar("texture_RealWorldScaleX", {12.0}, assets::kUnitCodeInch)
+        .build();
+  }
+
+  // Writes the material with packing on into a blob; asserts the one id.
+  std::vector<unsigned char> WriteBlob() {
+    VelmarAssetInstanceSet set;
+    set.Add(material.get());
+    VelmarAssetWriter writer(set, true);
+    unsigned int size = 0;
+    unsigned char* bytes = nullptr;
+    IdSet ids;
+    EXPECT_TRUE(writer.Write(size, bytes, ids));
+    EXPECT_EQ(1u, ids.Size());
+    if (ids.Size() == 1) {
+      EXPECT_EQ(materialId, ids.At(0).Value());
+    }
+    std::vector<unsigned char> blob(bytes, bytes + size);
+    delete[] bytes;
+    return blob;
+  }
+
+  // Extracts the material from a reader that has read it and checks it
+  // against the original: properties equal, files byte-identical copies in
+  // the extraction folder.
+  void CheckExtracted(VelmarAssetReader& reader) {
+    VelmarAssetInstanceSet set;
+    IdSet ids;
+    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_EQ(1u, set.Size());
+    Owned extracted(set.At(0));
+    ASSERT_NE(nullptr, extracted);
+    EXPECT_EQ(Describe(material.get()), Describe(extracted.get()));
+
+    ASSERT_EQ(2u, reader.ExtractedTextureFileCount());
+    UTF16String* files = nullptr;
+    reader.ExtractedTextureFiles(0, files);
+    ASSERT_NE(nullptr, files);
+    std::vector<std::string> contents;
+    for (unsigned int i = 0; i < 2; ++i) {
+      const boost::filesystem::path file(UTF8String(files[i]).Value());
+      EXPECT_EQ(boost::filesystem::canonical(extractTo.path()), boost::filesystem::canonical(file.parent_path()));
+      contents.push_back(ReadFile(file.string()));
+    }
+    delete[] files;
+    // Listed by URI: "zem:?asset=/bump.jpg" before "zem:?asset=/wood_grain.png".
+    EXPECT_TRUE(contents[0] == bumpBytes);
+    EXPECT_TRUE(contents[1] == woodBytes);
+
+    // The extracted textures name the extracted files, not the sources.
+    const assets::IProperty* diffuse = extracted->findProperty(PlatformUTF8String("generic_diffuse"));
+    ASSERT_NE(nullptr, diffuse);
+    Owned texture(diffuse->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_NE(woodPath, UriOf(texture.get()));
+    EXPECT_TRUE(ReadFile(UriOf(texture.get())) == woodBytes);
+  }
+
+  TempDir source;
+  TempDir extractTo;
+  std::string woodBytes, bumpBytes;
+  std::string woodPath, bumpPath;
+  Owned wood, bump, material;
+  std::string materialId;
+};
+
+TEST_F(RoundTripTest, ThroughABlob) {
+  std::vector<unsigned char> blob = WriteBlob();
+  ASSERT_GT(blob.size(), woodBytes.size() + bumpBytes.size());
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  // The reader holds its own copy.
+  std::vector<unsigned char>().swap(blob);
+  CheckExtracted(reader);
+}
+
+TEST_F(RoundTripTest, ThroughAFile) {
+  const std::string path = source.file("material.cvab");
+  {
+    VelmarAssetInstanceSet set;
+    set.Add(material.get());
+    VelmarAssetWriter writer(set, true);
+    IdSet ids;
+    ASSERT_TRUE(writer.Write(PathOf(path), ids));
+    ASSERT_EQ(1u, ids.Size());
+  }
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(PathOf(path)));
+  CheckExtracted(reader);
+}
+
+TEST_F(RoundTripTest, ThroughABlobSavedAsAFile) {
+  const std::string path = source.file("saved.blob");
+  {
+    std::vector<unsigned char> blob = WriteBlob();
+    ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(static_cast<unsigned int>(blob.size()), blob.data(), PathOf(path)));
+  }
+  const auto size = static_cast<unsigned int>(boost::filesystem::file_size(path));
+  std::vector<unsigned char> loaded(size);
+  ASSERT_TRUE(VelmarAssetIO::LoadFileIntoBlob(PathOf(path), size, loaded.data()));
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(size, loaded.data()));
+  CheckExtracted(reader);
+}
+
+// The writer's blob form and file form give the same bytes, and writing
+// twice writes the same again.
+TEST_F(RoundTripTest, BlobAndFileFormsAgree) {
+  VelmarAssetInstanceSet set;
+  set.Add(material.get());
+  VelmarAssetWriter writer(set, true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet ids;
+  ASSERT_TRUE(writer.Write(size, bytes, ids));
+  const std::string blob(reinterpret_cast<char*>(bytes), size);
+  delete[] bytes;
+  const std::string path = source.file("again.cvab");
+  ASSERT_TRUE(writer.Write(PathOf(path), ids));
+  EXPECT_TRUE(blob == ReadFile(path));
+  UTF8String text;
+  EXPECT_TRUE(writer.Write(text));
+  EXPECT_NE(nullptr, std::strstr(text.Value(), materialId.c_str()));
+}
+
+TEST_F(RoundTripTest, WithoutPackingTheSourceFilesAreNamed) {
+  VelmarAssetInstanceSet set;
+  set.Add(material.get());
+  VelmarAssetWriter writer(set, false);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet ids;
+  ASSERT_TRUE(writer.Write(size, bytes, ids));
+  EXPECT_LT(size, woodBytes.size());
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(size, bytes));
+  delete[] bytes;
+  VelmarAssetInstanceSet extracted;
+  ASSERT_TRUE(reader.ExtractAssets(ids, extracted));
+  ASSERT_EQ(1u, extracted.Size());
+  Owned instance(extracted.At(0));
+  EXPECT_EQ(Describe(material.get()), Describe(instance.get()));
+  EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+}
+
+TEST_F(RoundTripTest, AnEmptySetWritesABlobThatHoldsNothing) {
+  VelmarAssetWriter writer(VelmarAssetInstanceSet(), true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet ids;
+  ids.AddWithUniquenessCheck("stale");
+  ASSERT_TRUE(writer.Write(size, bytes, ids));
+  EXPECT_EQ(0u, ids.Size());
+  ASSERT_NE(nullptr, bytes);
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  EXPECT_TRUE(reader.Read(size, bytes));
+  delete[] bytes;
+  VelmarAssetInstanceSet set;
+  IdSet wanted;
+  wanted.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(wanted, set));
+  EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
+  std::vector<unsigned char> blob = WriteBlob();
+  ASSERT_GT(blob.size(), 16u);
+  blob.resize(blob.size() / 2);
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  EXPECT_FALSE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  VelmarAssetInstanceSet set;
+  IdSet ids;
+  ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(ids, set));
+  EXPECT_TRUE(set.IsEmpty());
+}
+
+// A texture of an asset library of its own, connected to a material that
+// is written without its connected assets: the blob refers to the library.
+class LibraryReferenceTest : public ::testing::Test {
+ protected:
+  LibraryReferenceTest() : manager(assets::GetIAssetLibraryManager()) {
+    if (manager != nullptr) manager->initialize();
+    imageBytes = ImageBytes(5000, 3);
+    library.write("maps/wood.png", imageBytes);
+    library.write("library.json", R"({
+  "format": 1,
+  "identifier": "wood-library",
+  "assets": [
+    {"id": "WoodBitmap", "schema": "UnifiedBitmapSchema", "type": "texture",
+     "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["zem:?asset=/maps/wood.png"], "flags": 1}]}
+  ]
+})");
+  }
+  ~LibraryReferenceTest() override {
+    if (manager != nullptr) manager->release();
+  }
+
+  // The material, written with its texture as a reference into the library;
+  // the library is open while this runs and closed after.
+  std::vector<unsigned char> WriteMaterial(std::string& materialId) {
+    std::vector<unsigned char> blob;
+    assets::IAssetLibrary* opened = manager->openLibrary(PlatformUTF8String(library.path().string().c_str()));
+    EXPECT_NE(nullptr, opened);
+    if (opened == nullptr) return blob;
+    assets::AssetLookupResult* found = opened->findAsset(PlatformUTF8String("WoodBitmap"));
+    assets::IAssetDefinition* definition = found->isEmpty() ? nullptr : found->getAsset();
+    opened->releaseResult(found);
+    Owned texture(definition ? opened->instantiate(definition) : nullptr);
+    if (definition != nullptr) definition->release();
+    EXPECT_NE(nullptr, texture);
+    Owned material(InstanceBuilder("GenericSchema", "material")
+                       .scalar("generic_glossiness", {0.25})
+                       .texture("generic_diffuse")
+                       .connect(texture.get())
+                       .build());
+    PlatformUTF8String id;
+    material->getInstanceId(id);
+    materialId = id.string();
+    {
+      VelmarAssetInstanceSet set;
+      set.Add(material.get());
+      assets::IAssetSerializer::Options options;
+      options.includeConnectedAssets = 0;
+      VelmarAssetWriter writer(set, options);
+      unsigned int size = 0;
+      unsigned char* bytes = nullptr;
+      IdSet ids;
+      EXPECT_TRUE(writer.Write(size, bytes, ids));
+      blob.assign(bytes, bytes + size);
+      delete[] bytes;
+    }
+    material.reset();
+    texture.reset();
+    manager->closeLibrary(opened);
+    return blob;
+  }
+
+  assets::IAssetLibraryManager* manager;
+  TempDir library;
+  TempDir extractTo;
+  std::string imageBytes;
+};
+
+// The reader's request finds the library that is open, resolves the
+// reference through it, and the reader's own library (the same one) provides
+// the file; neither the request nor the reader closes an open too many.
+TEST_F(LibraryReferenceTest, TheReferenceResolvesThroughAnOpenLibrary) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  // Held open by the test as well, so that a close too many would show.
+  assets::IAssetLibrary* held = manager->openLibrary(PlatformUTF8String(library.path().string().c_str()));
+  ASSERT_NE(nullptr, held);
+  {
+    VelmarAssetReader reader(PathOf(library.path().string()), PathOf(extractTo.path().string()));
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+    VelmarAssetInstanceSet set;
+    IdSet ids;
+    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_EQ(1u, set.Size());
+    Owned material(set.At(0));
+    EXPECT_FALSE(material->hasUnresolvedReferences());
+    const assets::IProperty* diffuse = material->findProperty(PlatformUTF8String("generic_diffuse"));
+    ASSERT_NE(nullptr, diffuse);
+    Owned texture(diffuse->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture);
+    const std::string extracted = UriOf(texture.get());
+    EXPECT_EQ(boost::filesystem::canonical(extractTo.path()),
+              boost::filesystem::canonical(boost::filesystem::path(extracted).parent_path()));
+    EXPECT_TRUE(ReadFile(extracted) == imageBytes);
+    EXPECT_EQ(1u, reader.ExtractedTextureFileCount());
+  }
+  // The reader closed its own open only.
+  EXPECT_EQ(held, manager->findLibrary(PlatformUTF8String("wood-library")));
+  manager->closeLibrary(held);
+  EXPECT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+}
+
+// A library that is not open is opened by the reader's request from the path
+// the blob records, and closed again when the reader ends. Its file is not
+// extracted: the reader was given no library of its own to extract from.
+TEST_F(LibraryReferenceTest, TheRequestOpensAClosedLibraryAndClosesItAgain) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  ASSERT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+  {
+    VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+    VelmarAssetInstanceSet set;
+    IdSet ids;
+    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_EQ(1u, set.Size());
+    Owned material(set.At(0));
+    EXPECT_NE(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+    Owned texture(material->findProperty(PlatformUTF8String("generic_diffuse"))->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ("zem:?asset=/maps/wood.png", UriOf(texture.get()));
+    EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  }
+  EXPECT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+}
+
+TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  boost::filesystem::remove(library.path() / "library.json");
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+  VelmarAssetInstanceSet set;
+  IdSet ids;
+  ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(ids, set));
+  EXPECT_TRUE(set.IsEmpty());
+  for (unsigned int i = 0; i < set.Size(); ++i) set.At(i)->release();
+}
+
+}  // namespace
