@@ -290,6 +290,25 @@ TEST_F(RoundTripTest, WithoutPackingTheSourceFilesAreNamed) {
   EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
 }
 
+TEST_F(RoundTripTest, AnEmptySetWritesABlobThatHoldsNothing) {
+  VelmarAssetWriter writer(VelmarAssetInstanceSet(), true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet ids;
+  ids.AddWithUniquenessCheck("stale");
+  ASSERT_TRUE(writer.Write(size, bytes, ids));
+  EXPECT_EQ(0u, ids.Size());
+  ASSERT_NE(nullptr, bytes);
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  EXPECT_TRUE(reader.Read(size, bytes));
+  delete[] bytes;
+  VelmarAssetInstanceSet set;
+  IdSet wanted;
+  wanted.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(wanted, set));
+  EXPECT_TRUE(set.IsEmpty());
+}
+
 TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
   std::vector<unsigned char> blob = WriteBlob();
   ASSERT_GT(blob.size(), 16u);
@@ -301,6 +320,153 @@ TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
   ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
   EXPECT_TRUE(reader.ExtractAssets(ids, set));
   EXPECT_TRUE(set.IsEmpty());
+}
+
+// A texture of an asset library of its own, connected to a material that
+// is written without its connected assets: the blob refers to the library.
+class LibraryReferenceTest : public ::testing::Test {
+ protected:
+  LibraryReferenceTest() : manager(assets::GetIAssetLibraryManager()) {
+    if (manager != nullptr) manager->initialize();
+    imageBytes = ImageBytes(5000, 3);
+    library.write("maps/wood.png", imageBytes);
+    library.write("library.json", R"({
+  "format": 1,
+  "identifier": "wood-library",
+  "assets": [
+    {"id": "WoodBitmap", "schema": "UnifiedBitmapSchema", "type": "texture",
+     "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["zem:?asset=/maps/wood.png"], "flags": 1}]}
+  ]
+})");
+  }
+  ~LibraryReferenceTest() override {
+    if (manager != nullptr) manager->release();
+  }
+
+  // The material, written with its texture as a reference into the library;
+  // the library is open while this runs and closed after.
+  std::vector<unsigned char> WriteMaterial(std::string& materialId) {
+    std::vector<unsigned char> blob;
+    assets::IAssetLibrary* opened = manager->openLibrary(PlatformUTF8String(library.path().string().c_str()));
+    EXPECT_NE(nullptr, opened);
+    if (opened == nullptr) return blob;
+    assets::AssetLookupResult* found = opened->findAsset(PlatformUTF8String("WoodBitmap"));
+    assets::IAssetDefinition* definition = found->isEmpty() ? nullptr : found->getAsset();
+    opened->releaseResult(found);
+    Owned texture(definition ? opened->instantiate(definition) : nullptr);
+    if (definition != nullptr) definition->release();
+    EXPECT_NE(nullptr, texture);
+    Owned material(InstanceBuilder("GenericSchema", "material")
+                       .scalar("generic_glossiness", {0.25})
+                       .texture("generic_diffuse")
+                       .connect(texture.get())
+                       .build());
+    PlatformUTF8String id;
+    material->getInstanceId(id);
+    materialId = id.string();
+    {
+      VelmarAssetInstanceSet set;
+      set.Add(material.get());
+      assets::IAssetSerializer::Options options;
+      options.includeConnectedAssets = 0;
+      VelmarAssetWriter writer(set, options);
+      unsigned int size = 0;
+      unsigned char* bytes = nullptr;
+      IdSet ids;
+      EXPECT_TRUE(writer.Write(size, bytes, ids));
+      blob.assign(bytes, bytes + size);
+      delete[] bytes;
+    }
+    material.reset();
+    texture.reset();
+    manager->closeLibrary(opened);
+    return blob;
+  }
+
+  assets::IAssetLibraryManager* manager;
+  TempDir library;
+  TempDir extractTo;
+  std::string imageBytes;
+};
+
+// The reader's request finds the library that is open, resolves the
+// reference through it, and the reader's own library (the same one) provides
+// the file; neither the request nor the reader closes an open too many.
+TEST_F(LibraryReferenceTest, TheReferenceResolvesThroughAnOpenLibrary) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  // Held open by the test as well, so that a close too many would show.
+  assets::IAssetLibrary* held = manager->openLibrary(PlatformUTF8String(library.path().string().c_str()));
+  ASSERT_NE(nullptr, held);
+  {
+    VelmarAssetReader reader(PathOf(library.path().string()), PathOf(extractTo.path().string()));
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+    VelmarAssetInstanceSet set;
+    IdSet ids;
+    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_EQ(1u, set.Size());
+    Owned material(set.At(0));
+    EXPECT_FALSE(material->hasUnresolvedReferences());
+    const assets::IProperty* diffuse = material->findProperty(PlatformUTF8String("generic_diffuse"));
+    ASSERT_NE(nullptr, diffuse);
+    Owned texture(diffuse->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture);
+    const std::string extracted = UriOf(texture.get());
+    EXPECT_EQ(boost::filesystem::canonical(extractTo.path()),
+              boost::filesystem::canonical(boost::filesystem::path(extracted).parent_path()));
+    EXPECT_TRUE(ReadFile(extracted) == imageBytes);
+    EXPECT_EQ(1u, reader.ExtractedTextureFileCount());
+  }
+  // The reader closed its own open only.
+  EXPECT_EQ(held, manager->findLibrary(PlatformUTF8String("wood-library")));
+  manager->closeLibrary(held);
+  EXPECT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+}
+
+// A library that is not open is opened by the reader's request from the path
+// the blob records, and closed again when the reader ends. Its file is not
+// extracted: the reader was given no library of its own to extract from.
+TEST_F(LibraryReferenceTest, TheRequestOpensAClosedLibraryAndClosesItAgain) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  ASSERT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+  {
+    VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+    VelmarAssetInstanceSet set;
+    IdSet ids;
+    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_EQ(1u, set.Size());
+    Owned material(set.At(0));
+    EXPECT_NE(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+    Owned texture(material->findProperty(PlatformUTF8String("generic_diffuse"))->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ("zem:?asset=/maps/wood.png", UriOf(texture.get()));
+    EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  }
+  EXPECT_EQ(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
+}
+
+TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
+  ASSERT_NE(nullptr, manager);
+  std::string materialId;
+  const std::vector<unsigned char> blob = WriteMaterial(materialId);
+  ASSERT_FALSE(blob.empty());
+  boost::filesystem::remove(library.path() / "library.json");
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
+  VelmarAssetInstanceSet set;
+  IdSet ids;
+  ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(ids, set));
+  EXPECT_TRUE(set.IsEmpty());
+  for (unsigned int i = 0; i < set.Size(); ++i) set.At(i)->release();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "norva/VelmarAssetIO.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "corvane/platform/core/FileDataStream.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -152,6 +154,21 @@ TEST_F(BlobFileTest, SaveReportsAFullDevice) {
   // Larger than the stream's buffer: the failure shows at the write itself.
   std::vector<unsigned char> large(1 << 20, 'x');
   EXPECT_FALSE(VelmarAssetIO::SaveBlobToFile(1u << 20, large.data(), PathOf("/dev/full")));
+}
+
+// Without storage for the platform stream no file can be opened: both
+// directions report it and touch nothing.
+TEST_F(BlobFileTest, WithoutPlatformStorageBothFail) {
+  const std::string existing = dir.write("existing.bin", "keep");
+  std::vector<unsigned char> buffer(4, '-');
+  corvane::platform::core::memory::PooledHeap::setRefuseAllocations(true);
+  const bool loaded = VelmarAssetIO::LoadFileIntoBlob(PathOf(existing), 4, buffer.data());
+  const bool saved = VelmarAssetIO::SaveBlobToFile(4, buffer.data(), PathOf(existing));
+  corvane::platform::core::memory::PooledHeap::setRefuseAllocations(false);
+  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ("----", AsText(buffer));
+  EXPECT_EQ("keep", ReadFile(existing));
 }
 
 TEST_F(BlobFileTest, SavedBlobLoadsBackByteForByte) {

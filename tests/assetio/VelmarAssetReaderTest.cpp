@@ -216,6 +216,7 @@ TEST_F(ReaderTest, OnlyKnownIdsAreAppendedInIdOrder) {
   IAssetInstance* second = made.Texture({});
   Serve("first", first);
   Serve("second", second);
+  EXPECT_CALL(manager, openLibrary(_)).Times(0);  // no library path given
   VelmarAssetReader reader{UTF16String(), UTF16String()};
   VelmarAssetInstanceSet set;
   set.Add(nullptr);  // appended to, not replaced

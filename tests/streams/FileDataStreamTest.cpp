@@ -81,6 +81,11 @@ TEST_F(FileDataStreamTest, ReadOnlyModeReadsAndNeverWrites) {
   EXPECT_TRUE(stream.readExact(out, 10));
   EXPECT_EQ("0123456789", std::string(out, 10));
   EXPECT_FALSE(stream.canRead());
+  EXPECT_EQ(0u, stream.read(out, 1));
+  // The end reached does not stick past a seek.
+  EXPECT_EQ(2, stream.seekRead(2, 0));
+  EXPECT_EQ(2u, stream.read(out, 2));
+  EXPECT_EQ("23", std::string(out, 2));
   EXPECT_FALSE(stream.canWrite());
   EXPECT_EQ(0u, stream.write("ab", 2));
   EXPECT_TRUE(stream.closeRead());

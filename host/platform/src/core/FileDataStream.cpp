@@ -58,6 +58,13 @@ bool ModeWrites(const std::string& mode) {
 
 std::atomic<bool> gRefuseAllocations{false};
 
+// base + distance, held at the limits instead of overflowing.
+std::int64_t Offset(std::int64_t base, std::int64_t distance) {
+  if (distance > 0 && base > INT64_MAX - distance) return INT64_MAX;
+  if (distance < 0 && base < INT64_MIN - distance) return INT64_MIN;
+  return base + distance;
+}
+
 }  // namespace
 
 namespace io {
@@ -119,11 +126,9 @@ unsigned int FileDataStream::read(void* buffer, unsigned int count) {
   if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeReads(mode_)) return 0;
   if (lastDirection_ == kWriting) SeekTo(file_, 0, SEEK_CUR);
   lastDirection_ = kReading;
-  const std::size_t got = std::fread(buffer, 1, count, file_);
-  // A short read at the end is normal; the end flag must not stick for the
-  // next positioning call.
-  std::clearerr(file_);
-  return static_cast<unsigned int>(got);
+  // A short read at the end leaves the end flag set until the next seek;
+  // error flags stay, so that close can still report a failed write.
+  return static_cast<unsigned int>(std::fread(buffer, 1, count, file_));
 }
 
 bool FileDataStream::readExact(void* buffer, unsigned int count) {
@@ -146,8 +151,8 @@ std::int64_t FileDataStream::seekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0) target = 0;
   if (target > end) target = end;
   SeekTo(file_, target, SEEK_SET);
@@ -162,8 +167,8 @@ std::int64_t FileDataStream::trySeekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0 || target > end) target = here;
   SeekTo(file_, target, SEEK_SET);
   lastDirection_ = kNone;
@@ -188,10 +193,10 @@ std::int64_t FileDataStream::seekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = 0;
   SeekTo(file_, target, SEEK_SET);
@@ -204,10 +209,10 @@ std::int64_t FileDataStream::trySeekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = here;
   SeekTo(file_, target, SEEK_SET);
