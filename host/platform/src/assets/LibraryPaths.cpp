@@ -128,19 +128,34 @@ std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
 std::string PrivateExtractionFolder() {
   try {
-    static std::string folder;
-    if (!folder.empty()) return folder;
+    static fs::path folder;
     std::error_code error;
+    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);
+    // First use, or the folder is gone (a cleaner of the temporary folder)
+    // or its name now holds a link: a new one is made.
     const fs::path temp = fs::temp_directory_path(error);
     if (error) return std::string();
-    const fs::path made = temp / ("corvane-assets-" + NewGuid());
-    fs::create_directories(made, error);
-    if (error) return std::string();
-    folder = Utf8FromPath(made);
-    return folder;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path made = temp / ("corvane-assets-" + NewGuid());
+      // Only a folder made here is taken: one that already exists may have
+      // been prepared by someone else.
+      if (fs::create_directory(made, error) && !error) {
+        fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+        folder = made;
+        return Utf8FromPath(folder);
+      }
+    }
+    return std::string();
   } catch (const std::system_error&) {
     return std::string();
   }
+}
+
+bool ReadyExtractionTarget(const fs::path& target) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (fs::is_symlink(status)) return fs::remove(target, error) && !error;
+  return !fs::exists(status) || fs::is_regular_file(status);
 }
 
 }  // namespace host
