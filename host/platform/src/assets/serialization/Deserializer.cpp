@@ -243,8 +243,10 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
         }
       }
     }
-    instance->addReference();
+    // Recorded before the caller's reference is taken, so that running out
+    // of memory here leaves no reference behind.
     built.emplace(index, std::move(made));
+    instance->addReference();
     return instance;
   }
 
