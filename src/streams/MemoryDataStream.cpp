@@ -24,8 +24,8 @@ void CopyBytes(unsigned char* destination, const unsigned char* source, std::int
   }
 }
 
-// base + distance, held at the limits of the type instead of overflowing, so
-// that a far seek clamps or is refused like any other target outside.
+// base + distance, held at the limits instead of overflowing: a distance far
+// out of range is then refused or clamped like any other.
 std::int64_t Offset(std::int64_t base, std::int64_t distance) {
   if (distance > 0 && base > std::numeric_limits<std::int64_t>::max() - distance) {
     return std::numeric_limits<std::int64_t>::max();
@@ -160,11 +160,10 @@ std::int64_t MemoryDataStream::trySeekWrite(std::int64_t distance, int origin) {
 
 void MemoryDataStream::Grow(std::int64_t newCapacity) {
   if (newCapacity <= capacity_) return;
-  // Where size_t is 32 bits a larger capacity would be cut short by the cast
-  // and the buffer would be smaller than the counters say.
-  const std::size_t bytes = static_cast<std::size_t>(newCapacity);
-  if (static_cast<std::uint64_t>(bytes) != static_cast<std::uint64_t>(newCapacity)) throw std::bad_alloc();
-  unsigned char* grown = new unsigned char[bytes];
+  // A capacity that the address space cannot hold is an allocation failure,
+  // not a truncated size.
+  if (static_cast<std::uint64_t>(newCapacity) > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  unsigned char* grown = new unsigned char[static_cast<std::size_t>(newCapacity)];
   if (data_ != nullptr) CopyBytes(grown, data_, capacity_);
   delete[] data_;
   data_ = grown;

@@ -498,7 +498,17 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
     EXPECT_EQ(uri.string(), cases[i].uri) << cases[i].file;
     ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(folder.file("out")), 0)) << cases[i].file;
     EXPECT_EQ(testsupport::ReadFile(path.string()), cases[i].file);
-    EXPECT_EQ(boost::filesystem::path(path.string()).filename().string(), uri.string().substr(12));
+    // The file takes the packed name; one with capitals gains the hash that
+    // keeps it apart from its lower-case twin where case is ignored.
+    const std::string name = uri.string().substr(12);
+    const std::string file = boost::filesystem::path(path.string()).filename().string();
+    if (name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
+      EXPECT_EQ(file, name);
+    } else {
+      const std::size_t dot = name.rfind('.');
+      EXPECT_EQ(file.substr(0, dot + 1), name.substr(0, dot) + "~") << file;
+      EXPECT_EQ(file.substr(file.size() - (name.size() - dot)), name.substr(dot)) << file;
+    }
   }
   // The same file named twice is packed once.
   auto* again = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("again"))->getValue());

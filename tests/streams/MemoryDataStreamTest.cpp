@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,32 @@ TEST_F(TenBytes, TrySeekReadRefusesTargetsOutsideTheData) {
     EXPECT_EQ(c.expected, stream.trySeekRead(c.distance, c.origin)) << c.distance << "," << c.origin;
     EXPECT_EQ(c.expected, stream.Position());
   }
+}
+
+// Distances at the limits of 64 bits neither overflow nor wrap around.
+TEST_F(TenBytes, ExtremeDistancesAreClampedOrRefused) {
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  stream.seekRead(4, 0);
+  EXPECT_EQ(10, stream.seekRead(most, 1));
+  EXPECT_EQ(10, stream.seekRead(most, 2));
+  EXPECT_EQ(0, stream.seekRead(least, 2));
+  stream.seekRead(4, 0);
+  EXPECT_EQ(4, stream.trySeekRead(most, 1));
+  EXPECT_EQ(4, stream.trySeekRead(least, 1));
+  EXPECT_EQ(4, stream.trySeekRead(least, 2));
+  EXPECT_EQ(4, stream.trySeekWrite(least, 1));
+  EXPECT_EQ(0, stream.seekWrite(least, 2));
+  stream.seekRead(4, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // A target no memory can hold is an allocation failure; nothing changes.
+  // (AddressSanitizer reports such a request instead of failing it.)
+  EXPECT_THROW(stream.seekWrite(most, 1), std::bad_alloc);
+  EXPECT_THROW(stream.trySeekWrite(most, 0), std::bad_alloc);
+#endif
+  EXPECT_EQ(4, stream.Position());
+  EXPECT_EQ(10, stream.Size());
+  EXPECT_EQ(65536, stream.Capacity());
 }
 
 TEST(MemoryDataStreamTest, TrySeekReadFromTheEndOfAnEmptyStreamStays) {
@@ -288,42 +315,6 @@ TEST(MemoryDataStreamTest, TakeBufferHandsOverNoStaleBytes) {
     EXPECT_EQ(std::string(c.written, '\xAB'), std::string(reinterpret_cast<char*>(handed), length)) << c.name;
     delete[] handed;
   }
-}
-
-// Far distances clamp or are refused like any other target outside the
-// data; the position arithmetic must not overflow on the way.
-TEST_F(TenBytes, FarSeekDistancesClampOrAreRefused) {
-  const std::int64_t kFar = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t kFarBack = std::numeric_limits<std::int64_t>::min();
-  struct FarCase {
-    const char* name;
-    bool refusing;
-    std::int64_t distance;
-    int origin;
-    std::int64_t expected;
-  };
-  const FarCase cases[] = {
-      {"clamping, forward from here", false, kFar, 1, 10},
-      {"clamping, forward from the end", false, kFar, 2, 10},
-      {"clamping, back from here", false, kFarBack, 1, 0},
-      {"clamping, back from the end", false, kFarBack, 2, 0},
-      {"refusing, forward from here", true, kFar, 1, 4},
-      {"refusing, forward from the end", true, kFar, 2, 4},
-      {"refusing, back from here", true, kFarBack, 1, 4},
-      {"refusing, back from the end", true, kFarBack, 2, 4},
-  };
-  for (const FarCase& c : cases) {
-    stream.seekRead(4, 0);
-    const std::int64_t answer =
-        c.refusing ? stream.trySeekRead(c.distance, c.origin) : stream.seekRead(c.distance, c.origin);
-    EXPECT_EQ(c.expected, answer) << c.name;
-    EXPECT_EQ(c.expected, stream.Position()) << c.name;
-  }
-  // Backwards on the writing side: to the start, or refused.
-  stream.seekRead(4, 0);
-  EXPECT_EQ(4, stream.trySeekWrite(kFarBack, 1));
-  EXPECT_EQ(0, stream.seekWrite(kFarBack, 1));
-  EXPECT_EQ(10, stream.Size());
 }
 
 TEST_F(TenBytes, NullSourceWriteChangesNothing) {

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string>
 
@@ -49,18 +48,6 @@ bool SeekTo(std::FILE* file, std::int64_t position, int whence) {
 #endif
 }
 
-// base + distance, held at the limits of the type instead of overflowing, so
-// that a far seek clamps or is refused like any other target outside.
-std::int64_t Offset(std::int64_t base, std::int64_t distance) {
-  if (distance > 0 && base > std::numeric_limits<std::int64_t>::max() - distance) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  if (distance < 0 && base < std::numeric_limits<std::int64_t>::min() - distance) {
-    return std::numeric_limits<std::int64_t>::min();
-  }
-  return base + distance;
-}
-
 // What the stdio mode string lets the stream do.
 bool ModeReads(const std::string& mode) {
   return !mode.empty() && (mode[0] == 'r' || mode.find('+') != std::string::npos);
@@ -70,6 +57,13 @@ bool ModeWrites(const std::string& mode) {
 }
 
 std::atomic<bool> gRefuseAllocations{false};
+
+// base + distance, held at the limits instead of overflowing.
+std::int64_t Offset(std::int64_t base, std::int64_t distance) {
+  if (distance > 0 && base > INT64_MAX - distance) return INT64_MAX;
+  if (distance < 0 && base < INT64_MIN - distance) return INT64_MIN;
+  return base + distance;
+}
 
 }  // namespace
 

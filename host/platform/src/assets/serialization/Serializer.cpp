@@ -204,10 +204,14 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
     std::set<std::string> used(rootIds_.begin(), rootIds_.end());
     std::string rootId = UniqueId(instance, used);
+    AssignUtf8(id, rootId);
+    // Room first, so that taking the reference and recording it cannot be
+    // parted by running out of memory.
+    if (roots_.size() == roots_.capacity()) roots_.reserve(2 * roots_.size() + 1);
+    if (rootIds_.size() == rootIds_.capacity()) rootIds_.reserve(2 * rootIds_.size() + 1);
     instance->addReference();
     roots_.emplace_back(instance);
-    rootIds_.push_back(rootId);
-    AssignUtf8(id, rootId);
+    rootIds_.push_back(std::move(rootId));
     return true;
   }
 
