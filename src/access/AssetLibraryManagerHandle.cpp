@@ -4,9 +4,12 @@ namespace Norva {
 
 AssetLibraryManagerHandle::AssetLibraryManagerHandle()
     : manager(corvane::platform::assets::GetIAssetLibraryManager()) {
-  // A manager that refused to initialize holds no reference of ours: keeping
-  // it would make the destructor release a reference someone else owns.
-  if (manager != nullptr && !manager->initialize()) manager = nullptr;
+  // A manager that refuses to initialize is not used, but the call is still
+  // paired with its release: a refusal that took a reference must not leak it.
+  if (manager != nullptr && !manager->initialize()) {
+    manager->release();
+    manager = nullptr;
+  }
 }
 
 AssetLibraryManagerHandle::~AssetLibraryManagerHandle() {

@@ -1,7 +1,8 @@
 // A scoped reference to the process-wide asset library manager, for code that
 // needs the manager for one call or for the life of one object (the asset
 // reader and writer). Construction obtains and initializes the manager;
-// destruction releases it. Never copied; one thread at a time.
+// destruction releases it. Every initialize() is paired with one release(),
+// a refused one at once. Never copied; one thread at a time.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

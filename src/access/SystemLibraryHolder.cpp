@@ -22,9 +22,12 @@ bool SystemLibraryHolder::EnsureInitialized() {
   if (manager_) return true;
   assets::IAssetLibraryManager* manager = source_ != nullptr ? source_() : nullptr;
   if (manager == nullptr) return false;
-  // A manager that refused holds no reference of ours, so it is not kept:
-  // releasing it at unload would end a reference that someone else owns.
-  if (!manager->initialize()) return false;
+  // A manager that refuses is not kept (a later call asks again), but the
+  // call is paired with its release at once, so a refusal never leaks.
+  if (!manager->initialize()) {
+    manager->release();
+    return false;
+  }
   manager_.reset(manager);
 
   // The settings learn the directory here only, once; a later content path

@@ -38,7 +38,8 @@ class SystemLibraryHolder {
   // True when the holder holds an initialized manager; obtains and
   // initializes one on first use and hands the manager's settings the
   // manager's own system library directory, once. A manager that refuses to
-  // initialize is not kept: a later call obtains one and asks again.
+  // initialize is released at once and not kept: a later call obtains one
+  // and asks again.
   bool EnsureInitialized();
   // EnsureInitialized(), passing the assertion point when it answers false.
   bool CheckInitialized();

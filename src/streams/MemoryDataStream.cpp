@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "norvacore/Utilities.h"
 
@@ -20,6 +22,18 @@ void CopyBytes(unsigned char* destination, const unsigned char* source, std::int
     source += piece;
     count -= piece;
   }
+}
+
+// base + distance, held at the limits instead of overflowing: a distance far
+// out of range is then refused or clamped like any other.
+std::int64_t Offset(std::int64_t base, std::int64_t distance) {
+  if (distance > 0 && base > std::numeric_limits<std::int64_t>::max() - distance) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  if (distance < 0 && base < std::numeric_limits<std::int64_t>::min() - distance) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return base + distance;
 }
 
 }  // namespace
@@ -50,8 +64,8 @@ bool MemoryDataStream::readExact(void* buffer, unsigned int count) {
 
 std::int64_t MemoryDataStream::seekRead(std::int64_t distance, int origin) {
   std::int64_t target = distance;
-  if (origin == 1) target = position_ + distance;
-  if (origin == 2) target = size_ + distance;
+  if (origin == 1) target = Offset(position_, distance);
+  if (origin == 2) target = Offset(size_, distance);
   if (target < 0) target = 0;
   if (target > size_) target = size_;
   position_ = target;
@@ -64,7 +78,7 @@ std::int64_t MemoryDataStream::trySeekRead(std::int64_t distance, int origin) {
       if (distance >= 0 && distance < size_) position_ = distance;
       break;
     case 1: {
-      const std::int64_t target = position_ + distance;
+      const std::int64_t target = Offset(position_, distance);
       if (target >= 0 && target < size_) position_ = target;
       break;
     }
@@ -117,10 +131,10 @@ bool MemoryDataStream::WriteTarget(std::int64_t distance, int origin, std::int64
       target = distance;
       return true;
     case 1:
-      target = position_ + distance;
+      target = Offset(position_, distance);
       return true;
     case 2:
-      target = size_ + distance;
+      target = Offset(size_, distance);
       return true;
     default:
       return false;
@@ -146,6 +160,9 @@ std::int64_t MemoryDataStream::trySeekWrite(std::int64_t distance, int origin) {
 
 void MemoryDataStream::Grow(std::int64_t newCapacity) {
   if (newCapacity <= capacity_) return;
+  // A capacity that the address space cannot hold is an allocation failure,
+  // not a truncated size.
+  if (static_cast<std::uint64_t>(newCapacity) > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
   unsigned char* grown = new unsigned char[static_cast<std::size_t>(newCapacity)];
   if (data_ != nullptr) CopyBytes(grown, data_, capacity_);
   delete[] data_;

@@ -37,12 +37,19 @@ TEST(AssetLibraryManagerHandleTest, NoManagerMeansNoCalls) {
   EXPECT_EQ(handle.manager, nullptr);
 }
 
-TEST(AssetLibraryManagerHandleTest, RefusedManagerIsNotHeldNorReleased) {
+// A refused manager is not used, yet its initialize() is still paired with
+// one release().
+TEST(AssetLibraryManagerHandleTest, RefusedManagerIsNotHeldButReleasedOnce) {
   StrictMock<testsupport::MockAssetLibraryManager> manager;
   ScopedManagerOverride use(&manager);
-  EXPECT_CALL(manager, initialize()).WillOnce(Return(false));
-  Norva::AssetLibraryManagerHandle handle;
-  EXPECT_EQ(handle.manager, nullptr);
+  {
+    InSequence order;
+    EXPECT_CALL(manager, initialize()).WillOnce(Return(false));
+    EXPECT_CALL(manager, release()).Times(1);
+    Norva::AssetLibraryManagerHandle handle;
+    EXPECT_EQ(handle.manager, nullptr);
+  }
+  ::testing::Mock::VerifyAndClearExpectations(&manager);
 }
 
 TEST(AssetLibraryManagerHandleTest, HandlesNestWithoutTouchingTheHolder) {

@@ -154,18 +154,22 @@ TEST_F(SystemLibraryHolderTest, NoManager) {
   EXPECT_EQ(Assertions(), 2u);
 }
 
-TEST_F(SystemLibraryHolderTest, RefusedManagerIsNotKeptNorReleasedAndIsAskedAgain) {
-  EXPECT_CALL(manager_, initialize()).WillOnce(Return(false)).WillOnce(Return(true));
-  EXPECT_CALL(manager_, getSettings()).WillOnce(Return(&settings_));
+TEST_F(SystemLibraryHolderTest, RefusedManagerIsReleasedAtOnceNotKeptAndIsAskedAgain) {
   {
-    Norva::SystemLibraryHolder holder(&TestManager);
-    EXPECT_FALSE(holder.CheckInitialized());
-    EXPECT_EQ(Assertions(), 1u);
-    EXPECT_TRUE(holder.CheckInitialized());
-    EXPECT_EQ(Assertions(), 1u);
-    // One initialize answered true: exactly one release.
+    // Two initialize, two release: the refused one at once, before the
+    // second is asked; the accepted one at the end.
+    InSequence order;
+    EXPECT_CALL(manager_, initialize()).WillOnce(Return(false));
+    EXPECT_CALL(manager_, release()).Times(1);
+    EXPECT_CALL(manager_, initialize()).WillOnce(Return(true));
+    EXPECT_CALL(manager_, getSettings()).WillOnce(Return(&settings_));
     EXPECT_CALL(manager_, release()).Times(1);
   }
+  Norva::SystemLibraryHolder holder(&TestManager);
+  EXPECT_FALSE(holder.CheckInitialized());
+  EXPECT_EQ(Assertions(), 1u);
+  EXPECT_TRUE(holder.CheckInitialized());
+  EXPECT_EQ(Assertions(), 1u);
 }
 
 TEST_F(SystemLibraryHolderTest, SettingsReceiveTheManagersDirectoryOnceAndItIsAnsweredUnchanged) {

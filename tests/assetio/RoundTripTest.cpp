@@ -290,6 +290,25 @@ TEST_F(RoundTripTest, WithoutPackingTheSourceFilesAreNamed) {
   EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
 }
 
+TEST_F(RoundTripTest, AnEmptySetWritesABlobThatHoldsNothing) {
+  VelmarAssetWriter writer(VelmarAssetInstanceSet(), true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet ids;
+  ids.AddWithUniquenessCheck("stale");
+  ASSERT_TRUE(writer.Write(size, bytes, ids));
+  EXPECT_EQ(0u, ids.Size());
+  ASSERT_NE(nullptr, bytes);
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  EXPECT_TRUE(reader.Read(size, bytes));
+  delete[] bytes;
+  VelmarAssetInstanceSet set;
+  IdSet wanted;
+  wanted.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
+  EXPECT_TRUE(reader.ExtractAssets(wanted, set));
+  EXPECT_TRUE(set.IsEmpty());
+}
+
 TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
   std::vector<unsigned char> blob = WriteBlob();
   ASSERT_GT(blob.size(), 16u);

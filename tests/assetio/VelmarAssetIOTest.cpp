@@ -1,5 +1,6 @@
 #include "norva/VelmarAssetIO.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -66,7 +66,10 @@ TEST_F(LibraryRequestTest, ANullDescriptorIsAnsweredWithNull) {
 }
 
 TEST_F(LibraryRequestTest, WithoutAManagerNothingIsOpened) {
-  EXPECT_CALL(manager, initialize()).WillRepeatedly(Return(false));
+  EXPECT_CALL(manager, initialize()).WillRepeatedly([this] {
+    ++initializeCount;  // refused, yet still paired with a release
+    return false;
+  });
   EXPECT_CALL(manager, findLibrary(_)).Times(0);
   EXPECT_CALL(manager, openLibrary(_)).Times(0);
   VelmarAssetLibraryRequest request;

@@ -247,7 +247,10 @@ TEST_F(WriterWithoutSerializerTest, NoSerializerGiven) {
 }
 
 TEST_F(WriterWithoutSerializerTest, NoManagerInitialized) {
-  EXPECT_CALL(manager, initialize()).WillRepeatedly(Return(false));
+  EXPECT_CALL(manager, initialize()).WillRepeatedly([this] {
+    ++initializeCount;  // refused, yet still paired with a release
+    return false;
+  });
   EXPECT_CALL(manager, createSerializer(_)).Times(0);
   CheckEveryForm();
 }

@@ -1,6 +1,6 @@
 // Small helpers of the conversion tests: owning host instances, reading
-// properties that the library's readers do not cover, and native paths as
-// framework strings.
+// properties that the library's readers do not cover, a one-id texture map and
+// native paths as framework strings.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/platform/assets/AssetApi.h"
+#include "norva/FileReference.h"
 #include "norvacore/Color.h"
 #include "norvacore/Strings.h"
 
@@ -61,5 +62,18 @@ inline unsigned int ConnectionCount(const assets::IAssetInstance* instance, cons
   const assets::IProperty* property = instance->findProperty(corvane::platform::core::string::UTF8String(name));
   return property == nullptr ? 0u : property->getConnectedInstanceCount();
 }
+
+// A caller's map that knows one texture id.
+class SingleTextureMap : public Norva::IMaterialTextureIdToIAssetInstanceMap {
+ public:
+  SingleTextureMap(const char* id, assets::IAssetInstance* instance) : id_(id), instance_(instance) {}
+  assets::IAssetInstance* Lookup(const Norva::UTF8String& textureId) const override {
+    return textureId == id_ ? instance_ : nullptr;
+  }
+
+ private:
+  Norva::UTF8String id_;
+  assets::IAssetInstance* instance_;
+};
 
 }  // namespace converttest

@@ -14,24 +14,13 @@ namespace {
 
 using converttest::Native;
 using converttest::Owned;
+using converttest::SingleTextureMap;
 using corvane::platform::assets::IAssetInstance;
 using Norva::MaterialTexture;
 using Norva::RenderStyle;
 using Norva::TextureList;
 using Norva::UTF16String;
 using Norva::UTF8String;
-
-class SingleTextureMap : public Norva::IMaterialTextureIdToIAssetInstanceMap {
- public:
-  SingleTextureMap(const char* id, IAssetInstance* instance) : id_(id), instance_(instance) {}
-  IAssetInstance* Lookup(const UTF8String& textureId) const override {
-    return textureId == id_ ? instance_ : nullptr;
-  }
-
- private:
-  UTF8String id_;
-  IAssetInstance* instance_;
-};
 
 // A style and its texture turned into assets and back: the texture comes back
 // as the copied file on both channels that named it, with its rotation.

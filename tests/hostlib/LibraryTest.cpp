@@ -199,9 +199,28 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   EXPECT_EQ("oak", testsupport::ReadFile(path));
   EXPECT_EQ("oak.png", fs::path(path).filename().string());
   EXPECT_EQ(fs::path(path).parent_path(), fs::path(Extract("zem:?asset=/maps/oak.png", "")).parent_path());
+#ifndef _WIN32
+  EXPECT_EQ(fs::perms::owner_all, fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all_all);
+#endif
   boost::system::error_code ignored;
   fs::remove(path, ignored);
 }
+
+#ifndef _WIN32
+// A link planted in the target folder under the name a URI maps to is
+// replaced, not written through.
+TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
+  ASSERT_TRUE(library_) << error_;
+  testsupport::TempDir out;
+  const std::string outside = root_.write("outside.txt", "keep");
+  fs::create_symlink(outside, out.path() / "oak.png");
+  const std::string path = Extract("zem:?asset=/oak.png", out.path().string());
+  EXPECT_EQ(out.file("oak.png"), path);
+  EXPECT_EQ("keep", testsupport::ReadFile(outside));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ("oak", testsupport::ReadFile(path));
+}
+#endif
 
 TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   ASSERT_TRUE(library_) << error_;

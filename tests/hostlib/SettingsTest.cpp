@@ -117,6 +117,8 @@ TEST_F(SettingsTest, NeverResolvesOutsideItsFolders) {
       "out/outside.png",  // a folder link on the way out
       "./out/./outside.png",
       "folder.png",  // not a file
+      "a.png/",      // a file named as a folder
+      "sub/b.png\\",
   };
   const std::string absolute = outside_;
   for (const std::string& path : kHostile) {

@@ -224,6 +224,30 @@ TEST(BlobFormat, InconsistentIndexesAreRefused) {
   }
 }
 
+// Files that share packed bytes would let a small blob unpack into many
+// times its size; files back to back, and empty ones, are fine.
+TEST(BlobFormat, PackedFilesNeverShareBytes) {
+  struct Case {
+    const char* name;
+    std::vector<host::PackedFileRecord> more;  // beside oak.png at 0, 5 bytes
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"empty files at either end", {{"zem:?asset=/a.png", 0, 0}, {"zem:?asset=/b.png", 5, 0}}, true},
+      {"back to back", {{"zem:?asset=/a.png", 5, 3}}, true},
+      {"the same bytes again", {{"zem:?asset=/a.png", 0, 5}}, false},
+      {"the last byte again", {{"zem:?asset=/a.png", 4, 1}}, false},
+      {"inside another", {{"zem:?asset=/a.png", 1, 2}}, false},
+      {"listed first, overlapping later", {{"zem:?asset=/a.png", 5, 3}, {"zem:?asset=/b.png", 6, 2}}, false},
+  };
+  for (const Case& c : cases) {
+    host::BlobIndex index = SampleIndex();
+    index.files.insert(index.files.end(), c.more.begin(), c.more.end());
+    host::BlobIndex decoded;
+    EXPECT_EQ(host::DecodeIndex(BodyOf(index), 8, decoded), c.accepted) << c.name;
+  }
+}
+
 TEST(BlobFormat, ConnectionChainsAreBoundedInDepth) {
   auto chain = [](std::size_t length) {
     host::BlobIndex index;

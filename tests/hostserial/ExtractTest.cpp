@@ -64,6 +64,13 @@ const std::vector<std::string>& HostileUris() {
   return uris;
 }
 
+std::string CaseFolded(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 class Extract : public ::testing::Test {
  protected:
   Extract() : stream(BlobPacking(HostileUris())), deserializer(host::CreateDeserializer()) {
@@ -86,12 +93,16 @@ class Extract : public ::testing::Test {
 TEST_F(Extract, HostileUrisStayInsideTheFolderAndNeverShareAFile) {
   const std::vector<std::string>& uris = HostileUris();
   std::set<std::string> paths;
+  std::set<std::string> caseFolded;
   for (std::size_t i = 0; i < uris.size(); ++i) {
     std::string path;
     ASSERT_TRUE(ExtractInto(uris[i], folder, path)) << i;
     EXPECT_EQ(bfs::canonical(bfs::path(path).parent_path()), bfs::canonical(folder)) << i << ": " << path;
     EXPECT_TRUE(bfs::is_regular_file(path)) << i;
     EXPECT_TRUE(paths.insert(path).second) << i << " shares " << path;
+    // Where the file system ignores case (Windows, macOS), names that differ
+    // only in case are one file.
+    EXPECT_TRUE(caseFolded.insert(CaseFolded(path)).second) << i << " shares " << path << " but for case";
   }
   // Each file still holds its own bytes: no later URI overwrote it.
   std::size_t i = 0;
@@ -112,6 +123,20 @@ TEST_F(Extract, PlainNameIsKept) {
   std::string path;
   ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, path));
   EXPECT_EQ(bfs::path(path).filename().string(), "wood.png");
+}
+
+// A name in capitals keeps its letters and extension, readable, with the
+// hash that sets it apart from its lower-case twin.
+TEST_F(Extract, NameWithCapitalsGetsItsOwnReadableName) {
+  std::string lower, capitals;
+  ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, lower));
+  ASSERT_TRUE(ExtractInto("zem:?asset=/Wood.png", folder, capitals));
+  const std::string name = bfs::path(capitals).filename().string();
+  EXPECT_EQ(name.substr(0, 5), "Wood~") << name;
+  EXPECT_EQ(name.substr(name.size() - 4), ".png") << name;
+  EXPECT_NE(CaseFolded(name), "wood.png");
+  EXPECT_EQ(testsupport::ReadFile(lower), "file 0");
+  EXPECT_EQ(testsupport::ReadFile(capitals), "file 2");
 }
 
 TEST_F(Extract, UriNotInTheBlobExtractsNothing) {

@@ -91,6 +91,42 @@ TEST(MaterialJsonExporterTest, AMaterialThatCannotBeWrittenUsesUpItsId) {
   EXPECT_EQ(Records(document), (std::vector<Record>{{"good.png", "", false}}));
 }
 
+// Value objects without their section's interface give empty "values";
+// hidden properties, odd codes and a connection that the property does not
+// report are not followed, so neither the texture nor the hidden file shows.
+TEST(MaterialJsonExporterTest, WritesBarePropertiesAndFollowsOnlyReportedConnections) {
+  InstancePtr texture(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                          .assetId("not-reached")
+                          .uri("unifiedbitmap_Bitmap", {"not-reached.png"}, assets::kFlagFilePath)
+                          .build());
+  InstancePtr material(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                           .assetId("bare")
+                           .untyped("bare_text", assets::kPropertyText)
+                           .untyped("bare_uri", assets::kPropertyUri, assets::kFlagFilePath)
+                           .uri("hidden_file", {"hidden.png"}, assets::kFlagFilePath | assets::kFlagHidden)
+                           .untyped("bare_boolean", assets::kPropertyBoolean)
+                           .untyped("bare_integer", assets::kPropertyInteger)
+                           .untyped("bare_color", assets::kPropertyColor)
+                           .texture("hidden_map", assets::kFlagHidden)
+                           .connect(texture.get())
+                           .texture("unflagged")
+                           .connect(texture.get())
+                           .untyped("bare_choice", assets::kPropertyChoiceList)
+                           .untyped("bare_uuid", assets::kPropertyUuid)
+                           .untyped("negative_code", -1)
+                           .build());
+  assets::IProperty* unflagged = material->findPropertyForEdit(PlatformString("unflagged"));
+  ASSERT_NE(unflagged, nullptr);
+  unflagged->setConnectedFlag(0);
+  long textureReferences = ReferenceCount(texture.get());
+
+  MaterialJsonExporter::Document document = Export(material.get());
+
+  EXPECT_EQ(document.text, Golden("bare_properties.json"));
+  EXPECT_TRUE(document.files.empty());
+  EXPECT_EQ(ReferenceCount(texture.get()), textureReferences);
+}
+
 // The host refuses to connect an instance to itself, so a fake stands for
 // one that does. Its second property reports connected without any
 // connected instance: it gets no "connections".
@@ -143,6 +179,59 @@ TEST_F(SelfConnectedMaterial, NamesTheInstanceItselfAndReleasesWhatItTook) {
   EXPECT_CALL(unlinked_, getConnectedInstance(_)).Times(0);
 
   EXPECT_EQ(Export(&instance_).text, Golden("self_connection.json"));
+}
+
+// An asset definition without schema definition, an instance without one
+// and without property iterator: written all the same, with an empty
+// "definition", no "transparent" and ten empty sections. The keyword count
+// is asked before every index (here it shrinks while being read), each text
+// is asked for without a locale, and one that cannot be read is listed empty.
+TEST(MaterialJsonExporterTest, WritesAnAssetWithoutSchemaOrPropertiesFromWhatItAnswers) {
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockAssetLibrary> library;
+  NiceMock<testsupport::MockAssetDefinition> definition;
+  NiceMock<testsupport::MockAssetInstance> instance;
+  assets::testing::ScopedManagerOverride override(&manager);
+  ON_CALL(manager, findLibrary(TextIs("lib"))).WillByDefault(Return(&library));
+  ON_CALL(definition, getLibraryId(_)).WillByDefault(FillText<0>("lib"));
+  ON_CALL(definition, getId(_)).WillByDefault(FillText<0>("lone"));
+  ON_CALL(instance, getAssetDefinition()).WillByDefault(Return(&definition));
+  EXPECT_CALL(definition, getSchemaDefinition()).WillRepeatedly(Return(nullptr));
+  EXPECT_CALL(instance, getDefinition()).WillRepeatedly(Return(nullptr));
+  EXPECT_CALL(instance, createPropertyIterator(0)).WillOnce(Return(nullptr));
+  EXPECT_CALL(instance, releasePropertyIterator(_)).Times(0);
+  EXPECT_CALL(definition, getKeywordCount()).WillOnce(Return(3u)).WillOnce(Return(1u));
+  EXPECT_CALL(definition, getKeyword(0u, _, TextIs(""))).WillOnce(FillText<1>("first"));
+  EXPECT_CALL(definition, getKeyword(::testing::Ne(0u), _, _)).Times(0);
+  EXPECT_CALL(definition, getCategoryCount()).WillOnce(Return(1u)).WillOnce(Return(1u));
+  EXPECT_CALL(definition, getCategory(0u, _, TextIs(""))).WillOnce(Return(false));
+  EXPECT_CALL(definition, release()).Times(1);
+
+  EXPECT_EQ(Export(&instance).text,
+            "{\n"
+            "\t\"version\":\t2,\n"
+            "\t\"userassets\":\t[\"0\"],\n"
+            "\t\"materials\":\t{\n"
+            "\t\t\"0\":\t{\n"
+            "\t\t\t\"tag\":\t\"lone\",\n"
+            "\t\t\t\"definition\":\t\"\",\n"
+            "\t\t\t\"keywords\":\t[\"first\"],\n"
+            "\t\t\t\"categories\":\t[\"\"],\n"
+            "\t\t\t\"properties\":\t{\n"
+            "\t\t\t\t\"strings\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"uris\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"booleans\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"integers\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"scalars\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"colors\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"textures\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"choicelists\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"uuids\":\t{\n\t\t\t\t},\n"
+            "\t\t\t\t\"references\":\t{\n\t\t\t\t}\n"
+            "\t\t\t}\n"
+            "\t\t}\n"
+            "\t}\n"
+            "}");
 }
 
 TEST(MaterialJsonExporterTest, ATwoInstanceCycleClosesWithTheFirstId) {

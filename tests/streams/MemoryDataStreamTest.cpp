@@ -1,6 +1,8 @@
 #include "streams/MemoryDataStream.h"
 
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,31 @@ TEST_F(TenBytes, TrySeekReadRefusesTargetsOutsideTheData) {
     EXPECT_EQ(c.expected, stream.trySeekRead(c.distance, c.origin)) << c.distance << "," << c.origin;
     EXPECT_EQ(c.expected, stream.Position());
   }
+}
+
+// Distances at the limits of 64 bits neither overflow nor wrap around.
+TEST_F(TenBytes, ExtremeDistancesAreClampedOrRefused) {
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  stream.seekRead(4, 0);
+  EXPECT_EQ(10, stream.seekRead(most, 1));
+  EXPECT_EQ(0, stream.seekRead(least, 2));
+  stream.seekRead(4, 0);
+  EXPECT_EQ(4, stream.trySeekRead(most, 1));
+  EXPECT_EQ(4, stream.trySeekRead(least, 1));
+  EXPECT_EQ(4, stream.trySeekRead(least, 2));
+  EXPECT_EQ(4, stream.trySeekWrite(least, 1));
+  EXPECT_EQ(0, stream.seekWrite(least, 2));
+  stream.seekRead(4, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // A target no memory can hold is an allocation failure; nothing changes.
+  // (AddressSanitizer reports such a request instead of failing it.)
+  EXPECT_THROW(stream.seekWrite(most, 1), std::bad_alloc);
+  EXPECT_THROW(stream.trySeekWrite(most, 0), std::bad_alloc);
+#endif
+  EXPECT_EQ(4, stream.Position());
+  EXPECT_EQ(10, stream.Size());
+  EXPECT_EQ(65536, stream.Capacity());
 }
 
 TEST(MemoryDataStreamTest, TrySeekReadFromTheEndOfAnEmptyStreamStays) {

@@ -175,6 +175,7 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (code) return false;
 
     const fs::path destination = targetFolder / PathFromUtf8(SafeFileName(uriText));
+    if (!ReadyExtractionTarget(destination)) return false;
     const fs::path sourcePath = PathFromUtf8(source);
     // Extracting into the library's own folder may name the source itself;
     // copying a file onto itself would fail (or truncate it).

@@ -15,6 +15,12 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+#if defined(_WIN32)
+constexpr bool kAlwaysCanonical = true;
+#else
+constexpr bool kAlwaysCanonical = false;
+#endif
+
 // A component that Windows could read as a step up: "..", "...", ". .",
 // ".. " (trailing dots and spaces are dropped there).
 bool IsDotsAndSpaces(const std::string& component) {
@@ -71,6 +77,9 @@ std::string SearchFolder::resolve(const std::string& relative) const {
   // Windows) names no file.
   try {
     if (folder_.empty() || !IsContainedRelativePath(relative)) return std::string();
+    // A trailing separator names a folder: "a.png/" is no file, and the
+    // answer would be a path that cannot be opened.
+    if (IsSeparator(relative.back())) return std::string();
     std::error_code error;
     const fs::path folderPath = PathFromUtf8(folder_);
     if (!canonicalKnown_) {
@@ -83,16 +92,19 @@ std::string SearchFolder::resolve(const std::string& relative) const {
     const std::string nativeRelative = WithNativeSeparators(relative);
     // The path has no ".." component, so only a link below the folder can
     // lead out of it. Look at each step once; the costly canonical form of
-    // the file is needed only when a step is a link.
+    // the file is needed only when a step is a link, or anything else that
+    // is neither a plain folder nor a plain file. On Windows junctions and
+    // other reparse points do not all show as links, so there every path
+    // takes the canonical test.
     fs::path candidate = folderPath;
     fs::file_status status;
-    bool throughLink = false;
+    bool throughLink = kAlwaysCanonical;
     for (const fs::path& step : PathFromUtf8(nativeRelative)) {
       if (step.empty() || step == ".") continue;
       candidate /= step;
       status = fs::symlink_status(candidate, error);
       if (error) return std::string();
-      if (fs::is_symlink(status)) throughLink = true;
+      if (!fs::is_directory(status) && !fs::is_regular_file(status)) throughLink = true;
     }
     if (throughLink) {
       if (!fs::is_regular_file(candidate, error) || error) return std::string();
@@ -116,19 +128,34 @@ std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
 std::string PrivateExtractionFolder() {
   try {
-    static std::string folder;
-    if (!folder.empty()) return folder;
+    static fs::path folder;
     std::error_code error;
+    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);
+    // First use, or the folder is gone (a cleaner of the temporary folder)
+    // or its name now holds a link: a new one is made.
     const fs::path temp = fs::temp_directory_path(error);
     if (error) return std::string();
-    const fs::path made = temp / ("corvane-assets-" + NewGuid());
-    fs::create_directories(made, error);
-    if (error) return std::string();
-    folder = Utf8FromPath(made);
-    return folder;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path made = temp / ("corvane-assets-" + NewGuid());
+      // Only a folder made here is taken: one that already exists may have
+      // been prepared by someone else.
+      if (fs::create_directory(made, error) && !error) {
+        fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+        folder = made;
+        return Utf8FromPath(folder);
+      }
+    }
+    return std::string();
   } catch (const std::system_error&) {
     return std::string();
   }
+}
+
+bool ReadyExtractionTarget(const fs::path& target) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target, error);
+  if (fs::is_symlink(status)) return fs::remove(target, error) && !error;
+  return !fs::exists(status) || fs::is_regular_file(status);
 }
 
 }  // namespace host

@@ -52,10 +52,19 @@ class SearchFolder {
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// A folder of this process below the system's temporary folder, made on
-// first use, for files extracted without a folder of the caller's. Empty
-// when it cannot be made.
+// A folder of this process below the system's temporary folder, for files
+// extracted without a folder of the caller's (by libraries and the
+// deserializer alike). Made on first use under a name nobody could have
+// prepared, as a new folder (never one that already exists), readable by
+// the owner only; a new one is made should it vanish or turn into a link.
+// Empty when it cannot be made.
 std::string PrivateExtractionFolder();
+
+// Readies `target`, a file about to be written into an extraction folder: a
+// link of that name is removed, so that the write never goes through it to
+// somewhere else. False when the name holds something other than a regular
+// file (a folder, a device) or a link that cannot be removed.
+bool ReadyExtractionTarget(const std::filesystem::path& target);
 
 }  // namespace host
 }  // namespace assets

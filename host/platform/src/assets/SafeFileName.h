@@ -4,11 +4,13 @@
 // drive letter, no device name, no leading dot, bounded length. So joining
 // it to the extraction folder never leaves that folder.
 //
-// Two different URIs get two different names: only the canonical form
-// "zem:?asset=/<name>" with an already plain <name> keeps that name as it
-// is; every other URI gets a sanitized name carrying "~" and a hash of the
-// whole URI before its extension. A plain name never contains "~", so the
-// two forms cannot meet.
+// Two different URIs get two different names, also on file systems that
+// ignore case (Windows, macOS): only the canonical form "zem:?asset=/<name>"
+// with an already plain <name> in lower case keeps that name as it is; every
+// other URI ("Wood.png" included) gets a sanitized name carrying "~" and a
+// lower-case hash of the whole URI before its extension. A plain name never
+// contains "~", so the two forms cannot meet, and two hashed names differ in
+// their hash whatever the case of the rest.
 //
 // Header-only so that host tests can check the rule directly.
 #pragma once
@@ -35,6 +37,13 @@ inline bool IsPlainCharacter(char c) {
 }
 
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool HasUpperCase(const std::string& name) {
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
 
 // CON, PRN, AUX, NUL, COM1..9, LPT1..9, with or without an extension: names
 // that open a device instead of a file on Windows.
@@ -98,7 +107,8 @@ inline std::string SafeFileName(const std::string& uri) {
   const std::string slash = kAssetUriPrefixSlash;
   if (uri.compare(0, slash.size(), slash) == 0) {
     std::string name = uri.substr(slash.size());
-    if (IsPlainName(name)) return name;
+    // "Wood.png" and "wood.png" would be one file where case is ignored.
+    if (IsPlainName(name) && !HasUpperCase(name)) return name;
   }
 
   // The last path component of whatever follows the prefix.

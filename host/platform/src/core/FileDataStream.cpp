@@ -58,6 +58,13 @@ bool ModeWrites(const std::string& mode) {
 
 std::atomic<bool> gRefuseAllocations{false};
 
+// base + distance, held at the limits instead of overflowing.
+std::int64_t Offset(std::int64_t base, std::int64_t distance) {
+  if (distance > 0 && base > INT64_MAX - distance) return INT64_MAX;
+  if (distance < 0 && base < INT64_MIN - distance) return INT64_MIN;
+  return base + distance;
+}
+
 }  // namespace
 
 namespace io {
@@ -144,8 +151,8 @@ std::int64_t FileDataStream::seekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0) target = 0;
   if (target > end) target = end;
   SeekTo(file_, target, SEEK_SET);
@@ -160,8 +167,8 @@ std::int64_t FileDataStream::trySeekRead(std::int64_t distance, int origin) {
   if (!SeekTo(file_, 0, SEEK_END)) return -1;
   const std::int64_t end = Tell(file_);
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
-  if (origin == 2) target = end + distance;
+  if (origin == 1) target = Offset(here, distance);
+  if (origin == 2) target = Offset(end, distance);
   if (target < 0 || target > end) target = here;
   SeekTo(file_, target, SEEK_SET);
   lastDirection_ = kNone;
@@ -186,10 +193,10 @@ std::int64_t FileDataStream::seekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = 0;
   SeekTo(file_, target, SEEK_SET);
@@ -202,10 +209,10 @@ std::int64_t FileDataStream::trySeekWrite(std::int64_t distance, int origin) {
   const std::int64_t here = Tell(file_);
   if (origin != 0 && origin != 1 && origin != 2) return here;
   std::int64_t target = distance;
-  if (origin == 1) target = here + distance;
+  if (origin == 1) target = Offset(here, distance);
   if (origin == 2) {
     if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Tell(file_) + distance;
+    target = Offset(Tell(file_), distance);
   }
   if (target < 0) target = here;
   SeekTo(file_, target, SEEK_SET);

@@ -373,11 +373,21 @@ bool AssetIdsAreUnique(const BlobIndex& index) {
   return true;
 }
 
+// Files may not share packed bytes: a blob whose files all name the same
+// bytes would unpack into as many copies of them as it has file records, a
+// size quadratic in the blob's.
 bool FilesFitAndAreUnique(const BlobIndex& index, std::uint64_t packedBytes) {
   std::set<std::string> uris;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // offset, length
+  spans.reserve(index.files.size());
   for (const PackedFileRecord& file : index.files) {
     if (file.uri.empty() || !uris.insert(file.uri).second) return false;
     if (file.offset > packedBytes || file.length > packedBytes - file.offset) return false;
+    spans.emplace_back(file.offset, file.length);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].first + spans[i - 1].second) return false;
   }
   return true;
 }

@@ -147,8 +147,8 @@ CORVANE_PLATFORM_API bool LocateIndex(const unsigned char* prefix, std::size_t p
 // are 0 or 1, asset ids are unique and not empty, every connection names an
 // existing asset or library, the connections between assets are bounded
 // (HasBoundedAcyclicConnections), every packed file lies
-// within `packedBytes` and packed URIs are unique and not empty, and no byte
-// is left over. After false, `index` holds whatever was decoded so far.
+// within `packedBytes`, no two share a byte, packed URIs are unique and not
+// empty, and no byte is left over. After false, `index` holds whatever was decoded so far.
 CORVANE_PLATFORM_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
 
 // True when the in-blob connections lead from no asset back to itself, no

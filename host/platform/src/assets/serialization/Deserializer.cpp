@@ -3,18 +3,17 @@
 // the stream (still attached) only when a file is asked for.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "assets/LibraryPaths.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
@@ -65,31 +64,6 @@ std::uint64_t LittleEndian64(const unsigned char* bytes) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
   return value;
-}
-
-// A folder of its own under the system's temporary directory, made once per
-// process with a name nobody could have prepared, readable by the owner only.
-fs::path MakePrivateFolder() {
-  std::error_code error;
-  const fs::path base = fs::temp_directory_path(error);
-  if (error) return fs::path();
-  std::random_device seed;
-  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "corvane-assets-%016llx", static_cast<unsigned long long>(random()));
-    fs::path folder = base / name;
-    if (fs::create_directory(folder, error) && !error) {
-      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-      return folder;
-    }
-  }
-  return fs::path();
-}
-
-const fs::path& PrivateFolder() {
-  static const fs::path folder = MakePrivateFolder();
-  return folder;
 }
 
 struct Source {
@@ -269,8 +243,10 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
         }
       }
     }
-    instance->addReference();
+    // Recorded before the caller's reference is taken, so that running out
+    // of memory here leaves no reference behind.
     built.emplace(index, std::move(made));
+    instance->addReference();
     return instance;
   }
 
@@ -289,24 +265,13 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
                       fs::path& target) {
     std::error_code error;
-    fs::path folder;
-    if (folderText.empty()) {
-      folder = PrivateFolder();
-      if (folder.empty()) return false;
-      fs::create_directory(folder, error);
-    } else {
-      folder = fs::u8path(folderText);
-      fs::create_directories(folder, error);
-    }
+    const fs::path folder = PathFromUtf8(folderText.empty() ? PrivateExtractionFolder() : folderText);
+    if (folder.empty()) return false;
+    fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return false;
 
-    target = folder / fs::u8path(SafeFileName(file.uri));
-    const fs::file_status status = fs::symlink_status(target, error);
-    if (fs::is_symlink(status)) {
-      if (!fs::remove(target, error)) return false;
-    } else if (fs::exists(status) && !fs::is_regular_file(status)) {
-      return false;
-    }
+    target = folder / PathFromUtf8(SafeFileName(file.uri));
+    if (!ReadyExtractionTarget(target)) return false;
 
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
     if (source.stream->seekRead(start, 0) != start) return false;

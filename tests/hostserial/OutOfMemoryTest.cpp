@@ -1,0 +1,140 @@
+// Serializing and reading back when memory runs out at each allocation in
+// turn: whatever allocation fails, every reference taken is given back.
+//
+// Its own executable, since it replaces the global operator new: the
+// replacement counts down the allocations a test allows and then refuses.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TestStream.h"
+#include "assets/serialization/Serialization.h"
+#include "corvane/platform/assets/Testing.h"
+
+namespace {
+
+// Below 0: no limit. Otherwise the allocations still allowed.
+std::atomic<long> allowedAllocations{-1};
+
+// Reached through a pointer the optimizer cannot see through, so that it
+// does not take the replaced delete's free for a mismatch with new.
+void (*volatile freeBlock)(void*) = std::free;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  long left = allowedAllocations.load();
+  while (left >= 0) {
+    if (left == 0) throw std::bad_alloc();
+    if (allowedAllocations.compare_exchange_weak(left, left - 1)) break;
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { freeBlock(block); }
+void operator delete[](void* block) noexcept { freeBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { freeBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { freeBlock(block); }
+
+namespace hostserialtest {
+namespace {
+
+namespace host = corvane::platform::assets::host;
+using assets::testing::InstanceBuilder;
+using assets::testing::LiveObjectCount;
+using corvane::platform::core::string::UTF8String;
+
+// While alive, allocations beyond `budget` fail.
+class AllocationBudget {
+ public:
+  explicit AllocationBudget(long budget) { allowedAllocations = budget; }
+  ~AllocationBudget() { allowedAllocations = -1; }
+  AllocationBudget(const AllocationBudget&) = delete;
+  AllocationBudget& operator=(const AllocationBudget&) = delete;
+};
+
+// A material sharing one texture between two properties, so that the reader
+// builds an asset reached twice.
+std::string MaterialBlob(std::string& id) {
+  InstancePtr texture(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                          .uri("unifiedbitmap_Bitmap", {"maps/wood.png"}, assets::kFlagFilePath)
+                          .build());
+  InstancePtr material(InstanceBuilder("GenericSchema", "materialappearance")
+                           .keyword("wood")
+                           .scalar("generic_glossiness", {0.5})
+                           .texture("generic_diffuse")
+                           .connect(texture.get())
+                           .texture("generic_bump_map")
+                           .connect(texture.get())
+                           .build());
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  UTF8String written;
+  EXPECT_TRUE(serializer->addAsset(material.get(), written));
+  id = written.string();
+  TestStream stream;
+  stream.open();
+  EXPECT_TRUE(serializer->write(&stream, 0));
+  return stream.bytes();
+}
+
+// Runs `step` with a budget of 0, 1, 2... allocations until it gets through;
+// after every try, as many host objects live as before it. The step answers
+// whether it got its results: no assertion runs while the budget holds.
+template <typename Step>
+void UnderEveryBudget(Step step) {
+  int failures = 0;
+  for (long budget = 0;; ++budget) {
+    const long live = LiveObjectCount();
+    bool through = false;
+    bool answered = false;
+    try {
+      AllocationBudget limit(budget);
+      answered = step();
+      through = true;
+    } catch (const std::bad_alloc&) {
+      ++failures;
+    }
+    ASSERT_EQ(LiveObjectCount(), live) << "budget " << budget;
+    if (through) {
+      EXPECT_TRUE(answered) << "budget " << budget;
+      break;
+    }
+    ASSERT_LT(budget, 100000) << "never gets through";
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST(OutOfMemory, ReadingBackLeavesNoReference) {
+  std::string id;
+  const std::string blob = MaterialBlob(id);
+  UnderEveryBudget([&] {
+    TestStream stream(blob);
+    DeserializerPtr deserializer(host::CreateDeserializer());
+    if (!deserializer->read(&stream, nullptr)) return false;
+    InstancePtr read(deserializer->getAsset(UTF8String(id)));
+    return read != nullptr;
+  });
+}
+
+TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
+  InstancePtr material(
+      InstanceBuilder("GenericSchema", "materialappearance").scalar("generic_glossiness", {0.5}).build());
+  InstancePtr other(InstanceBuilder("GenericSchema", "materialappearance").build());
+  UnderEveryBudget([&] {
+    SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+    UTF8String id;
+    if (!serializer->addAsset(material.get(), id) || !serializer->addAsset(other.get(), id)) return false;
+    TestStream stream;
+    stream.open();
+    return serializer->write(&stream, 0);
+  });
+  EXPECT_EQ(assets::testing::ReferenceCount(material.get()), 1);
+  EXPECT_EQ(assets::testing::ReferenceCount(other.get()), 1);
+}
+
+}  // namespace
+}  // namespace hostserialtest
