@@ -328,6 +328,47 @@ TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
   EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
 }
 
+// A file of the same relative name in the working directory does not
+// stand in for the one the settings find; with none there, it is packed.
+TEST_F(MaterialWithTextures, RelativePathPrefersTheSettingsToTheWorkingDirectory) {
+  const std::string working = folder.file("working");
+  folder.write("working/maps/oak-bump.jpg", "not the library's");
+  folder.write("working/maps/only-here.jpg", "only here");
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", {"maps/oak-bump.jpg", "maps/only-here.jpg"}, assets::kFlagFilePath)
+                         .build());
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockManagerSettings> settings;
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  ON_CALL(settings, resolveFilePath(testsupport::TextIs("maps/oak-bump.jpg"), _))
+      .WillByDefault(testsupport::FillText<1>(bumpPath));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  SerializerPtr serializer(host::CreateSerializer(Packing(true)));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+  std::string blob;
+  {
+    const boost::filesystem::path previous = boost::filesystem::current_path();
+    boost::filesystem::current_path(working);
+    TestStream written;
+    written.open();
+    const bool ok = serializer->write(&written, 0);
+    boost::filesystem::current_path(previous);
+    ASSERT_TRUE(ok);
+    blob = written.bytes();
+  }
+  TestStream stream(blob);
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("o")), 0));
+  EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
+  ASSERT_TRUE(
+      deserializer->extractFile(path, UTF8String("zem:?asset=/only-here.jpg"), UTF8String(folder.file("o")), 0));
+  EXPECT_EQ(testsupport::ReadFile(path.string()), "only here");
+}
+
 TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
   assets::IAssetSerializer::Options options = Packing(true);
   options.writeHeader = 0;

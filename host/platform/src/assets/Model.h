@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane/platform/Export.h"
@@ -514,6 +515,10 @@ class CORVANE_PLATFORM_API Instance : public IAssetInstance, private LiveCounted
   std::shared_ptr<const SchemaDefinition> schema_;
   const AssetDefinition* definition_;  // one reference held; may be null
   std::vector<std::unique_ptr<Property>> properties_;
+  // Name to position in properties_, so that building an instance of many
+  // properties (a hostile blob may hold tens of thousands) and finding one
+  // stay cheap.
+  std::unordered_map<std::string, std::size_t> propertyIndex_;
   std::string instanceId_;
   std::string versionGuid_;
   mutable long references_ = 1;

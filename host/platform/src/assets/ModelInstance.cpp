@@ -181,6 +181,7 @@ Instance::Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDe
 Instance::~Instance() {
   // The list is emptied before its properties end, so that instances ended
   // by their releases never see it half destroyed.
+  propertyIndex_.clear();
   std::vector<std::unique_ptr<Property>> properties;
   properties.swap(properties_);
   properties.clear();
@@ -248,21 +249,23 @@ bool Instance::resolveReferences(ILibraryRequest* request) {
 Property* Instance::addProperty(std::unique_ptr<Property> property) {
   if (!property) return nullptr;
   property->setOwner(this);
-  for (auto& existing : properties_) {
-    if (existing->name() == property->name()) {
-      existing = std::move(property);
-      return existing.get();
-    }
+  auto found = propertyIndex_.find(property->name());
+  if (found != propertyIndex_.end()) {
+    std::unique_ptr<Property>& existing = properties_[found->second];
+    existing = std::move(property);
+    return existing.get();
   }
+  // Room first, so that running out of memory leaves the list and its index
+  // alike.
+  if (properties_.size() == properties_.capacity()) properties_.reserve(2 * properties_.size() + 1);
+  propertyIndex_.emplace(property->name(), properties_.size());
   properties_.push_back(std::move(property));
   return properties_.back().get();
 }
 
 Property* Instance::property(const std::string& name) const {
-  for (const auto& existing : properties_) {
-    if (existing->name() == name) return existing.get();
-  }
-  return nullptr;
+  auto found = propertyIndex_.find(name);
+  return found == propertyIndex_.end() ? nullptr : properties_[found->second].get();
 }
 
 }  // namespace host

@@ -30,8 +30,8 @@ class CORVANE_PLATFORM_API Settings : public ManagerSettings {
   // Empty folders and folders already listed are ignored.
   void addTextureFolder(const IString& folder) override;
   // Refuses empty, absolute and rooted paths, drive letters and any other
-  // ":", and ".." components; fullPath is emptied then and when no folder
-  // holds the file.
+  // ":", ".." components and a trailing separator; fullPath is emptied then
+  // and when no folder holds the file.
   bool resolveFilePath(const IString& path, IString& fullPath) const override;
 
   const std::string& libraryDirectory() const { return libraryDirectory_.text(); }

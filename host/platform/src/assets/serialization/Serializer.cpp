@@ -402,23 +402,26 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
   }
 
-  // The regular file that a URI value names: the path itself, or a relative
-  // path resolved through the manager's settings (library directory, then
-  // texture folders), as library textures are named.
+  // The regular file that a URI value names: an absolute path itself; a
+  // relative one resolved through the manager's settings (library
+  // directory, then texture folders), as library textures are named, and
+  // only when they do not find it taken from the working directory, so that
+  // a file of the same name there never stands in for the library's.
   static bool Locate(const std::string& value, fs::path& path) {
     std::error_code error;
     const fs::path given = fs::u8path(value);
-    if (fs::is_regular_file(given, error)) {
-      path = fs::absolute(given, error);
-      return !error;
+    if (!given.is_absolute()) {
+      IAssetLibraryManager* manager = GetIAssetLibraryManager();
+      ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
+      UTF8String resolved;
+      if (settings != nullptr && settings->resolveFilePath(UTF8String(value), resolved)) {
+        path = fs::u8path(resolved.string());
+        if (fs::is_regular_file(path, error)) return true;
+      }
     }
-    if (given.is_absolute()) return false;
-    IAssetLibraryManager* manager = GetIAssetLibraryManager();
-    ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
-    UTF8String resolved;
-    if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
-    path = fs::u8path(resolved.string());
-    return fs::is_regular_file(path, error);
+    if (!fs::is_regular_file(given, error)) return false;
+    path = fs::absolute(given, error);
+    return !error;
   }
 
   // A plain file name for the packed file, taken from its own name where
