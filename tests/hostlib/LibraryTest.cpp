@@ -190,6 +190,13 @@ TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
   ASSERT_TRUE(library_) << error_;
   EXPECT_EQ(root_.file("library") + "/oak.png", Extract("zem:?asset=/oak.png", root_.file("library")));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/oak.png")));
+#ifndef _WIN32
+  // Also when the source is a link of the library's that stays inside it.
+  fs::create_symlink("oak.png", root_.path() / "library" / "alias.png");
+  EXPECT_EQ(root_.file("library") + "/alias.png", Extract("zem:?asset=/alias.png", root_.file("library")));
+  EXPECT_TRUE(fs::is_symlink(root_.path() / "library" / "alias.png"));
+  EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/alias.png")));
+#endif
 }
 
 TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {

@@ -175,12 +175,14 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (code) return false;
 
     const fs::path destination = targetFolder / PathFromUtf8(SafeFileName(uriText));
-    if (!ReadyExtractionTarget(destination)) return false;
     const fs::path sourcePath = PathFromUtf8(source);
-    // Extracting into the library's own folder may name the source itself;
-    // copying a file onto itself would fail (or truncate it).
+    // Extracting into the library's own folder may name the source itself,
+    // or a link of the library's to it: copying a file onto itself would
+    // fail (or truncate it), and replacing the link would take it from the
+    // library. Any other link of that name is replaced, not written through.
     if (!fs::equivalent(sourcePath, destination, code)) {
       code.clear();
+      if (!ReadyExtractionTarget(destination)) return false;
       fs::copy_file(sourcePath, destination, fs::copy_options::overwrite_existing, code);
       if (code) return false;
     }
