@@ -19,7 +19,10 @@ assets::IAssetLibrary* VelmarAssetLibraryRequest::requestLibrary(const assets::L
   // Found libraries belong to the manager and are not recorded.
   if (assets::IAssetLibrary* found = manager->findLibrary(descriptor->identifier)) return found;
   assets::IAssetLibrary* opened = manager->openLibrary(descriptor->path);
-  if (opened != nullptr) openedLibraries_.insert(opened);
+  // The manager counts opens. A library opened again (its identifier is not
+  // the one that the blob names, so findLibrary missed it) is recorded once
+  // and closed once, so the extra open is given back at once.
+  if (opened != nullptr && !openedLibraries_.insert(opened).second) manager->closeLibrary(opened);
   return opened;
 }
 

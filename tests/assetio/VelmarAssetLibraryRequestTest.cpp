@@ -41,15 +41,20 @@ TEST_F(LibraryRequestTest, KnownLibrariesAreAnsweredAndNeverClosed) {
 TEST_F(LibraryRequestTest, OpenedLibrariesAreClosedOnceWhenTheRequestEnds) {
   EXPECT_CALL(manager, findLibrary(_)).WillRepeatedly(Return(nullptr));
   EXPECT_CALL(manager, openLibrary(TextIs("/first"))).WillRepeatedly(Return(&first));
-  EXPECT_CALL(manager, openLibrary(TextIs("/second"))).WillOnce(Return(&second));
-  EXPECT_CALL(manager, openLibrary(TextIs("/missing"))).WillOnce(Return(nullptr));
   {
     VelmarAssetLibraryRequest request;
     const assets::LibraryDescriptor one = Descriptor("/first", "first-id");
     const assets::LibraryDescriptor two = Descriptor("/second", "second-id");
     const assets::LibraryDescriptor none = Descriptor("/missing", "missing-id");
     EXPECT_EQ(&first, request.requestLibrary(&one));
+    // Opened a second time: that open is given back at once, so the manager's
+    // count of opens ends where it began.
+    EXPECT_CALL(manager, closeLibrary(&first)).Times(1);
     EXPECT_EQ(&first, request.requestLibrary(&one));
+    ::testing::Mock::VerifyAndClearExpectations(&manager);
+    EXPECT_CALL(manager, findLibrary(_)).WillRepeatedly(Return(nullptr));
+    EXPECT_CALL(manager, openLibrary(TextIs("/second"))).WillOnce(Return(&second));
+    EXPECT_CALL(manager, openLibrary(TextIs("/missing"))).WillOnce(Return(nullptr));
     EXPECT_EQ(&second, request.requestLibrary(&two));
     EXPECT_EQ(nullptr, request.requestLibrary(&none));
     EXPECT_EQ(2u, request.OpenedLibraryCount());
