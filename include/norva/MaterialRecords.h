@@ -6,8 +6,8 @@
 // the value is specified, and answers 0 leaving the argument untouched
 // otherwise (the few values without a marker say so below). A setter marks
 // its value specified; only assigning a whole record can make it unspecified
-// again. TextureList is an ordered list of
-// texture pointers handed back beside a converted render style.
+// again. TextureList is an ordered list of texture pointers handed back
+// beside a converted render style.
 //
 // Lifetime: RenderStyle and MaterialTexture own only their values. A
 // TextureList owns nothing but its own array: the textures it points to are

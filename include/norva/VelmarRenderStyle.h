@@ -9,7 +9,8 @@
 //
 // Lifetime: the instance is borrowed. It must outlive the style, which never
 // releases it; several styles (copies) may answer from the same instance.
-// The serialized record is the style's own and is freed with it.
+// The serialized record is the style's own, freed when the style ends or is
+// assigned.
 //
 // Threads: no locks. The getters read the instance through its editable
 // access forms, so neither the instance nor the style may be changed by
