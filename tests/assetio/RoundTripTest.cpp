@@ -17,6 +17,7 @@
 #include "norva/VelmarAssetIO.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarAssetWriter.h"
+#include "support/Owned.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -39,12 +40,7 @@ const char kBitmap[] = "unifiedbitmap_Bitmap";
 
 UTF16String PathOf(const std::string& path) { return UTF16String(UTF8String(path.c_str())); }
 
-struct InstanceReleaser {
-  void operator()(IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Owned = std::unique_ptr<IAssetInstance, InstanceReleaser>;
+using Owned = testsupport::Owned<IAssetInstance>;
 
 // Bytes that differ from file to file and are not text.
 std::string ImageBytes(std::size_t size, unsigned seed) {
