@@ -1,11 +1,13 @@
 // A file that an exported material document names, and the caller's map from
 // common texture ids to the asset instances that stand for them.
 //
-// FileReference is a plain value: copy it freely; moving copies too, so the
-// source keeps its values. A map is the caller's: it is kept alive by the
-// caller for the one conversion or export call that receives it, and the
-// instances it answers stay the caller's. Neither takes a lock; use each from
-// one thread at a time.
+// Lifetime: FileReference is a plain value: copy it freely; moving copies
+// too, so the source keeps its values. A map is the caller's: it is kept
+// alive by the caller for the one conversion or export call that receives
+// it, and the instances it answers stay the caller's (a material connected
+// to one takes a reference of its own).
+//
+// Threads: neither takes a lock; use each from one thread at a time.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"
@@ -41,8 +43,9 @@ class NORVA_API IMaterialTextureIdToIAssetInstanceMap {
   IMaterialTextureIdToIAssetInstanceMap(const IMaterialTextureIdToIAssetInstanceMap&) = default;
   IMaterialTextureIdToIAssetInstanceMap& operator=(const IMaterialTextureIdToIAssetInstanceMap&) { return *this; }
 
-  // The instance that stands for the texture id, or null. Borrowed: it stays
-  // the map's; the library neither keeps nor releases it.
+  // The instance that stands for the texture id, or null. It stays the
+  // map's and must live until the call that received the map returns; the
+  // library itself neither keeps nor releases it. Borrowed; do not release.
   virtual corvane::platform::assets::IAssetInstance* Lookup(const UTF8String& textureId) const = 0;
   virtual ~IMaterialTextureIdToIAssetInstanceMap();
 };

@@ -4,12 +4,16 @@
 // framework's IRenderStyle and IMaterialTexture: every value carries a
 // specified-marker, a getter answers 1 and writes its out argument only while
 // the value is specified, and answers 0 leaving the argument untouched
-// otherwise. A setter marks its value specified; only assigning a whole
-// record can make it unspecified again. TextureList is an ordered list of
-// texture pointers handed back beside a converted render style; it owns
-// neither the textures nor anything else but its own array.
+// otherwise (the few values without a marker say so below). A setter marks
+// its value specified; only assigning a whole record can make it unspecified
+// again. TextureList is an ordered list of
+// texture pointers handed back beside a converted render style.
 //
-// All three are used by one thread at a time; none takes a lock.
+// Lifetime: RenderStyle and MaterialTexture own only their values. A
+// TextureList owns nothing but its own array: the textures it points to are
+// freed by whoever made them, and must outlive every use of the list.
+//
+// Threads: each object is used by one thread at a time; none takes a lock.
 #pragma once
 
 #include "norva/Export.h"
@@ -24,6 +28,7 @@ namespace Norva {
 // A render style that holds its values itself. Copies carry the markers.
 class NORVA_API RenderStyle : public IRenderStyle {
  public:
+  // Every value unspecified; identifier and label empty.
   RenderStyle();
   RenderStyle(const RenderStyle& other);
   RenderStyle& operator=(const RenderStyle& other);
@@ -186,12 +191,14 @@ class NORVA_API MaterialTexture : public IMaterialTexture {
 class NORVA_API TextureList {
  public:
   TextureList();
+  // Frees the array only; the textures stay alive.
   virtual ~TextureList();
   TextureList(const TextureList&) = delete;
   TextureList& operator=(const TextureList&) = delete;
 
-  // Appends texture at the end; null is ignored.
+  // Appends texture at the end without taking ownership; null is ignored.
   void Add(IMaterialTexture* texture);
+  // The number of textures added.
   unsigned int Size() const;
   // The texture at 0-based position index in insertion order, or null when
   // index is not less than Size(). Borrowed; do not release.

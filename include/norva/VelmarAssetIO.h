@@ -2,11 +2,13 @@
 //
 // VelmarAssetIO holds two static functions and is never instantiated. Callers
 // keep serialized assets (the blobs a VelmarAssetWriter makes and a
-// VelmarAssetReader reads) in files of their own with them. The caller owns
-// the buffer in both directions; neither function allocates or frees it.
+// VelmarAssetReader reads) in files of their own with them.
 //
-// Threads: each call opens and closes its own file; calls on different files
-// may run on different threads.
+// Lifetime: the caller owns the buffer in both directions; neither function
+// allocates, keeps or frees it. Each call opens and closes its own file.
+//
+// Threads: no state and no locks; calls on different files may run on
+// different threads at once.
 #pragma once
 
 #include "norva/Export.h"
@@ -16,16 +18,19 @@ namespace Norva {
 
 class NORVA_API VelmarAssetIO {
  public:
-  // Reads the first `size` bytes of the file at `path` into `buffer`, which
-  // must have room for `size` bytes. The file is opened for reading only.
-  // Answers false when the file cannot be opened or holds fewer than `size`
-  // bytes; the bytes that could be read are in `buffer` then and the rest of
-  // it is left as it was.
+  // Reads the first `size` bytes of the file at `path` into `buffer`; the
+  // file is opened for reading only and may be longer. True when all `size`
+  // bytes were read (size 0 only needs the file to open). False when the file
+  // cannot be opened (buffer untouched) or holds fewer than `size` bytes (the
+  // bytes read are in buffer, the rest of it is left as it was).
+  // REQUIRES: buffer has room for `size` bytes.
   static bool LoadFileIntoBlob(const UTF16String& path, unsigned int size, unsigned char* buffer);
 
   // Writes `size` bytes of `buffer` to the file at `path`, creating it or
-  // replacing its contents. Answers false when the file cannot be created or
-  // not every byte was written.
+  // replacing its contents. True when every byte reached the file. False when
+  // the file cannot be created, a write stops short or the closing flush
+  // fails; the file may then hold part of the bytes.
+  // REQUIRES: buffer holds `size` bytes (it may be null when size is 0).
   static bool SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path);
 
   // No state: answers *this.

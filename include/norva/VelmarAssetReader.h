@@ -7,9 +7,11 @@
 // ordinary file in its extraction folder, and rewrites the URI to that file's
 // path; each distinct URI text is extracted once over the reader's life.
 //
-// Lifetime: extracted instances are read through the reader's deserializer
-// and streams, so use them only while the reader exists. Blobs given to Read
-// are copied and may be freed at once.
+// Lifetime: the reader owns its deserializer, the streams it read and the
+// libraries it opened, and ends them all in its destructor. Extracted
+// instances are new references that the caller releases, but they are read
+// through those streams: use them only while the reader exists. Blobs given
+// to Read are copied and may be freed at once; extracted files stay on disk.
 //
 // Threads: one thread at a time; no locks. The process-wide asset library
 // manager is reached through short-lived references.
@@ -27,10 +29,10 @@ class VelmarAssetReaderState;
 class NORVA_API VelmarAssetReader {
  public:
   // libraryPath: an asset library to open as a further source of referenced
-  // files; extractionFolder: where referenced files are made (empty: a
-  // private folder of the process). Either may be empty. Never fails
-  // visibly: without a manager or deserializer every Read answers false and
-  // ExtractAssets extracts nothing.
+  // files (empty: none; a library that fails to open is simply not used).
+  // extractionFolder: where referenced files are made (empty: a private
+  // folder of the process). Never fails visibly: without a manager or
+  // deserializer every Read answers false and ExtractAssets extracts nothing.
   VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder);
   // Releases the deserializer, closes the libraries opened for it and ends
   // every stream handed to it.
@@ -38,28 +40,32 @@ class NORVA_API VelmarAssetReader {
   VelmarAssetReader(const VelmarAssetReader&) = delete;
   VelmarAssetReader& operator=(const VelmarAssetReader&) = delete;
 
-  // Reads serialized assets from the file at path (opened for reading only).
-  // False when the file cannot be opened, when there is no deserializer or
-  // when it refuses the data.
+  // Reads serialized assets from the file at path, opened for reading only
+  // and kept open until the reader ends. True when the deserializer took the
+  // data; false when the file cannot be opened, when there is no
+  // deserializer or when it refuses the data.
   bool Read(const UTF16String& path);
-  // Reads serialized assets from a copy of `size` bytes at `bytes`. False
+  // Reads serialized assets from a copy of `size` bytes at `bytes`, kept
+  // until the reader ends. True when the deserializer took the data; false
   // when bytes is null while size is above 0, when there is no deserializer
   // or when it refuses the data.
   bool Read(unsigned int size, unsigned char* bytes);
 
-  // Appends the instance of each id, in the order of ids, after resolving its
-  // library references and extracting the files its URIs name. Empty ids,
-  // unknown ids and instances whose references stay unresolved are left out.
-  // Always true. Each instance appended is a new reference, meant to be used
-  // while the reader exists. The caller releases it with `release()`.
+  // Appends the instance of each id, in id order, with its library
+  // references resolved and the asset URIs in it (and in the instances that
+  // first connections reach) rewritten to extracted files; a URI found
+  // neither in the data read nor in the constructor's library stays. Empty,
+  // unknown and unresolvable ids are left out. Always true. Each instance is
+  // used while the reader lives. The caller releases it with `release()`.
   bool ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
 
   // The paths of all files extracted so far, in ascending order of their
   // URIs, as a new array of ExtractedTextureFileCount() elements. When none
-  // was extracted, files is left untouched. The int is not consulted. The
-  // caller releases the array with delete[].
+  // was extracted, files is left untouched and nothing is allocated. The int
+  // is not consulted. The caller frees the array with `delete[]`.
   void ExtractedTextureFiles(int, UTF16String*& files) const;
-  // The number of elements ExtractedTextureFiles hands out now.
+  // The number of distinct URIs extracted so far: the length of the array
+  // that ExtractedTextureFiles hands out now.
   unsigned int ExtractedTextureFileCount() const;
 
  private:

@@ -6,7 +6,9 @@
 // reports the ids under which the instances are written.
 //
 // Lifetime: the instances are borrowed and must stay alive until the writer
-// is destroyed; changing the caller's set afterwards changes nothing.
+// is destroyed; the writer keeps its own copy of the set, so changing the
+// caller's set afterwards changes nothing. The writer owns its serializer and
+// releases it in its destructor; blobs handed out are the caller's.
 //
 // Threads: one thread at a time; no locks. The process-wide asset library
 // manager is reached through a short-lived reference.
@@ -24,8 +26,9 @@ class VelmarAssetWriterState;
 
 class NORVA_API VelmarAssetWriter {
  public:
-  // Null entries of the set are passed over. Never fails visibly: without a
-  // manager or serializer every Write answers false.
+  // Hands every non-null instance of the set to a new serializer made with
+  // options; an instance the serializer refuses gets no id. Never fails
+  // visibly: without a manager or serializer every Write answers false.
   VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
                     const corvane::platform::assets::IAssetSerializer::Options& options);
   // Header on, connected assets included, library references kept; the
@@ -36,18 +39,20 @@ class NORVA_API VelmarAssetWriter {
   VelmarAssetWriter(const VelmarAssetWriter&) = delete;
   VelmarAssetWriter& operator=(const VelmarAssetWriter&) = delete;
 
-  // Serializes into a new blob of `size` bytes. The blob is handed over
-  // whatever the answer (size 0 and null without a serializer). ids receives
-  // the written ids, each once, in set order. The caller releases the blob
-  // with delete[].
+  // Serializes into a new blob of `size` bytes; true when the serializer
+  // wrote it. The blob is handed over whatever the answer (size 0 and null
+  // without a serializer). ids is replaced by the written ids, each once, in
+  // set order. The caller frees the array with `delete[]`.
   bool Write(unsigned int& size, unsigned char*& bytes, IdSet& ids);
-  // Serializes into text. text is replaced only when the serializer produced
-  // some; false without a serializer.
+  // Serializes into the serializer's text form; the answer is the
+  // serializer's, false without one. text is replaced only when the
+  // serializer produced some.
   bool Write(UTF8String& text);
-  // Serializes into the file at path, creating it or replacing its contents.
-  // False when there is no serializer (an existing file is then left
-  // untouched), when the file cannot be opened or when writing fails. ids
-  // receives the written ids in every case.
+  // Serializes into the file at path, creating it or replacing its contents;
+  // true when every byte reached the file. False when there is no serializer
+  // (an existing file is then left untouched), when the file cannot be
+  // opened, or when writing or the closing flush fails. ids is replaced by
+  // the written ids in every case.
   bool Write(const UTF16String& path, IdSet& ids);
 
  private:
