@@ -2,10 +2,13 @@
 // instances: a render style becomes a Generic material, a material texture a
 // UnifiedBitmap texture whose image is copied into a folder.
 //
-// Instances handed out are new and belong to the caller, who ends them with
-// release(). Instances that the caller's map returns stay the map's. Copied
-// image files stay on disk in every case. No lock is taken; the first call
-// must not race with other first uses of the system library.
+// Lifetime: instances handed out are new and belong to the caller, who ends
+// them with `release()`. Instances that the caller's map returns stay the
+// map's; a material connected to one holds a reference of its own. Copied
+// image files stay on disk in every case.
+//
+// Threads: no lock is taken; the first call must not race with other first
+// uses of the system library.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"
@@ -18,22 +21,22 @@ namespace Norva {
 
 class NORVA_API CommonToVelmar {
  public:
-  // A new Generic instance carrying the style's diffuse colour, transparency
-  // and glossiness, with its diffuse and bump-map properties connected to the
-  // instances that textureMap (may be null) gives for the style's texture ids.
-  // Null when style is null or no Generic asset is available. The caller
-  // releases it with release().
+  // A new Generic instance carrying the style's specified diffuse colour,
+  // transparency (stored as 1 - transparency) and shininess (as glossiness),
+  // with its diffuse and bump-map properties connected to the instances that
+  // textureMap (may be null) gives for the style's texture ids. Null when
+  // style is null or no Generic asset is available.
+  // The caller releases it with `release()`.
   static corvane::platform::assets::IAssetInstance* ConvertRenderStyleToAssetInstance(
       const IRenderStyle* style, const IMaterialTextureIdToIAssetInstanceMap* textureMap);
 
   // A new UnifiedBitmap instance whose bitmap is a copy of the texture's image
-  // file in folder, with the rotation in degrees and the scales multiplied by
-  // the bitmap's real-world sizes. A file already in folder is replaced,
-  // unless it is the image itself, which is then left as it is. Null when
-  // texture is null or names no file (nothing is copied), or when no
-  // UnifiedBitmap asset is available (the copy stays). Throws GeneralException
-  // with the file system's error text when the copy fails; no asset is made
-  // then. The caller releases it with release().
+  // file in folder (replacing a file of that name there, unless it is the
+  // image itself), with the rotation in degrees and the scales multiplied by
+  // the bitmap's real-world sizes. Null when texture is null or names no file
+  // (nothing copied) or no UnifiedBitmap asset is available (the copy stays).
+  // Throws GeneralException with the file system's error text when the copy
+  // fails, before any asset is made. The caller releases it with `release()`.
   static corvane::platform::assets::IAssetInstance* ConvertMaterialTextureToAssetInstance(
       const IMaterialTexture* texture, const UTF16String& folder);
 

@@ -1,4 +1,8 @@
 // Export macro of the plug-in library.
+//
+// NORVA_API marks the classes that the shared library exports; everything
+// else has hidden visibility. The library's own build defines NORVA_BUILD
+// (Windows: export); integrators leave it undefined (Windows: import).
 #pragma once
 
 #if defined(_WIN32)

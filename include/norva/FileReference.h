@@ -32,7 +32,8 @@ class NORVA_API FileReference {
   UTF8String fullPath;
   // The path exactly as written in the document.
   UTF8String uri;
-  // True when uri was absolute.
+  // True when uri is absolute: it holds a ':' anywhere (a drive letter or a
+  // scheme) or starts with '/' or '\'.
   bool isAbsolute;
 };
 

@@ -9,6 +9,7 @@
 //
 // Lifetime: the instance is borrowed. It must outlive the style, which never
 // releases it; several styles (copies) may answer from the same instance.
+// The serialized record is the style's own and is freed with it.
 //
 // Threads: no locks. The getters read the instance through its editable
 // access forms, so neither the instance nor the style may be changed by
@@ -40,6 +41,7 @@ class NORVA_API VelmarRenderStyle : public IVelmarRenderStyle {
   VelmarRenderStyle& operator=(const VelmarRenderStyle& other);
   ~VelmarRenderStyle() override;
 
+  // The identifier and label given at construction.
   UTF8String Id() const override;
   UTF16String Label() const override;
 
@@ -66,10 +68,11 @@ class NORVA_API VelmarRenderStyle : public IVelmarRenderStyle {
   // The library id given at construction; 0 when it is empty or the style
   // has no instance.
   IsValueSpecifiedEnum VelmarLibraryId(UTF16String& libraryId) override;
-  // The id of the instance's asset definition; 0 when there is none or it is
-  // empty.
+  // The id of the instance's asset definition; 0 when the style has no
+  // instance, the instance no definition or the id is empty.
   IsValueSpecifiedEnum AssetDefinitionId(UTF16String& definitionId) override;
-  // The instance's version GUID; 0 when it has none.
+  // The instance's version GUID; 0 when the style has no instance or the
+  // instance has no GUID.
   IsValueSpecifiedEnum AssetInstanceVersionGUID(UTF16String& guid) override;
   // Always 0; the out colour is left untouched.
   IsValueSpecifiedEnum BestFitDiffuseColor(Color& color) override;

@@ -3,10 +3,14 @@
 // cutout-opacity channels of its appearance become MaterialTexture records
 // and texture ids of a RenderStyle.
 //
-// The textures made are new and belong to the caller, who destroys them with
-// delete; the TextureList only points to them. No lock is taken; the style
-// and the list must not be used by another thread during a call, and the
-// first call must not race with other first uses of the system library.
+// Lifetime: the textures made are new and belong to the caller, who frees
+// them with `delete`; the TextureList only points to them. The asset stays the
+// caller's; every reference taken during the call is released before it
+// returns.
+//
+// Threads: no lock is taken; the asset, the style and the list must not be
+// used by another thread during a call, and the first call must not race
+// with other first uses of the system library.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"
@@ -17,14 +21,14 @@ namespace Norva {
 
 class NORVA_API VelmarToCommonUtil {
  public:
-  // For each of "generic_diffuse", "generic_bump_map" and
-  // "generic_cutout_opacity", in that order, whose connected UnifiedBitmap
-  // names an existing image file: appends a new MaterialTexture to textures
-  // and sets the matching texture id of *style (marked specified). Channels
-  // without a usable texture are skipped, and nothing else of the style is
-  // touched. False, with nothing changed, when asset or style is null or the
-  // asset has no appearance; true otherwise. style itself is never replaced.
-  // The caller deletes the appended textures.
+  // Appends a new MaterialTexture to textures, and sets the matching texture
+  // id of *style, for each of "generic_diffuse", "generic_bump_map" and
+  // "generic_cutout_opacity" of the asset's appearance, in that order, whose
+  // connected UnifiedBitmap names an existing image file (a relative path is
+  // taken under the system library directory). Nothing else of *style
+  // changes, and style itself is never replaced. False, with nothing changed,
+  // when asset or style is null or the asset has no appearance; else true.
+  // The caller frees the appended textures with `delete`.
   static bool ToCommonTexture(const corvane::platform::assets::IAssetInstance* asset, RenderStyle*& style,
                               TextureList& textures);
 };

@@ -6,11 +6,16 @@
 // texture connections, and exports a render style with its whole material as
 // a JSON document.
 //
-// Failure is answered by false or null, never thrown. Instances handed out new
-// belong to the caller, who ends them with release(); properties and values
-// are borrowed. No function takes a lock; an instance must not be changed by
-// two threads at once, and the first calls must not race (the system library
-// is looked up once, on first use).
+// Failure is answered by false or null, never thrown; only allocation failures
+// and exceptions of the host libraries pass through.
+//
+// Lifetime: instances handed out are new references that the caller releases
+// with `release()`. The system library is opened on first use and kept until
+// the plug-in library is unloaded; it, properties and values are borrowed.
+//
+// Threads: no function takes a lock. An instance must not be used by two
+// threads at once, and the first calls must not race (the system library is
+// looked up once, on first use).
 #pragma once
 
 #include <vector>
@@ -27,9 +32,10 @@ namespace Norva {
 
 class NORVA_API VelmarContentUtil {
  public:
-  // Hands the directory to the asset API as its system library directory.
-  // The manager's settings received their directory on first use already;
-  // this does not reach them.
+  // Hands path, as it stands, to the asset API as its system library
+  // directory (empty: the built-in content). The manager's settings learn
+  // the directory only once, when the system library is first used; a call
+  // after that reaches the asset API but not them.
   static void SetVelmarContentPath(const UTF8String& path);
 
   VelmarContentUtil& operator=(const VelmarContentUtil&) = default;
@@ -44,13 +50,17 @@ class NORVA_API VelmarUtil {
   using PlatformWideString = corvane::platform::core::string::WideString;
 
   // A new instance of the system library's asset `assetId` ("Generic",
-  // "UnifiedBitmap"), or null. The caller releases it with release().
+  // "UnifiedBitmap"); null when there is no system library or it holds no
+  // such asset. The caller releases it with `release()`.
   static IAssetInstance* GetAssetInstance(const PlatformUTF8String& assetId);
-  // The instance's generic (appearance) instance, or null. The caller
-  // releases it with release().
+  // A new reference to the instance's generic (render appearance) instance,
+  // which for a material is the instance itself; null for a null instance or
+  // one without appearance. The caller releases it with `release()`.
   static IAssetInstance* GetGenericInstance(const IAssetInstance* instance);
-  // The system asset library, or null; the same library on every call once
-  // it was opened. Borrowed; do not release (nor close it).
+  // The system asset library (the manager's last library of type 8, else its
+  // last library), opened on first use and the same on every later call;
+  // null when none can be opened, and the next call tries again. Borrowed;
+  // do not release (nor close it).
   static const IAssetLibrary* LoadSystemAssetLibrary();
 
   // The property functions below look the name up once and answer false,
@@ -59,39 +69,52 @@ class NORVA_API VelmarUtil {
   // accept or a value without the view they need. The setters change the
   // instance's values although they take it as a pointer to const.
 
-  // The first instance connected to the property. out is set as soon as the
-  // property exists (to null when nothing is connected). The caller releases
-  // a non-null out with release().
+  // True when something is connected to the property; out is then the first
+  // connected instance, a new reference. out is written as soon as the
+  // property exists, to null (answer false) when nothing is connected.
+  // The caller releases it with `release()`.
   static bool GetConnectInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out);
-  // Like GetConnectInstance, but only for a connected UnifiedBitmap texture;
-  // out is written only on success. The caller releases it with release().
+  // True when the first instance connected to the property has the schema
+  // "UnifiedBitmapSchema": out is then that instance, a new reference. out is
+  // written only on success; an instance of another schema is released here.
+  // The caller releases it with `release()`.
   static bool GetTextureInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out);
-  // Entry 0 of a text, UUID, URI or further-text property whose value can be
-  // read as text; false when it has no entry 0.
+  // Entry 0 of a text, further-text, URI or UUID property whose value can be
+  // read as text, converted from UTF-8; false when it has no entry 0.
   static bool GetDiffuseTextureFile(const IAssetInstance* instance, const PlatformUTF8String& name,
                                     UTF16String& text);
-  // The unit of a scalar property (0 for a unit without a framework value).
+  // The framework unit of a scalar property; a unit code without a framework
+  // value gives kUnitNone (0) and still answers true.
   static bool GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit);
   // Entry 0 of a scalar property.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& value);
-  // Entry 0 of a URI or text property; false when it has no entry 0.
+  // Entry 0 of a URI or text property (UUID and further text are refused);
+  // false when it has no entry 0.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, UTF16String& text);
-  // Entry 0 of a colour property; the answer is the value's own.
+  // Writes the colour's fractions into entry 0 of a colour property; the
+  // answer is the value's own (false when it refuses them).
   static bool SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, const Color& color);
-  // Entry 0 of a text, UUID, URI or further-text property; the value's answer.
+  // Writes text into entry 0 of a text, further-text, URI or UUID property;
+  // the answer is the value's own.
   static bool SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name,
                                const UTF16String& text);
-  // Entry 0 of a scalar property, brought into its range when the range
-  // refuses the number; the value's answer.
+  // Writes the number into entry 0 of a scalar property. Only when the range
+  // refuses it is it moved to the limit it lies beyond (a NaN to the
+  // minimum, when there is one); the answer is the value's own.
   static bool SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double value);
-  // Connects texture to the property, marks it connected and commits.
+  // Connects texture to the property (found in its editable form), marks the
+  // property connected and commits the instance; true then. False for a null
+  // instance or texture, a missing property or a refused connection, with
+  // nothing marked or committed. The property takes its own reference;
+  // texture stays the caller's.
   static bool SetConnectedTextureAsset(IAssetInstance* instance, const UTF8String& name, IAssetInstance* texture);
 
   // Converts the style into a new Generic material (with the textures that
-  // the map gives) and writes it, with every instance connected to it, as a
-  // JSON document into json; appends one FileReference per file that the
-  // document names to files. False, with json and files untouched, when an
-  // argument is null or the material cannot be made or written.
+  // the map gives), writes it with every instance connected to it as a JSON
+  // document into json and appends to files one FileReference per distinct
+  // path the document names, in ascending order of the path. The material is
+  // released before the call returns. False, with json and files untouched,
+  // when an argument is null or the material cannot be made or written.
   static bool RenderStyleWithMaterialToJSON(const IRenderStyle* renderStyle,
                                             const IMaterialTextureIdToIAssetInstanceMap* textureMap,
                                             UTF8String& json, std::vector<FileReference>& files);
