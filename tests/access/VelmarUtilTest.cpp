@@ -11,6 +11,7 @@
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
 #include "norva/VelmarUtil.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ using Norva::VelmarUtil;
 using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 using PlatformWideString = corvane::platform::core::string::WideString;
 
-struct Releaser {
-  void operator()(assets::IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Owned = std::unique_ptr<assets::IAssetInstance, Releaser>;
+using Owned = testsupport::Owned<assets::IAssetInstance>;
 
 std::string SchemaOf(const assets::IAssetInstance* instance) {
   PlatformUTF8String name;

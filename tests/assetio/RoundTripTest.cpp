@@ -17,6 +17,7 @@
 #include "norva/VelmarAssetIO.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarAssetWriter.h"
+#include "support/Owned.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -39,12 +40,14 @@ const char kBitmap[] = "unifiedbitmap_Bitmap";
 
 UTF16String PathOf(const std::string& path) { return UTF16String(UTF8String(path.c_str())); }
 
-struct InstanceReleaser {
-  void operator()(IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Owned = std::unique_ptr<IAssetInstance, InstanceReleaser>;
+using Owned = testsupport::Owned<IAssetInstance>;
+
+// The id set that asks for the one asset `id`.
+IdSet OneId(const std::string& id) {
+  IdSet ids;
+  ids.AddWithUniquenessCheck(UTF8String(id.c_str()));
+  return ids;
+}
 
 // Bytes that differ from file to file and are not text.
 std::string ImageBytes(std::size_t size, unsigned seed) {
@@ -171,9 +174,7 @@ class RoundTripTest : public ::testing::Test {
   // the extraction folder.
   void CheckExtracted(VelmarAssetReader& reader) {
     VelmarAssetInstanceSet set;
-    IdSet ids;
-    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_TRUE(reader.ExtractAssets(OneId(materialId), set));
     ASSERT_EQ(1u, set.Size());
     Owned extracted(set.At(0));
     ASSERT_NE(nullptr, extracted);
@@ -303,9 +304,7 @@ TEST_F(RoundTripTest, AnEmptySetWritesABlobThatHoldsNothing) {
   EXPECT_TRUE(reader.Read(size, bytes));
   delete[] bytes;
   VelmarAssetInstanceSet set;
-  IdSet wanted;
-  wanted.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-  EXPECT_TRUE(reader.ExtractAssets(wanted, set));
+  EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
 }
 
@@ -316,9 +315,7 @@ TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
   VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
   EXPECT_FALSE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
   VelmarAssetInstanceSet set;
-  IdSet ids;
-  ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-  EXPECT_TRUE(reader.ExtractAssets(ids, set));
+  EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
 }
 
@@ -404,9 +401,7 @@ TEST_F(LibraryReferenceTest, TheReferenceResolvesThroughAnOpenLibrary) {
     VelmarAssetReader reader(PathOf(library.path().string()), PathOf(extractTo.path().string()));
     ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
     VelmarAssetInstanceSet set;
-    IdSet ids;
-    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_TRUE(reader.ExtractAssets(OneId(materialId), set));
     ASSERT_EQ(1u, set.Size());
     Owned material(set.At(0));
     EXPECT_FALSE(material->hasUnresolvedReferences());
@@ -439,9 +434,7 @@ TEST_F(LibraryReferenceTest, TheRequestOpensAClosedLibraryAndClosesItAgain) {
     VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
     ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
     VelmarAssetInstanceSet set;
-    IdSet ids;
-    ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-    ASSERT_TRUE(reader.ExtractAssets(ids, set));
+    ASSERT_TRUE(reader.ExtractAssets(OneId(materialId), set));
     ASSERT_EQ(1u, set.Size());
     Owned material(set.At(0));
     EXPECT_NE(nullptr, manager->findLibrary(PlatformUTF8String("wood-library")));
@@ -462,9 +455,7 @@ TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
   VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
   ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), const_cast<unsigned char*>(blob.data())));
   VelmarAssetInstanceSet set;
-  IdSet ids;
-  ids.AddWithUniquenessCheck(UTF8String(materialId.c_str()));
-  EXPECT_TRUE(reader.ExtractAssets(ids, set));
+  EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
   for (unsigned int i = 0; i < set.Size(); ++i) set.At(i)->release();
 }

@@ -12,17 +12,13 @@
 #include "norva/FileReference.h"
 #include "norvacore/Color.h"
 #include "norvacore/Strings.h"
+#include "support/Owned.h"
 
 namespace converttest {
 
 namespace assets = corvane::platform::assets;
 
-struct Releaser {
-  void operator()(const assets::IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Owned = std::unique_ptr<assets::IAssetInstance, Releaser>;
+using Owned = testsupport::Owned<assets::IAssetInstance>;
 
 inline Norva::UTF16String Native(const std::string& utf8Path) {
   return Norva::UTF16String(Norva::UTF8String(utf8Path.c_str()));

@@ -16,6 +16,7 @@
 #include "norva/FileReference.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarRenderStyle.h"
+#include "support/Owned.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -34,12 +35,7 @@ using Norva::UTF8String;
 using Norva::VelmarRenderStyle;
 using Norva::VelmarSerializedAsset;
 
-struct Releaser {
-  void operator()(const assets::IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Instance = std::unique_ptr<assets::IAssetInstance, Releaser>;
+using Instance = testsupport::Owned<assets::IAssetInstance>;
 
 // Knows one texture id.
 class OneTextureMap : public Norva::IMaterialTextureIdToIAssetInstanceMap {

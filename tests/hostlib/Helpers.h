@@ -7,6 +7,7 @@
 
 #include "assets/Manager.h"
 #include "assets/Model.h"
+#include "support/Owned.h"
 #include "corvane/platform/core/String.h"
 
 namespace hostlibtest {
@@ -15,15 +16,7 @@ namespace assets = corvane::platform::assets;
 namespace host = corvane::platform::assets::host;
 using corvane::platform::core::string::UTF8String;
 
-struct ReleaseObject {
-  template <typename T>
-  void operator()(T* object) const {
-    if (object) object->release();
-  }
-};
-
-template <typename T>
-using Owned = std::unique_ptr<T, ReleaseObject>;
+using testsupport::Owned;
 using InstancePtr = Owned<assets::IAssetInstance>;
 using DefinitionPtr = Owned<const assets::IAssetDefinition>;
 

@@ -5,21 +5,14 @@
 #include <memory>
 
 #include "assets/Model.h"
+#include "support/Owned.h"
 
 namespace hostmodeltest {
 
 namespace assets = corvane::platform::assets;
 namespace host = corvane::platform::assets::host;
 
-struct ReleaseObject {
-  template <typename T>
-  void operator()(T* object) const {
-    if (object) object->release();
-  }
-};
-
-template <typename T>
-using Owned = std::unique_ptr<T, ReleaseObject>;
+using testsupport::Owned;
 
 using InstancePtr = Owned<assets::IAssetInstance>;
 using HostInstancePtr = Owned<host::Instance>;

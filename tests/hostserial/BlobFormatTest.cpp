@@ -248,43 +248,34 @@ TEST(BlobFormat, PackedFilesNeverShareBytes) {
   }
 }
 
-TEST(BlobFormat, ConnectionChainsAreBoundedInDepth) {
-  auto chain = [](std::size_t length) {
-    host::BlobIndex index;
-    for (std::size_t i = 0; i < length; ++i) {
-      index.assets.push_back(Asset("asset-" + std::to_string(i)));
-      if (i > 0) {
-        host::PropertyRecord link = Property("next", 9, host::ValueKind::kNone);
-        link.connections = {ToAsset(static_cast<std::uint32_t>(i))};
-        index.assets[i - 1].properties.push_back(link);
-      }
+// `length` assets, each but the last connecting `links` times to the next
+// through one property.
+host::BlobIndex Chain(std::size_t length, std::size_t links) {
+  host::BlobIndex index;
+  for (std::size_t i = 0; i < length; ++i) {
+    index.assets.push_back(Asset("asset-" + std::to_string(i)));
+    if (i > 0) {
+      host::PropertyRecord link = Property("next", 9, host::ValueKind::kNone);
+      link.connections.assign(links, ToAsset(static_cast<std::uint32_t>(i)));
+      index.assets[i - 1].properties.push_back(link);
     }
-    return index;
-  };
+  }
+  return index;
+}
+
+TEST(BlobFormat, ConnectionChainsAreBoundedInDepth) {
   host::BlobIndex decoded;
-  EXPECT_TRUE(host::DecodeIndex(BodyOf(chain(host::kMaximumConnectionDepth)), 0, decoded));
-  EXPECT_FALSE(host::DecodeIndex(BodyOf(chain(host::kMaximumConnectionDepth + 1)), 0, decoded));
+  EXPECT_TRUE(host::DecodeIndex(BodyOf(Chain(host::kMaximumConnectionDepth, 1)), 0, decoded));
+  EXPECT_FALSE(host::DecodeIndex(BodyOf(Chain(host::kMaximumConnectionDepth + 1, 1)), 0, decoded));
 }
 
 // Each asset connects twice to the next: a walk that visits shared assets
 // once per path doubles at every step.
 TEST(BlobFormat, SharedConnectionsAreBoundedInWalkedAssets) {
-  auto diamonds = [](std::size_t length) {
-    host::BlobIndex index;
-    for (std::size_t i = 0; i < length; ++i) {
-      index.assets.push_back(Asset("asset-" + std::to_string(i)));
-      if (i > 0) {
-        host::PropertyRecord link = Property("next", 9, host::ValueKind::kNone);
-        link.connections = {ToAsset(static_cast<std::uint32_t>(i)), ToAsset(static_cast<std::uint32_t>(i))};
-        index.assets[i - 1].properties.push_back(link);
-      }
-    }
-    return index;
-  };
   host::BlobIndex decoded;
-  EXPECT_TRUE(host::DecodeIndex(BodyOf(diamonds(16)), 0, decoded));   // 2^16 - 1 walked from the first
-  EXPECT_FALSE(host::DecodeIndex(BodyOf(diamonds(17)), 0, decoded));  // 2^17 - 1
-  EXPECT_FALSE(host::DecodeIndex(BodyOf(diamonds(64)), 0, decoded));  // would overflow a plain count
+  EXPECT_TRUE(host::DecodeIndex(BodyOf(Chain(16, 2)), 0, decoded));   // 2^16 - 1 walked from the first
+  EXPECT_FALSE(host::DecodeIndex(BodyOf(Chain(17, 2)), 0, decoded));  // 2^17 - 1
+  EXPECT_FALSE(host::DecodeIndex(BodyOf(Chain(64, 2)), 0, decoded));  // would overflow a plain count
 }
 
 // Byte-level faults the record form cannot express.

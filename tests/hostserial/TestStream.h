@@ -14,20 +14,14 @@
 #include <string>
 
 #include "corvane/platform/assets/AssetApi.h"
+#include "support/Owned.h"
 
 namespace hostserialtest {
 
 namespace assets = corvane::platform::assets;
 namespace io = corvane::platform::core::io;
 
-struct ReleaseObject {
-  template <typename T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->release();
-  }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, ReleaseObject>;
+using testsupport::Owned;
 using InstancePtr = Owned<assets::IAssetInstance>;
 using SerializerPtr = Owned<assets::IAssetSerializer>;
 using DeserializerPtr = Owned<assets::IAssetDeserializer>;

@@ -15,6 +15,7 @@
 #include "norva/VelmarRenderStyle.h"
 #include "norva/VelmarUtil.h"
 #include "support/MockAssetApi.h"
+#include "support/Owned.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,12 +37,7 @@ using ::testing::_;
 using ::testing::NiceMock;
 using ::testing::Return;
 
-struct Releaser {
-  void operator()(const assets::IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Instance = std::unique_ptr<assets::IAssetInstance, Releaser>;
+using Instance = testsupport::Owned<assets::IAssetInstance>;
 
 // An asset-backed style that hands out a given record and counts the asks.
 class FakeVelmarStyle : public Norva::IVelmarRenderStyle {

@@ -14,6 +14,7 @@
 #include "norva/VelmarRenderStyle.h"
 #include "norva/VelmarUtil.h"
 #include "support/MockAssetApi.h"
+#include "support/Owned.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ using ::testing::_;
 using ::testing::NiceMock;
 using ::testing::Return;
 
-struct Releaser {
-  void operator()(const assets::IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using Instance = std::unique_ptr<assets::IAssetInstance, Releaser>;
+using Instance = testsupport::Owned<assets::IAssetInstance>;
 
 Instance Build(InstanceBuilder& builder) { return Instance(builder.build()); }
 

@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -20,26 +21,22 @@ struct JsonDeleter {
   void operator()(cJSON* item) const { cJSON_Delete(item); }
 };
 
-struct TypeName {
+// A name the library file may use and the code it stands for.
+struct NamedCode {
   const char* name;
   int code;
 };
 
-constexpr TypeName kTypeNames[] = {
+constexpr NamedCode kTypeNames[] = {
     {"text", kPropertyText},         {"furthertext", kPropertyTextFurther}, {"uri", kPropertyUri},
     {"boolean", kPropertyBoolean},   {"integer", kPropertyInteger},         {"scalar", kPropertyScalar},
     {"color", kPropertyColor},       {"texture", kPropertyTexture},         {"choicelist", kPropertyChoiceList},
     {"uuid", kPropertyUuid},         {"reference", kPropertyReference},
 };
 
-struct UnitName {
-  const char* name;
-  int code;
-};
-
 // The names of the material document's "units" member, so that a library
 // file and an exported document read alike.
-constexpr UnitName kUnitNames[] = {
+constexpr NamedCode kUnitNames[] = {
     {"", kUnitCodeNone},          {"m", kUnitCodeMeter},  {"km", kUnitCodeKilometer},
     {"cm", kUnitCodeCentimeter},  {"mm", kUnitCodeMillimeter}, {"in", kUnitCodeInch},
     {"ft", kUnitCodeFoot},        {"yard", kUnitCodeYard}, {"mi", kUnitCodeMile},
@@ -47,6 +44,19 @@ constexpr UnitName kUnitNames[] = {
 
 // JSON has no infinities, but the parser turns 1e400 into one.
 bool IsFiniteNumber(const cJSON* item) { return cJSON_IsNumber(item) && std::isfinite(item->valuedouble); }
+
+// The code that `name` stands for in `table`; false, and `code` untouched,
+// where it stands for none.
+template <std::size_t N>
+bool FindCode(const NamedCode (&table)[N], const std::string& name, int& code) {
+  for (const NamedCode& entry : table) {
+    if (name == entry.name) {
+      code = entry.code;
+      return true;
+    }
+  }
+  return false;
+}
 
 const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItemCaseSensitive(object, name); }
 
@@ -190,10 +200,9 @@ class Parser {
     const cJSON* typeItem = Member(property, "type");
     if (!cJSON_IsString(typeItem)) return fail("\"type\" must be a string");
     int type = 0;
-    for (const TypeName& known : kTypeNames) {
-      if (std::string(known.name) == typeItem->valuestring) type = known.code;
+    if (!FindCode(kTypeNames, typeItem->valuestring, type)) {
+      return fail(std::string("unknown type \"") + typeItem->valuestring + "\"");
     }
-    if (type == 0) return fail(std::string("unknown type \"") + typeItem->valuestring + "\"");
 
     unsigned int flags = 0;
     const cJSON* flagsItem = Member(property, "flags");
@@ -293,14 +302,9 @@ class Parser {
     int unit = kUnitCodeNone;
     const cJSON* unitItem = Member(property, "unit");
     if (cJSON_IsString(unitItem)) {
-      bool known = false;
-      for (const UnitName& candidate : kUnitNames) {
-        if (std::string(candidate.name) == unitItem->valuestring) {
-          unit = candidate.code;
-          known = true;
-        }
+      if (!FindCode(kUnitNames, unitItem->valuestring, unit)) {
+        return fail(std::string("unknown unit \"") + unitItem->valuestring + "\"");
       }
-      if (!known) return fail(std::string("unknown unit \"") + unitItem->valuestring + "\"");
     } else if (cJSON_IsNumber(unitItem) && IsIntegral(unitItem->valuedouble, 0.0, 2147483647.0)) {
       unit = static_cast<int>(unitItem->valuedouble);
     } else if (unitItem != nullptr) {

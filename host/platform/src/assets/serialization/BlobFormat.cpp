@@ -22,16 +22,8 @@ class Encoder {
   explicit Encoder(std::string& out) : out_(out) {}
 
   void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
-  void u32(std::uint32_t value) {
-    char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    out_.append(bytes, 4);
-  }
-  void u64(std::uint64_t value) {
-    char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    out_.append(bytes, 8);
-  }
+  void u32(std::uint32_t value) { littleEndian(value); }
+  void u64(std::uint64_t value) { littleEndian(value); }
   void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
   void f64(double value) {
     std::uint64_t bits = 0;
@@ -46,6 +38,14 @@ class Encoder {
   }
 
  private:
+  // Least significant byte first, whatever the machine's own order.
+  template <typename Unsigned>
+  void littleEndian(Unsigned value) {
+    char bytes[sizeof(Unsigned)];
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out_.append(bytes, sizeof(Unsigned));
+  }
+
   std::string& out_;
 };
 
@@ -154,20 +154,8 @@ class Decoder {
     const char* bytes = take(1);
     return bytes == nullptr ? 0 : static_cast<std::uint8_t>(bytes[0]);
   }
-  std::uint32_t u32() {
-    const char* bytes = take(4);
-    if (bytes == nullptr) return 0;
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
-    return value;
-  }
-  std::uint64_t u64() {
-    const char* bytes = take(8);
-    if (bytes == nullptr) return 0;
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
-    return value;
-  }
+  std::uint32_t u32() { return littleEndian<std::uint32_t>(); }
+  std::uint64_t u64() { return littleEndian<std::uint64_t>(); }
   std::int32_t i32() {
     std::uint32_t bits = u32();
     std::int32_t value = 0;
@@ -202,6 +190,14 @@ class Decoder {
   void fail() { ok_ = false; }
 
  private:
+  template <typename Unsigned>
+  Unsigned littleEndian() {
+    const char* bytes = take(sizeof(Unsigned));
+    if (bytes == nullptr) return 0;
+    Unsigned value = 0;
+    for (std::size_t i = sizeof(Unsigned); i-- > 0;) value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+  }
   const char* take(std::size_t length) {
     if (!ok_ || length > size_ - position_) {
       ok_ = false;
