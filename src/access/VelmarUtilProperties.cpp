@@ -18,9 +18,14 @@ namespace platform_string = corvane::platform::core::string;
 const wchar_t kBitmapSchemaName[] = L"UnifiedBitmapSchema";
 
 assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
-                                     const platform_string::UTF8String& name) {
+                                     const platform_string::WideString& name) {
   if (instance == nullptr || name.isEmpty()) return nullptr;
-  return instance->findProperty(platform_string::WideString(platform_string::UTF8String(name.string())));
+  return instance->findProperty(name);
+}
+
+assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
+                                     const platform_string::UTF8String& name) {
+  return FindNamedProperty(instance, platform_string::WideString(name));
 }
 
 bool TypeIsOneOf(const assets::IProperty& property, std::initializer_list<int> codes) {
@@ -59,8 +64,7 @@ UTF16String ToFrameworkText(const platform_string::WideString& text) { return UT
 }  // namespace
 
 bool VelmarUtil::GetConnectInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out) {
-  if (instance == nullptr || name.isEmpty()) return false;
-  const assets::IProperty* property = instance->findProperty(name);
+  const assets::IProperty* property = FindNamedProperty(instance, name);
   if (property == nullptr) return false;
   // Written as soon as the property exists, null included.
   out = property->getConnectedInstance(0);
@@ -68,8 +72,7 @@ bool VelmarUtil::GetConnectInstance(const IAssetInstance* instance, PlatformWide
 }
 
 bool VelmarUtil::GetTextureInstance(const IAssetInstance* instance, PlatformWideString name, IAssetInstance*& out) {
-  if (instance == nullptr || name.isEmpty()) return false;
-  const assets::IProperty* property = instance->findProperty(name);
+  const assets::IProperty* property = FindNamedProperty(instance, name);
   if (property == nullptr) return false;
 
   // A new reference: ended here unless it is handed out.
