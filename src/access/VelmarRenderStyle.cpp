@@ -27,9 +27,10 @@ IsValueSpecifiedEnum ReadMeanColor(const assets::IAssetInstance* instance, const
   auto* value = dynamic_cast<assets::IColorValue*>(FindValue(instance, name));
   if (value == nullptr) return kValueNotSpecified;
 
+  const unsigned int entries = value->getCount();
+  if (entries == 0) return kValueNotSpecified;
   double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
-  unsigned int entries = 0;
-  for (unsigned int i = 0; i < value->getCount(); ++i) {
+  for (unsigned int i = 0; i < entries; ++i) {
     double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
     value->getColor(r, g, b, a, i);
     // Summed as the framework colour holds each entry, not as the raw numbers.
@@ -38,16 +39,8 @@ IsValueSpecifiedEnum ReadMeanColor(const assets::IAssetInstance* instance, const
     green += entry.FractionGreen();
     blue += entry.FractionBlue();
     alpha += entry.FractionAlpha();
-    ++entries;
   }
-  if (entries == 0) return kValueNotSpecified;
-  if (entries > 1) {
-    red /= entries;
-    green /= entries;
-    blue /= entries;
-    alpha /= entries;
-  }
-  out = Color(red, green, blue, alpha);
+  out = Color(red / entries, green / entries, blue / entries, alpha / entries);
   return kValueSpecified;
 }
 
@@ -58,13 +51,10 @@ IsValueSpecifiedEnum ReadMeanNumber(const assets::IAssetInstance* instance, cons
   auto* value = dynamic_cast<assets::IScalarValue*>(FindValue(instance, name));
   if (value == nullptr) return kValueNotSpecified;
 
-  unsigned int entries = 0;
-  for (unsigned int i = 0; i < value->getCount(); ++i) {
-    out += value->getScalar(i);
-    ++entries;
-  }
+  const unsigned int entries = value->getCount();
   if (entries == 0) return kValueNotSpecified;
-  if (entries > 1) out /= entries;
+  for (unsigned int i = 0; i < entries; ++i) out += value->getScalar(i);
+  out /= entries;
   return kValueSpecified;
 }
 
