@@ -1,16 +1,11 @@
 #include "access/AssetLibraryManagerHandle.h"
 
+#include "access/AssetPtr.h"
+
 namespace Norva {
 
 AssetLibraryManagerHandle::AssetLibraryManagerHandle()
-    : manager(corvane::platform::assets::GetIAssetLibraryManager()) {
-  // A manager that refuses to initialize is not used, but the call is still
-  // paired with its release: a refusal that took a reference must not leak it.
-  if (manager != nullptr && !manager->initialize()) {
-    manager->release();
-    manager = nullptr;
-  }
-}
+    : manager(InitializeManager(corvane::platform::assets::GetIAssetLibraryManager()).release()) {}
 
 AssetLibraryManagerHandle::~AssetLibraryManagerHandle() {
   if (manager != nullptr) manager->release();

@@ -27,6 +27,15 @@ using SerializerPtr = std::unique_ptr<corvane::platform::assets::IAssetSerialize
 using DeserializerPtr = std::unique_ptr<corvane::platform::assets::IAssetDeserializer, ReleaseDeleter>;
 using ManagerPtr = std::unique_ptr<corvane::platform::assets::IAssetLibraryManager, ReleaseDeleter>;
 
+// Owns manager once it accepts initialize(); empty for null or a refusal. A
+// refused call is still paired with its release, at once: a refusal that took
+// a reference must not leak it.
+inline ManagerPtr InitializeManager(corvane::platform::assets::IAssetLibraryManager* manager) {
+  ManagerPtr owner(manager);
+  if (owner && !owner->initialize()) owner.reset();
+  return owner;
+}
+
 // Hands an iterator back to the instance that created it.
 struct IteratorReleaser {
   const corvane::platform::assets::IAssetInstance* instance = nullptr;

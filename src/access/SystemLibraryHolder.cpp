@@ -20,15 +20,9 @@ SystemLibraryHolder& SystemLibraryHolder::Instance() {
 
 bool SystemLibraryHolder::EnsureInitialized() {
   if (manager_) return true;
-  assets::IAssetLibraryManager* manager = source_ != nullptr ? source_() : nullptr;
-  if (manager == nullptr) return false;
-  // A manager that refuses is not kept (a later call asks again), but the
-  // call is paired with its release at once, so a refusal never leaks.
-  if (!manager->initialize()) {
-    manager->release();
-    return false;
-  }
-  manager_.reset(manager);
+  // A manager that refuses is not kept: a later call asks again.
+  manager_ = InitializeManager(source_ != nullptr ? source_() : nullptr);
+  if (!manager_) return false;
 
   // The settings learn the directory here only, once; a later content path
   // reaches the asset API but not these settings.
