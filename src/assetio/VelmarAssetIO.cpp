@@ -6,12 +6,6 @@
 
 namespace Norva {
 
-namespace {
-
-const unsigned int kFileBufferSize = 4096;
-
-}  // namespace
-
 VelmarAssetIO::VelmarAssetIO() = default;
 VelmarAssetIO::~VelmarAssetIO() = default;
 VelmarAssetIO& VelmarAssetIO::operator=(const VelmarAssetIO&) { return *this; }
@@ -19,7 +13,7 @@ VelmarAssetIO& VelmarAssetIO::operator=(const VelmarAssetIO&) { return *this; }
 // Read access is all that loading needs: asking for update access would
 // refuse files on read-only installs and shares.
 bool VelmarAssetIO::LoadFileIntoBlob(const UTF16String& path, unsigned int size, unsigned char* buffer) {
-  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"rb", kFileBufferSize));
+  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"rb", kFileStreamBufferSize));
   if (!stream->openRead()) return false;
   unsigned int got = 0;
   while (got < size) {
@@ -32,7 +26,7 @@ bool VelmarAssetIO::LoadFileIntoBlob(const UTF16String& path, unsigned int size,
 }
 
 bool VelmarAssetIO::SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path) {
-  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"wb+", kFileBufferSize));
+  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"wb+", kFileStreamBufferSize));
   corvane::platform::core::io::IDataWriteStream* writer = stream.get();
   if (!writer->openWrite()) return false;
   unsigned int written = 0;

@@ -41,8 +41,6 @@ class VelmarAssetReaderState {
 
 namespace {
 
-const unsigned int kFileBufferSize = 4096;
-
 UTF16String ToUTF16(const PlatformUTF8String& text) {
   return UTF16String(UTF8String(text.string().data(), text.string().size()));
 }
@@ -128,7 +126,7 @@ VelmarAssetReader::~VelmarAssetReader() {
 }
 
 bool VelmarAssetReader::Read(const UTF16String& path) {
-  std::unique_ptr<io::IDataStream> owned(new FileDataStream(path.Value(), L"rb", kFileBufferSize));
+  std::unique_ptr<io::IDataStream> owned(new FileDataStream(path.Value(), L"rb", kFileStreamBufferSize));
   io::IDataStream* stream = owned.get();
   state_->streams.push_back(std::move(owned));
   if (!stream->openRead()) return false;

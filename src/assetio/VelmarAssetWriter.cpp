@@ -25,8 +25,6 @@ class VelmarAssetWriterState {
 
 namespace {
 
-const unsigned int kFileBufferSize = 4096;
-
 assets::IAssetSerializer::Options OptionsPacking(bool packReferencedFiles) {
   assets::IAssetSerializer::Options options;
   options.writeHeader = 1;
@@ -105,7 +103,7 @@ bool VelmarAssetWriter::Write(const UTF16String& path, IdSet& ids) {
   // Opening with "wb+" empties the file: without a serializer nothing would
   // be written back, so the file is not touched at all.
   if (!state_->serializer) return false;
-  FileDataStream stream(path.Value(), L"wb+", kFileBufferSize);
+  FileDataStream stream(path.Value(), L"wb+", kFileStreamBufferSize);
   if (!stream.openWrite()) return false;
   stream.open();
   const bool written = state_->serializer->write(&stream, 0);

@@ -15,6 +15,10 @@
 
 namespace Norva {
 
+// The buffer size with which the asset reader, writer and blob I/O open their
+// file streams.
+constexpr unsigned int kFileStreamBufferSize = 4096;
+
 class FileDataStream : public corvane::platform::core::io::IDataStream {
  public:
   // mode is stdio's: "rb" to read, "wb+" to create or replace.
