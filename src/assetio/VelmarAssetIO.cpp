@@ -1,7 +1,5 @@
 #include "norva/VelmarAssetIO.h"
 
-#include <memory>
-
 #include "streams/FileDataStream.h"
 
 namespace Norva {
@@ -13,30 +11,29 @@ VelmarAssetIO& VelmarAssetIO::operator=(const VelmarAssetIO&) { return *this; }
 // Read access is all that loading needs: asking for update access would
 // refuse files on read-only installs and shares.
 bool VelmarAssetIO::LoadFileIntoBlob(const UTF16String& path, unsigned int size, unsigned char* buffer) {
-  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"rb", kFileStreamBufferSize));
-  if (!stream->openRead()) return false;
+  FileDataStream stream(path.Value(), L"rb", kFileStreamBufferSize);
+  if (!stream.openRead()) return false;
   unsigned int got = 0;
   while (got < size) {
-    const unsigned int piece = stream->read(buffer + got, size - got);
+    const unsigned int piece = stream.read(buffer + got, size - got);
     if (piece == 0) break;
     got += piece;
   }
-  stream->closeRead();
+  stream.closeRead();
   return got == size;
 }
 
 bool VelmarAssetIO::SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path) {
-  std::unique_ptr<FileDataStream> stream(new FileDataStream(path.Value(), L"wb+", kFileStreamBufferSize));
-  corvane::platform::core::io::IDataWriteStream* writer = stream.get();
-  if (!writer->openWrite()) return false;
+  FileDataStream stream(path.Value(), L"wb+", kFileStreamBufferSize);
+  if (!stream.openWrite()) return false;
   unsigned int written = 0;
   while (written < size) {
-    const unsigned int piece = writer->write(buffer + written, size - written);
+    const unsigned int piece = stream.write(buffer + written, size - written);
     if (piece == 0) break;
     written += piece;
   }
   // Buffered bytes reach the file only at the close, which may still fail.
-  const bool closed = writer->closeWrite();
+  const bool closed = stream.closeWrite();
   return closed && written == size;
 }
 

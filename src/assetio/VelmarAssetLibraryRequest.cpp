@@ -4,17 +4,17 @@ namespace Norva {
 
 namespace assets = corvane::platform::assets;
 
-VelmarAssetLibraryRequest::VelmarAssetLibraryRequest() : managerHandle_(new AssetLibraryManagerHandle) {}
+VelmarAssetLibraryRequest::VelmarAssetLibraryRequest() = default;
 
 VelmarAssetLibraryRequest::~VelmarAssetLibraryRequest() {
-  if (managerHandle_->manager != nullptr) {
-    for (assets::IAssetLibrary* library : openedLibraries_) managerHandle_->manager->closeLibrary(library);
+  if (managerHandle_.manager != nullptr) {
+    for (assets::IAssetLibrary* library : openedLibraries_) managerHandle_.manager->closeLibrary(library);
   }
   openedLibraries_.clear();
 }
 
 assets::IAssetLibrary* VelmarAssetLibraryRequest::requestLibrary(const assets::LibraryDescriptor* descriptor) {
-  assets::IAssetLibraryManager* manager = managerHandle_->manager;
+  assets::IAssetLibraryManager* manager = managerHandle_.manager;
   if (manager == nullptr || descriptor == nullptr) return nullptr;
   // Found libraries belong to the manager and are not recorded.
   if (assets::IAssetLibrary* found = manager->findLibrary(descriptor->identifier)) return found;

@@ -3,7 +3,6 @@
 // that had to be opened is kept and closed when the request ends.
 #pragma once
 
-#include <memory>
 #include <set>
 
 #include "access/AssetLibraryManagerHandle.h"
@@ -29,7 +28,7 @@ class VelmarAssetLibraryRequest : public corvane::platform::assets::ILibraryRequ
   std::size_t OpenedLibraryCount() const { return openedLibraries_.size(); }
 
  private:
-  std::unique_ptr<AssetLibraryManagerHandle> managerHandle_;
+  AssetLibraryManagerHandle managerHandle_;
   std::set<corvane::platform::assets::IAssetLibrary*> openedLibraries_;
 };
 

@@ -1,7 +1,5 @@
 #include "convert/SerializedAssetToCommonTexture.h"
 
-#include <memory>
-
 #include "access/AssetPtr.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetReader.h"
@@ -17,8 +15,8 @@ bool SerializedAssetToCommonTexture(const IVelmarRenderStyle* style, RenderStyle
   const VelmarSerializedAsset* serialized = style->SerializedAsset();
   if (serialized == nullptr) return false;
 
-  std::unique_ptr<VelmarAssetReader> reader(new VelmarAssetReader(UTF16String(), UTF16String()));
-  if (!reader->Read(serialized->byteCount, serialized->bytes)) return false;
+  VelmarAssetReader reader{UTF16String(), UTF16String()};
+  if (!reader.Read(serialized->byteCount, serialized->bytes)) return false;
 
   // The extracted instances are new references, read through the reader's
   // deserializer: made after the reader, they are released before it ends.
@@ -26,7 +24,7 @@ bool SerializedAssetToCommonTexture(const IVelmarRenderStyle* style, RenderStyle
   IdSet ids;
   ids.AddWithUniquenessCheck(serialized->assetId);
 
-  if (!reader->ExtractAssets(ids, *instances)) return false;
+  if (!reader.ExtractAssets(ids, *instances)) return false;
   if (instances->IsEmpty()) return false;
   // The system library is wanted only once there is something to convert.
   if (VelmarUtil::LoadSystemAssetLibrary() == nullptr) return false;
