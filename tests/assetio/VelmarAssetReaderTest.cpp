@@ -269,10 +269,15 @@ TEST_F(ReaderTest, ASharedUriIsExtractedOnce) {
   ASSERT_EQ(3u, set.Size());
   EXPECT_EQ(1, extractions[uri]);
   EXPECT_EQ((std::vector<std::string>{"/out"}), folders);
-  for (IAssetInstance* material : {first, second, third}) {
-    IAssetInstance* texture = material->findProperty(
+  const struct {
+    IAssetInstance* material;
+    std::size_t uris;
+  } materials[] = {{first, 1}, {second, 2}, {third, 1}};
+  for (const auto& m : materials) {
+    IAssetInstance* texture = m.material->findProperty(
         corvane::platform::core::string::UTF8String("generic_diffuse"))->getConnectedInstance(0);
-    for (const std::string& value : Uris(texture, kBitmap)) EXPECT_EQ("/out/wood.png", value);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(std::vector<std::string>(m.uris, "/out/wood.png"), Uris(texture, kBitmap));
     texture->release();
   }
   EXPECT_EQ((std::vector<std::string>{"/out/wood.png"}), Listed(reader));

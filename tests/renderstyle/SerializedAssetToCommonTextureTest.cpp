@@ -227,9 +227,17 @@ TEST_F(RouteExceptionTest, ReleasesTheExtractedInstanceWhenTheConversionThrows) 
   EXPECT_CALL(deserializer_, read(_, _)).WillOnce(Return(true));
   EXPECT_CALL(deserializer_, getAsset(testsupport::TextIs("mat-1"))).WillOnce(Return(&instance));
   ON_CALL(instance, hasUnresolvedReferences()).WillByDefault(Return(false));
-  ON_CALL(instance, createPropertyIterator(_)).WillByDefault(Return(&noProperties));
+  // Every iterator handed out must come back, however many are asked for.
+  int created = 0;
+  int released = 0;
+  ON_CALL(instance, createPropertyIterator(_)).WillByDefault(::testing::InvokeWithoutArgs([&]() {
+    ++created;
+    return &noProperties;
+  }));
   ON_CALL(noProperties, isValid()).WillByDefault(Return(false));
-  EXPECT_CALL(instance, releasePropertyIterator(&noProperties)).Times(::testing::AnyNumber());
+  EXPECT_CALL(instance, releasePropertyIterator(&noProperties))
+      .Times(::testing::AnyNumber())
+      .WillRepeatedly(::testing::InvokeWithoutArgs([&]() { ++released; }));
   // The conversion's first question to the material.
   EXPECT_CALL(instance, getRenderAppearance()).WillOnce(::testing::Throw(std::runtime_error("appearance")));
   EXPECT_CALL(instance, release()).Times(1);
@@ -238,6 +246,7 @@ TEST_F(RouteExceptionTest, ReleasesTheExtractedInstanceWhenTheConversionThrows) 
   RenderStyle* target = &target_;
   EXPECT_THROW(SerializedAssetToCommonTexture(&style_, target, textures_), std::runtime_error);
   EXPECT_EQ(textures_.Size(), 0u);
+  EXPECT_EQ(created, released);
 }
 
 }  // namespace
