@@ -21,7 +21,7 @@ using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:
-  VelmarAssetReaderState() : deserializer(nullptr), library(nullptr) {}
+  VelmarAssetReaderState() : library(nullptr) {}
 
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
@@ -30,7 +30,7 @@ class VelmarAssetReaderState {
                               std::vector<const assets::IAssetInstance*>& path);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
 
-  assets::IAssetDeserializer* deserializer;
+  DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
   assets::IAssetLibrary* library;
   UTF16String extractionFolder;
@@ -98,22 +98,32 @@ void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance
   path.pop_back();
 }
 
-VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder)
-    : state_(new VelmarAssetReaderState) {
+namespace {
+
+// A reader's state with its deserializer, library request and library. When
+// a step throws, what the state already holds ends with it.
+VelmarAssetReaderState* NewReaderState(const UTF16String& libraryPath, const UTF16String& extractionFolder) {
+  std::unique_ptr<VelmarAssetReaderState> state(new VelmarAssetReaderState);
   AssetLibraryManagerHandle handle;
-  if (handle.manager == nullptr) return;
-  state_->deserializer = handle.manager->createDeserializer();
-  if (state_->deserializer == nullptr) return;
-  state_->libraryRequest.reset(new VelmarAssetLibraryRequest);
-  if (!libraryPath.IsEmpty()) state_->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
-  if (!extractionFolder.IsEmpty()) state_->extractionFolder = extractionFolder;
+  if (handle.manager == nullptr) return state.release();
+  state->deserializer.reset(handle.manager->createDeserializer());
+  if (!state->deserializer) return state.release();
+  state->libraryRequest.reset(new VelmarAssetLibraryRequest);
+  if (!extractionFolder.IsEmpty()) state->extractionFolder = extractionFolder;
+  // Last: the library is closed by the reader's destructor only.
+  if (!libraryPath.IsEmpty()) state->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
+  return state.release();
 }
+
+}  // namespace
+
+VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder)
+    : state_(NewReaderState(libraryPath, extractionFolder)) {}
 
 // The order matters: the deserializer goes before the streams it reads and
 // the libraries it may refer to.
 VelmarAssetReader::~VelmarAssetReader() {
-  if (state_->deserializer != nullptr) state_->deserializer->release();
-  state_->deserializer = nullptr;
+  state_->deserializer.reset();
   {
     AssetLibraryManagerHandle handle;
     if (handle.manager != nullptr && state_->library != nullptr) handle.manager->closeLibrary(state_->library);
