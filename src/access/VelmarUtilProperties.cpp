@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "norva/VelmarUtil.h"
 
 namespace Norva {
@@ -100,7 +101,7 @@ bool VelmarUtil::GetDiffuseTextureFile(const IAssetInstance* instance, const Pla
   platform_string::UTF8String entry;
   // A value with no entry 0 has no text to report.
   if (!value->getString(entry, 0)) return false;
-  text = UTF16String(UTF8String(entry.string()));
+  text = UTF16String(FromPlatformText(entry));
   return true;
 }
 
@@ -183,8 +184,7 @@ bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const Platform
 
 bool VelmarUtil::SetConnectedTextureAsset(IAssetInstance* instance, const UTF8String& name, IAssetInstance* texture) {
   if (instance == nullptr || texture == nullptr) return false;
-  assets::IProperty* property = instance->findPropertyForEdit(
-      platform_string::WideString(platform_string::UTF8String(name.Value(), name.Length())));
+  assets::IProperty* property = instance->findPropertyForEdit(platform_string::WideString(ToPlatformText(name)));
   if (property == nullptr) return false;
   if (!property->connectAsset(texture)) return false;
   property->setConnectedFlag(1);

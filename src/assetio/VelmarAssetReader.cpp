@@ -7,6 +7,7 @@
 
 #include "access/AssetLibraryManagerHandle.h"
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "assetio/AssetUri.h"
 #include "assetio/VelmarAssetLibraryRequest.h"
 #include "streams/FileDataStream.h"
@@ -41,15 +42,6 @@ class VelmarAssetReaderState {
 
 namespace {
 
-UTF16String ToUTF16(const PlatformUTF8String& text) {
-  return UTF16String(UTF8String(text.string().data(), text.string().size()));
-}
-
-PlatformUTF8String ToPlatform(const UTF16String& text) {
-  const UTF8String utf8(text);
-  return PlatformUTF8String(utf8.Value(), utf8.Length());
-}
-
 }  // namespace
 
 void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder) {
@@ -57,10 +49,10 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
   for (unsigned int j = 0; j < count; ++j) {
     PlatformUTF8String uri;
     if (!uris->getUri(uri, j) || uri.isEmpty() || !IsAssetUri(uri.string())) continue;
-    const UTF16String key = ToUTF16(uri);
+    const UTF16String key(FromPlatformText(uri));
     auto known = extractedFiles.find(key);
     if (known != extractedFiles.end()) {
-      uris->setUri(ToPlatform(known->second), j);
+      uris->setUri(ToPlatformText(UTF8String(known->second)), j);
       continue;
     }
     PlatformUTF8String file;
@@ -71,7 +63,7 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
     }
     if (!extracted) continue;
     uris->setUri(file, j);
-    extractedFiles.emplace(key, ToUTF16(file));
+    extractedFiles.emplace(key, UTF16String(FromPlatformText(file)));
   }
 }
 
@@ -164,7 +156,7 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
   for (unsigned int i = 0; i < ids.Size(); ++i) {
     const UTF8String id = ids.At(i);
     if (id.IsEmpty() || state_->deserializer == nullptr) continue;
-    InstancePtr instance(state_->deserializer->getAsset(PlatformUTF8String(id.Value(), id.Length())));
+    InstancePtr instance(state_->deserializer->getAsset(ToPlatformText(id)));
     if (!instance) continue;
     if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
       instance->resolveReferences(state_->libraryRequest.get());

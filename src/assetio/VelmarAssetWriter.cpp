@@ -4,6 +4,7 @@
 
 #include "access/AssetLibraryManagerHandle.h"
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "streams/FileDataStream.h"
 #include "streams/MemoryDataStream.h"
 
@@ -48,7 +49,7 @@ void Prepare(VelmarAssetWriterState& state) {
     if (instance == nullptr) continue;
     PlatformUTF8String id;
     if (state.serializer->addAsset(instance, id)) {
-      state.assetIds.AddWithUniquenessCheck(UTF8String(id.string().data(), id.string().size()));
+      state.assetIds.AddWithUniquenessCheck(FromPlatformText(id));
     }
   }
 }
@@ -94,7 +95,7 @@ bool VelmarAssetWriter::Write(UTF8String& text) {
   if (!state_->serializer) return false;
   PlatformUTF8String written;
   const bool answer = state_->serializer->writeToString(written, 0);
-  if (!written.isEmpty()) text = UTF8String(written.string().data(), written.string().size());
+  if (!written.isEmpty()) text = FromPlatformText(written);
   return answer;
 }
 
