@@ -54,26 +54,26 @@ void Prepare(VelmarAssetWriterState& state) {
   }
 }
 
+// A prepared writer's state. When preparing throws, what the state already
+// holds ends with it.
+VelmarAssetWriterState* NewWriterState(const VelmarAssetInstanceSet& instances,
+                                       const assets::IAssetSerializer::Options& options) {
+  std::unique_ptr<VelmarAssetWriterState> state(new VelmarAssetWriterState(instances, options));
+  Prepare(*state);
+  return state.release();
+}
+
 }  // namespace
 
 VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
                                      const assets::IAssetSerializer::Options& options)
-    : state_(new VelmarAssetWriterState(instances, options)) {
-  try {
-    Prepare(*state_);
-  } catch (...) {
-    delete state_;
-    throw;
-  }
-}
+    : state_(NewWriterState(instances, options)) {}
 
 VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances, bool packReferencedFiles)
     : VelmarAssetWriter(instances, OptionsPacking(packReferencedFiles)) {}
 
 VelmarAssetWriter::~VelmarAssetWriter() {
   state_->serializer.reset();
-  state_->instances.Clear();
-  state_->assetIds.Clear();
   delete state_;
 }
 
