@@ -22,8 +22,6 @@ using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:
-  VelmarAssetReaderState() : library(nullptr) {}
-
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
   // `path` holds the instances being walked, so that a connection cycle ends.
@@ -33,16 +31,12 @@ class VelmarAssetReaderState {
 
   DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
-  assets::IAssetLibrary* library;
+  assets::IAssetLibrary* library = nullptr;
   UTF16String extractionFolder;
   std::map<UTF16String, UTF16String> extractedFiles;
   // The deserializer may go on reading from these after Read returns.
   std::vector<std::unique_ptr<io::IDataStream>> streams;
 };
-
-namespace {
-
-}  // namespace
 
 void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder) {
   const unsigned int count = uris->getCount();
