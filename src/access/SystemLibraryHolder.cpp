@@ -1,5 +1,6 @@
 #include "access/SystemLibraryHolder.h"
 
+#include "access/PlatformText.h"
 #include "norvacore/Utilities.h"
 
 namespace Norva {
@@ -72,7 +73,7 @@ UTF16String SystemLibraryHolder::SystemLibraryDirectory() {
   if (!EnsureInitialized()) return UTF16String();
   platform_string::UTF8String directory;
   if (!manager_->getSystemLibraryDirectory(directory)) return UTF16String();
-  return UTF16String(UTF8String(directory.string()));
+  return UTF16String(FromPlatformText(directory));
 }
 
 void SystemLibraryHolder::Hold(assets::IAssetLibrary* library) {

@@ -1,12 +1,13 @@
 #include "norva/VelmarUtil.h"
 
+#include "access/PlatformText.h"
+
 namespace Norva {
 
 void VelmarContentUtil::SetVelmarContentPath(const UTF8String& path) {
   // Passed on as it stands, the empty path included; the length keeps text
   // after an embedded NUL.
-  corvane::platform::assets::SetSystemLibraryDirectory(
-      corvane::platform::core::string::UTF8String(path.Value(), path.Length()));
+  corvane::platform::assets::SetSystemLibraryDirectory(ToPlatformText(path));
 }
 
 }  // namespace Norva

@@ -3,9 +3,9 @@
 // argument untouched, for a null instance, an empty name, a missing property,
 // a type code it does not accept or a value without the view it needs.
 #include <algorithm>
-#include <initializer_list>
 
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "norva/VelmarUtil.h"
 
 namespace Norva {
@@ -28,12 +28,17 @@ assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
   return FindNamedProperty(instance, platform_string::WideString(name));
 }
 
-bool TypeIsOneOf(const assets::IProperty& property, std::initializer_list<int> codes) {
-  const int type = property.getType();
-  for (int code : codes) {
-    if (type == code) return true;
+// The property types whose first entry is read and written as text.
+bool HoldsText(const assets::IProperty& property) {
+  switch (property.getType()) {
+    case assets::kPropertyText:
+    case assets::kPropertyUuid:
+    case assets::kPropertyUri:
+    case assets::kPropertyTextFurther:
+      return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 // The scalar value of a scalar property, or null. The view is tested even
@@ -90,17 +95,13 @@ bool VelmarUtil::GetTextureInstance(const IAssetInstance* instance, PlatformWide
 bool VelmarUtil::GetDiffuseTextureFile(const IAssetInstance* instance, const PlatformUTF8String& name,
                                        UTF16String& text) {
   const assets::IProperty* property = FindNamedProperty(instance, name);
-  if (property == nullptr ||
-      !TypeIsOneOf(*property, {assets::kPropertyText, assets::kPropertyUuid, assets::kPropertyUri,
-                               assets::kPropertyTextFurther})) {
-    return false;
-  }
+  if (property == nullptr || !HoldsText(*property)) return false;
   const auto* value = dynamic_cast<const assets::IStringValue*>(property->getValue());
   if (value == nullptr) return false;
   platform_string::UTF8String entry;
   // A value with no entry 0 has no text to report.
   if (!value->getString(entry, 0)) return false;
-  text = UTF16String(UTF8String(entry.string()));
+  text = UTF16String(FromPlatformText(entry));
   return true;
 }
 
@@ -151,11 +152,7 @@ bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const Platform
 bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name,
                                   const UTF16String& text) {
   assets::IProperty* property = FindNamedProperty(instance, name);
-  if (property == nullptr ||
-      !TypeIsOneOf(*property, {assets::kPropertyText, assets::kPropertyUuid, assets::kPropertyUri,
-                               assets::kPropertyTextFurther})) {
-    return false;
-  }
+  if (property == nullptr || !HoldsText(*property)) return false;
   auto* value = dynamic_cast<assets::IStringValue*>(property->getValue());
   if (value == nullptr) return false;
   return value->setString(platform_string::WideString(std::wstring(text.Value(), text.Length())), 0);
@@ -183,8 +180,7 @@ bool VelmarUtil::SetPropertyValue(const IAssetInstance* instance, const Platform
 
 bool VelmarUtil::SetConnectedTextureAsset(IAssetInstance* instance, const UTF8String& name, IAssetInstance* texture) {
   if (instance == nullptr || texture == nullptr) return false;
-  assets::IProperty* property = instance->findPropertyForEdit(
-      platform_string::WideString(platform_string::UTF8String(name.Value(), name.Length())));
+  assets::IProperty* property = instance->findPropertyForEdit(platform_string::WideString(ToPlatformText(name)));
   if (property == nullptr) return false;
   if (!property->connectAsset(texture)) return false;
   property->setConnectedFlag(1);

@@ -10,7 +10,6 @@ VelmarAssetLibraryRequest::~VelmarAssetLibraryRequest() {
   if (managerHandle_.manager != nullptr) {
     for (assets::IAssetLibrary* library : openedLibraries_) managerHandle_.manager->closeLibrary(library);
   }
-  openedLibraries_.clear();
 }
 
 assets::IAssetLibrary* VelmarAssetLibraryRequest::requestLibrary(const assets::LibraryDescriptor* descriptor) {

@@ -7,6 +7,7 @@
 
 #include "access/AssetLibraryManagerHandle.h"
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "assetio/AssetUri.h"
 #include "assetio/VelmarAssetLibraryRequest.h"
 #include "streams/FileDataStream.h"
@@ -21,8 +22,6 @@ using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:
-  VelmarAssetReaderState() : deserializer(nullptr), library(nullptr) {}
-
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
   // `path` holds the instances being walked, so that a connection cycle ends.
@@ -30,37 +29,24 @@ class VelmarAssetReaderState {
                               std::vector<const assets::IAssetInstance*>& path);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
 
-  assets::IAssetDeserializer* deserializer;
+  DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
-  assets::IAssetLibrary* library;
+  assets::IAssetLibrary* library = nullptr;
   UTF16String extractionFolder;
   std::map<UTF16String, UTF16String> extractedFiles;
   // The deserializer may go on reading from these after Read returns.
   std::vector<std::unique_ptr<io::IDataStream>> streams;
 };
 
-namespace {
-
-UTF16String ToUTF16(const PlatformUTF8String& text) {
-  return UTF16String(UTF8String(text.string().data(), text.string().size()));
-}
-
-PlatformUTF8String ToPlatform(const UTF16String& text) {
-  const UTF8String utf8(text);
-  return PlatformUTF8String(utf8.Value(), utf8.Length());
-}
-
-}  // namespace
-
 void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder) {
   const unsigned int count = uris->getCount();
   for (unsigned int j = 0; j < count; ++j) {
     PlatformUTF8String uri;
     if (!uris->getUri(uri, j) || uri.isEmpty() || !IsAssetUri(uri.string())) continue;
-    const UTF16String key = ToUTF16(uri);
+    const UTF16String key(FromPlatformText(uri));
     auto known = extractedFiles.find(key);
     if (known != extractedFiles.end()) {
-      uris->setUri(ToPlatform(known->second), j);
+      uris->setUri(ToPlatformText(UTF8String(known->second)), j);
       continue;
     }
     PlatformUTF8String file;
@@ -71,7 +57,7 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
     }
     if (!extracted) continue;
     uris->setUri(file, j);
-    extractedFiles.emplace(key, ToUTF16(file));
+    extractedFiles.emplace(key, UTF16String(FromPlatformText(file)));
   }
 }
 
@@ -98,22 +84,32 @@ void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance
   path.pop_back();
 }
 
-VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder)
-    : state_(new VelmarAssetReaderState) {
+namespace {
+
+// A reader's state with its deserializer, library request and library. When
+// a step throws, what the state already holds ends with it.
+VelmarAssetReaderState* NewReaderState(const UTF16String& libraryPath, const UTF16String& extractionFolder) {
+  std::unique_ptr<VelmarAssetReaderState> state(new VelmarAssetReaderState);
   AssetLibraryManagerHandle handle;
-  if (handle.manager == nullptr) return;
-  state_->deserializer = handle.manager->createDeserializer();
-  if (state_->deserializer == nullptr) return;
-  state_->libraryRequest.reset(new VelmarAssetLibraryRequest);
-  if (!libraryPath.IsEmpty()) state_->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
-  if (!extractionFolder.IsEmpty()) state_->extractionFolder = extractionFolder;
+  if (handle.manager == nullptr) return state.release();
+  state->deserializer.reset(handle.manager->createDeserializer());
+  if (!state->deserializer) return state.release();
+  state->libraryRequest.reset(new VelmarAssetLibraryRequest);
+  if (!extractionFolder.IsEmpty()) state->extractionFolder = extractionFolder;
+  // Last: the library is closed by the reader's destructor only.
+  if (!libraryPath.IsEmpty()) state->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
+  return state.release();
 }
+
+}  // namespace
+
+VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder)
+    : state_(NewReaderState(libraryPath, extractionFolder)) {}
 
 // The order matters: the deserializer goes before the streams it reads and
 // the libraries it may refer to.
 VelmarAssetReader::~VelmarAssetReader() {
-  if (state_->deserializer != nullptr) state_->deserializer->release();
-  state_->deserializer = nullptr;
+  state_->deserializer.reset();
   {
     AssetLibraryManagerHandle handle;
     if (handle.manager != nullptr && state_->library != nullptr) handle.manager->closeLibrary(state_->library);
@@ -154,7 +150,7 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
   for (unsigned int i = 0; i < ids.Size(); ++i) {
     const UTF8String id = ids.At(i);
     if (id.IsEmpty() || state_->deserializer == nullptr) continue;
-    InstancePtr instance(state_->deserializer->getAsset(PlatformUTF8String(id.Value(), id.Length())));
+    InstancePtr instance(state_->deserializer->getAsset(ToPlatformText(id)));
     if (!instance) continue;
     if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
       instance->resolveReferences(state_->libraryRequest.get());

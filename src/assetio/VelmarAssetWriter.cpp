@@ -4,6 +4,7 @@
 
 #include "access/AssetLibraryManagerHandle.h"
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "streams/FileDataStream.h"
 #include "streams/MemoryDataStream.h"
 
@@ -48,31 +49,31 @@ void Prepare(VelmarAssetWriterState& state) {
     if (instance == nullptr) continue;
     PlatformUTF8String id;
     if (state.serializer->addAsset(instance, id)) {
-      state.assetIds.AddWithUniquenessCheck(UTF8String(id.string().data(), id.string().size()));
+      state.assetIds.AddWithUniquenessCheck(FromPlatformText(id));
     }
   }
+}
+
+// A prepared writer's state. When preparing throws, what the state already
+// holds ends with it.
+VelmarAssetWriterState* NewWriterState(const VelmarAssetInstanceSet& instances,
+                                       const assets::IAssetSerializer::Options& options) {
+  std::unique_ptr<VelmarAssetWriterState> state(new VelmarAssetWriterState(instances, options));
+  Prepare(*state);
+  return state.release();
 }
 
 }  // namespace
 
 VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
                                      const assets::IAssetSerializer::Options& options)
-    : state_(new VelmarAssetWriterState(instances, options)) {
-  try {
-    Prepare(*state_);
-  } catch (...) {
-    delete state_;
-    throw;
-  }
-}
+    : state_(NewWriterState(instances, options)) {}
 
 VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances, bool packReferencedFiles)
     : VelmarAssetWriter(instances, OptionsPacking(packReferencedFiles)) {}
 
 VelmarAssetWriter::~VelmarAssetWriter() {
   state_->serializer.reset();
-  state_->instances.Clear();
-  state_->assetIds.Clear();
   delete state_;
 }
 
@@ -94,7 +95,7 @@ bool VelmarAssetWriter::Write(UTF8String& text) {
   if (!state_->serializer) return false;
   PlatformUTF8String written;
   const bool answer = state_->serializer->writeToString(written, 0);
-  if (!written.isEmpty()) text = UTF8String(written.string().data(), written.string().size());
+  if (!written.isEmpty()) text = FromPlatformText(written);
   return answer;
 }
 

@@ -1,6 +1,7 @@
 #include "norva/CommonToVelmar.h"
 
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "convert/PropertyNames.h"
 #include "convert/TexturePaths.h"
 #include "norva/VelmarUtil.h"
@@ -27,7 +28,7 @@ void ConnectTexture(IAssetInstance* material, const IRenderStyle* style,
   if ((style->*getter)(textureId) == kValueNotSpecified) return;
   IAssetInstance* texture = textureMap->Lookup(textureId);
   if (texture == nullptr) return;
-  VelmarUtil::SetConnectedTextureAsset(material, UTF8String(propertyName.value()), texture);
+  VelmarUtil::SetConnectedTextureAsset(material, FromPlatformText(propertyName), texture);
 }
 
 void ConnectDiffuseTexture(IAssetInstance* material, const IRenderStyle* style,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "access/AssetPtr.h"
+#include "access/PlatformText.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "norva/CommonToVelmar.h"
 #include "norva/VelmarUtil.h"
@@ -28,8 +29,7 @@ bool VelmarUtil::RenderStyleWithMaterialToJSON(const IRenderStyle* renderStyle,
   std::vector<FileReference> newFiles;
   newFiles.reserve(document.files.size());
   for (const FileRecord& record : document.files) {
-    newFiles.emplace_back(UTF8String(record.fullPath.string()), UTF8String(record.uri.string()),
-                          record.isAbsolute);
+    newFiles.emplace_back(FromPlatformText(record.fullPath), FromPlatformText(record.uri), record.isAbsolute);
   }
   UTF8String text(document.text);
   files.reserve(files.size() + newFiles.size());

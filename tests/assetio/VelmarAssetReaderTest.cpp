@@ -1,6 +1,7 @@
 #include "norva/VelmarAssetReader.h"
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,16 @@ TEST_F(ReaderTest, WithoutADeserializerNothingIsRead) {
   reader.ExtractedTextureFiles(0, files);
   EXPECT_EQ(&sentinel, files);
   EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+}
+
+// A constructor that throws after the deserializer was made gives it back,
+// with the manager reference of the library request.
+TEST_F(ReaderTest, AThrowInTheConstructorReleasesWhatItMade) {
+  EXPECT_CALL(manager, openLibrary(_)).WillOnce([](const IString&) -> assets::IAssetLibrary* {
+    throw std::runtime_error("library cannot be opened");
+  });
+  EXPECT_CALL(deserializer, release()).Times(1);
+  EXPECT_THROW(VelmarAssetReader(PathOf("/some/library"), UTF16String()), std::runtime_error);
 }
 
 TEST(ReaderWithoutManagerTest, NothingIsRead) {
