@@ -87,24 +87,32 @@ const std::vector<NamedOperation>& NamedOperations() {
        }},
       {"SetPropertyValueColor",
        [](const assets::IAssetInstance* instance, const PlatformUTF8String& name, bool& untouched) {
-         untouched = true;
+         untouched = true;  // no out argument: NamedLookupTest watches the property instead
          return VelmarUtil::SetPropertyValue(instance, name, Norva::Color(1, 0, 0, 1));
        }},
       {"SetPropertyValueText",
        [](const assets::IAssetInstance* instance, const PlatformUTF8String& name, bool& untouched) {
-         untouched = true;
+         untouched = true;  // no out argument: NamedLookupTest watches the property instead
          return VelmarUtil::SetPropertyValue(instance, name, Norva::UTF16String(L"x"));
        }},
       {"SetPropertyValueNumber",
        [](const assets::IAssetInstance* instance, const PlatformUTF8String& name, bool& untouched) {
-         untouched = true;
+         untouched = true;  // no out argument: NamedLookupTest watches the property instead
          return VelmarUtil::SetPropertyValue(instance, name, 0.5);
        }},
   };
   return operations;
 }
 
-class NamedLookupTest : public VelmarUtilFakeTest, public ::testing::WithParamInterface<NamedOperation> {};
+// A failed lookup or write leaves the property's connections as they were
+// (the setters have no out argument of their own to watch).
+class NamedLookupTest : public VelmarUtilFakeTest, public ::testing::WithParamInterface<NamedOperation> {
+ protected:
+  NamedLookupTest() {
+    EXPECT_CALL(property_, setConnectedFlag(_)).Times(0);
+    EXPECT_CALL(property_, connectAsset(_)).Times(0);
+  }
+};
 
 TEST_P(NamedLookupTest, NullInstanceEmptyNameAndMissingPropertyAnswerFalseAndWriteNothing) {
   bool untouched = false;

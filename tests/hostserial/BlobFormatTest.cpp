@@ -169,6 +169,7 @@ TEST(BlobFormat, EveryShorterBodyIsRefused) {
 TEST(BlobFormat, FlippedBytesDecodeToAValidIndexOrNothing) {
   const std::string body = BodyOf(SampleIndex());
   std::mt19937 random(20261222u);
+  int accepted = 0;
   for (int round = 0; round < 4000; ++round) {
     std::string flipped = body;
     int flips = 1 + static_cast<int>(random() % 3);
@@ -177,11 +178,15 @@ TEST(BlobFormat, FlippedBytesDecodeToAValidIndexOrNothing) {
     }
     host::BlobIndex decoded;
     if (host::DecodeIndex(flipped, 5, decoded)) {
+      ++accepted;
       // What passes must be consistent: it re-encodes to the bytes it came from.
       EXPECT_EQ(BodyOf(decoded), flipped) << round;
       EXPECT_TRUE(host::HasBoundedAcyclicConnections(decoded)) << round;
     }
   }
+  // Flips inside texts and numbers leave a readable index: a decoder that
+  // refuses everything must not pass here.
+  EXPECT_GT(accepted, 0);
 }
 
 // Indexes that encode fine but must not be accepted.
