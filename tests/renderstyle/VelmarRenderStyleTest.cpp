@@ -11,6 +11,8 @@
 
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
+#include "norva/VelmarAssetInstanceSet.h"
+#include "norva/VelmarAssetReader.h"
 #include "norva/VelmarRenderStyle.h"
 #include "norva/VelmarUtil.h"
 #include "support/MockAssetApi.h"
@@ -439,6 +441,21 @@ TEST_F(SerializedFormTest, HoldsTheWrittenInstanceUnderItsAssetId) {
   EXPECT_FALSE(record->assetId.IsEmpty());
   EXPECT_GT(record->byteCount, 0u);
   EXPECT_NE(record->bytes, nullptr);
+
+  // Read back, the bytes give the material under that id.
+  std::vector<unsigned char> bytes(record->bytes, record->bytes + record->byteCount);
+  Norva::VelmarAssetReader reader{UTF16String(), UTF16String()};
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(bytes.size()), bytes.data()));
+  Norva::IdSet ids;
+  ids.AddWithUniquenessCheck(record->assetId);
+  Norva::VelmarAssetInstanceSet instances;
+  ASSERT_TRUE(reader.ExtractAssets(ids, instances));
+  ASSERT_EQ(instances.Size(), 1u);
+  Instance readBack(instances.At(0));
+  ASSERT_NE(readBack, nullptr);
+  double glossiness = 0.0;
+  EXPECT_TRUE(Norva::VelmarUtil::GetPropertyValue(readBack.get(), "generic_glossiness", glossiness));
+  EXPECT_DOUBLE_EQ(glossiness, 0.25);
 }
 
 TEST_F(SerializedFormTest, IsMadeOnceAndKeptAfterTheInstanceChanges) {
