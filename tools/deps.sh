@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libboost-system-dev
           libcjson-dev libgtest-dev libgmock-dev libbenchmark-dev locales)
+# The fuzz targets need clang with libFuzzer (tools/fuzz.sh sets this).
+if [ "${NORVA_DEPS_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
