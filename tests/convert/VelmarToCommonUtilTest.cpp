@@ -303,6 +303,28 @@ TEST_F(ToCommonTextureTest, MissingPropertiesGiveTheStartValues) {
                                          {0.0, 0.0}});
 }
 
+// A scalar with no entry cannot be read: the start values stand, not zeros.
+TEST_F(ToCommonTextureTest, EmptyScalarsGiveTheStartValues) {
+  Owned empty(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                  .uri("unifiedbitmap_Bitmap", {woodPath_})
+                  .scalar("texture_RealWorldScaleX", {})
+                  .scalar("texture_RealWorldScaleY", {})
+                  .scalar("unifiedbitmap_UScale", {})
+                  .scalar("unifiedbitmap_VScale", {})
+                  .scalar("unifiedbitmap_WAngle", {})
+                  .scalar("unifiedbitmap_UOffset", {})
+                  .scalar("unifiedbitmap_VOffset", {})
+                  .build());
+  Owned material = Material(empty.get(), nullptr, nullptr);
+  RenderStyle style;
+  RenderStyle* target = &style;
+  OwnedTextures textures;
+  ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
+  ASSERT_EQ(1u, textures.list.Size());
+  ExpectTexture(textures.list.Query(0), {woodPath_, "generic_diffuse", "wood.png", {1.0, 1.0}, {1.0, 1.0}, 0.0,
+                                         {0.0, 0.0}});
+}
+
 // The unit of the Y size alone scales both sizes to centimetres.
 TEST_F(ToCommonTextureTest, RealWorldSizesInCentimetresByTheUnitOfY) {
   struct Row {
