@@ -8,10 +8,12 @@
 // exactly the files that the library file parser takes, the library answers
 // its identifier and every asset it lists, and nothing written leaves the
 // extraction folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "assets/LibraryFile.h"
 #include "assets/serialization/BlobFormat.h"
@@ -113,9 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::InputScope scope;
   {
     const fs::path libraryFolder = scope.workFolder("library");
+    // The images stay from one input to the next; only the library file changes.
+    static const bool imagesWritten = [&libraryFolder] {
+      WriteFile(libraryFolder / "maps" / "wood.png", kImage, sizeof kImage - 1);
+      WriteFile(libraryFolder / "wood.png", kImage, sizeof kImage - 1);
+      return true;
+    }();
+    static_cast<void>(imagesWritten);
     WriteFile(libraryFolder / host::kLibraryFileName, reinterpret_cast<const char*>(data), size);
-    WriteFile(libraryFolder / "maps" / "wood.png", kImage, sizeof kImage - 1);
-    WriteFile(libraryFolder / "wood.png", kImage, sizeof kImage - 1);
 
     std::string identifier;
     std::vector<std::string> ids;
@@ -156,7 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ExtractUris(*library, *instance, scope.folder());
         instances.Add(instance);
       }
-      assets::AssetLookupResult* missing = library->findAsset(UTF8String("\x01 no such asset"));
+      std::string unknown = "no such asset";
+      while (std::find(ids.begin(), ids.end(), unknown) != ids.end()) unknown += '~';
+      assets::AssetLookupResult* missing = library->findAsset(UTF8String(unknown));
       Require(missing != nullptr && missing->isEmpty(), "an unknown id finds nothing");
       library->releaseResult(missing);
 

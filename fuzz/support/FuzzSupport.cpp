@@ -120,9 +120,8 @@ InputScope::InputScope()
 InputScope::~InputScope() = default;
 
 fs::path InputScope::workFolder(const std::string& name) {
-  TheFolders().workNames.insert(name);
   const fs::path folder = TheFolders().inner / name;
-  MakeEmptyFolder(folder);
+  if (TheFolders().workNames.insert(name).second) MakeEmptyFolder(folder);
   return folder;
 }
 

@@ -40,7 +40,7 @@ void Initialize();
 // The scope of one input. Its folders, below the root of the process:
 //   tmp/               the temporary folder: must hold no file at the end
 //   a/b/c/fresh/       folder(): empty at the start
-//   a/b/c/<name>/      workFolder(name): the target's own, emptied here too
+//   a/b/c/<name>/      workFolder(name): the target's own
 // The nesting catches names that climb out of fresh with "..": they land in
 // folders that must hold nothing else.
 class InputScope {
@@ -51,8 +51,9 @@ class InputScope {
   InputScope& operator=(const InputScope&) = delete;
 
   const fs::path& folder() const { return fresh_; }
-  // A folder of its own for the target (a library folder, say), empty now;
-  // the checks leave what the target puts there alone.
+  // A folder of the target's own (a library folder, say), made empty by the
+  // first call and kept from one input to the next; the checks leave what
+  // the target puts there alone.
   fs::path workFolder(const std::string& name);
 
   // The oracles: as many live host objects as at the start, every entry of
