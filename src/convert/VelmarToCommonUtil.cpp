@@ -28,7 +28,7 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Wi
   UTF16String path;
   if (!VelmarUtil::GetDiffuseTextureFile(bitmap.get(), "unifiedbitmap_Bitmap", path)) return nullptr;
   if (!StringUtil::IsAbsolutePath(path)) {
-    path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), path);
+    path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), WithNativeSeparators(path));
   }
   if (!IOUtil::IsFileExisted(path)) return nullptr;
 

@@ -435,4 +435,26 @@ TEST_F(ToCommonTextureTest, LibraryBitmapIsFoundBelowTheSystemLibraryDirectory) 
   EXPECT_DOUBLE_EQ(sizeY * factor, y);
 }
 
+// A library bitmap written on Windows names its image "maps\\checker.png";
+// it is found below the system library directory all the same.
+TEST_F(ToCommonTextureTest, WindowsFormLibraryPathIsFoundBelowTheSystemLibraryDirectory) {
+  using Norva::VelmarUtil;
+  Owned material(VelmarUtil::GetAssetInstance("Generic"));
+  Owned bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
+  ASSERT_NE(nullptr, material);
+  ASSERT_NE(nullptr, bitmap);
+  ASSERT_TRUE(VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_Bitmap", UTF16String(L"maps\\checker.png")));
+  ASSERT_TRUE(VelmarUtil::SetConnectedTextureAsset(material.get(), "generic_diffuse", bitmap.get()));
+
+  RenderStyle style;
+  RenderStyle* target = &style;
+  OwnedTextures textures;
+  ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
+  ASSERT_EQ(1u, textures.list.Size());
+  UTF16String found;
+  ASSERT_EQ(kValueSpecified, textures.list.Query(0)->TextureFileReference(found));
+  EXPECT_TRUE(Norva::IOUtil::IsFileExisted(found)) << converttest::Utf8(found);
+  EXPECT_EQ(UTF16String(L"checker.png"), textures.list.Query(0)->Label());
+}
+
 }  // namespace
