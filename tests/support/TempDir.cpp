@@ -30,4 +30,13 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void RemovePrivateFolderFiles(const std::string& extractedFile) {
+  boost::system::error_code error;
+  const boost::filesystem::path folder = boost::filesystem::path(extractedFile).parent_path();
+  for (boost::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    boost::system::error_code ignored;
+    if (boost::filesystem::is_regular_file(entry->symlink_status())) boost::filesystem::remove(entry->path(), ignored);
+  }
+}
+
 }  // namespace testsupport

@@ -28,4 +28,10 @@ class TempDir {
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// Removes every file in the folder of `extractedFile`, a file that the
+// library extracted into the process's private folder: a test that makes the
+// library use that folder leaves it empty, for the library to remove when it
+// is unloaded.
+void RemovePrivateFolderFiles(const std::string& extractedFile);
+
 }  // namespace testsupport

@@ -57,7 +57,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // deserializer alike). Made on first use under a name nobody could have
 // prepared, as a new folder (never one that already exists), readable by
 // the owner only; a new one is made should it vanish or turn into a link.
-// Empty when it cannot be made.
+// Empty when it cannot be made. At unload the folder is removed when it is
+// empty; files still in it stay, with the folder, for whoever was handed
+// their paths to delete.
 std::string PrivateExtractionFolder();
 
 // Readies `target`, a file about to be written into an extraction folder: a
