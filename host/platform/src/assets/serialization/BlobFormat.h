@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/platform/Export.h"
+#include "assets/PropertyTypes.h"
 
 namespace corvane {
 namespace platform {
@@ -36,17 +37,6 @@ constexpr std::size_t kMaximumConnectionDepth = 64;
 // do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
 // 2^64 steps.
 constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
-
-// How the values of a property are held, by the typed view of its value.
-enum class ValueKind : std::uint8_t {
-  kNone = 0,  // no value object
-  kStrings = 1,  // text, further text, URI, UUID
-  kBooleans = 2,
-  kIntegers = 3,
-  kScalars = 4,
-  kColors = 5,
-  kChoices = 6,
-};
 
 enum class ConnectionKind : std::uint8_t {
   kEmpty = 0,    // a slot without an instance
@@ -125,10 +115,6 @@ struct BlobIndex {
   std::vector<AssetRecord> assets;
   std::vector<PackedFileRecord> files;
 };
-
-// The value kind that a property type code carries; kNone for textures,
-// references and unknown codes.
-CORVANE_PLATFORM_API ValueKind ValueKindOfType(std::int32_t type);
 
 // The header (when asked for), the index length and the index, ready for one
 // write call; the packed bytes follow it.

@@ -108,7 +108,8 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
   record.kind = ValueKind::kNone;
   if (value == nullptr) return;
   const unsigned int count = value->getCount();
-  switch (ValueKindOfType(record.type)) {
+  const ValueKind kind = ValueKindOfType(record.type);
+  switch (kind) {
     case ValueKind::kNone:
       return;
     case ValueKind::kStrings: {
@@ -179,7 +180,7 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
       break;
     }
   }
-  record.kind = ValueKindOfType(record.type);
+  record.kind = kind;
 }
 
 // A file to copy into the packed region, in index order.
