@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "assets/Model.h"
 
 namespace corvane {
@@ -38,7 +38,7 @@ struct LibraryContent {
 // JSON, a member missing or of the wrong kind, an unknown property type, a
 // duplicate id, a default outside its own range...) answers false with
 // `content` empty and `error` saying what and where.
-CORVANE_PLATFORM_API bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::string& error);
+CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::string& error);
 
 }  // namespace host
 }  // namespace assets

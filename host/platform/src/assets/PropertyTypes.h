@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "assets/Model.h"
 
 namespace corvane {
@@ -42,12 +42,12 @@ struct PropertyTypeInfo {
 
 // The entry of a type code or of a library-file type name; null for one the
 // host does not know.
-const PropertyTypeInfo* FindPropertyType(std::int32_t code);
-const PropertyTypeInfo* FindPropertyTypeNamed(const std::string& name);
+CORVANE_PLATFORM_INTERNAL_API const PropertyTypeInfo* FindPropertyType(std::int32_t code);
+CORVANE_PLATFORM_INTERNAL_API const PropertyTypeInfo* FindPropertyTypeNamed(const std::string& name);
 
 // The value kind that a property type code carries; kNone for textures,
 // references and unknown codes.
-CORVANE_PLATFORM_API ValueKind ValueKindOfType(std::int32_t type);
+CORVANE_PLATFORM_INTERNAL_API ValueKind ValueKindOfType(std::int32_t type);
 
 }  // namespace host
 }  // namespace assets
