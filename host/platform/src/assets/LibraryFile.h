@@ -21,13 +21,8 @@ constexpr const char kLibraryFileName[] = "library.json";
 // Largest library file that is read; a bigger one is refused unread.
 constexpr std::size_t kMaximumLibraryFileSize = 16u * 1024u * 1024u;
 
-struct DefinitionReleaser {
-  void operator()(const AssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
 // One reference to an asset definition, released when the owner ends.
-using DefinitionReference = std::unique_ptr<AssetDefinition, DefinitionReleaser>;
+using DefinitionReference = std::unique_ptr<AssetDefinition, Releaser>;
 
 struct LibraryContent {
   std::string identifier;

@@ -63,6 +63,15 @@ class CORVANE_PLATFORM_INTERNAL_API LiveCounted {
   ~LiveCounted() { CountObjectDestroyed(); }
 };
 
+// The deleter of owners of reference-counted objects (instances, asset
+// definitions): ends the owner's one reference through release().
+struct Releaser {
+  template <typename Counted>
+  void operator()(Counted* object) const {
+    if (object != nullptr) object->release();
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Text helpers shared by the model, the libraries and the serializer.
 

@@ -34,19 +34,8 @@ constexpr std::size_t kCopyPieceSize = 1u << 20;
 // only for modest counts still works.
 constexpr std::uint64_t kIndexPieceSize = 64u << 20;
 
-struct InstanceReleaser {
-  void operator()(IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using InstanceOwner = std::unique_ptr<IAssetInstance, InstanceReleaser>;
-
-struct DefinitionReleaser {
-  void operator()(AssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
-using DefinitionOwner = std::unique_ptr<AssetDefinition, DefinitionReleaser>;
+using InstanceOwner = std::unique_ptr<IAssetInstance, Releaser>;
+using DefinitionOwner = std::unique_ptr<AssetDefinition, Releaser>;
 
 bool ReadAt(core::io::IDataStream& stream, std::uint64_t position, char* bytes, std::uint64_t length) {
   const auto target = static_cast<std::int64_t>(position);

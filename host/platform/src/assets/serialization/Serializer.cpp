@@ -34,19 +34,8 @@ using core::string::UTF8String;
 // before (reserve), so the number of pieces costs no reallocation.
 constexpr std::size_t kCopyPieceSize = 1u << 20;
 
-struct InstanceReleaser {
-  void operator()(const IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using InstanceOwner = std::unique_ptr<const IAssetInstance, InstanceReleaser>;
-
-struct DefinitionReleaser {
-  void operator()(const IAssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
-using DefinitionOwner = std::unique_ptr<const IAssetDefinition, DefinitionReleaser>;
+using InstanceOwner = std::unique_ptr<const IAssetInstance, Releaser>;
+using DefinitionOwner = std::unique_ptr<const IAssetDefinition, Releaser>;
 
 class IteratorOwner {
  public:
