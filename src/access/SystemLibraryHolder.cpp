@@ -1,6 +1,6 @@
 #include "access/SystemLibraryHolder.h"
 
-#include "access/PlatformText.h"
+#include "assetapi/PlatformText.h"
 #include "norvacore/Utilities.h"
 
 namespace Norva {

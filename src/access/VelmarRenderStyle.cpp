@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
 #include "norvacore/IdSet.h"

@@ -4,8 +4,8 @@
 // a type code it does not accept or a value without the view it needs.
 #include <algorithm>
 
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "norva/VelmarUtil.h"
 
 namespace Norva {

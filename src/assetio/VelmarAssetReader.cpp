@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "access/AssetLibraryManagerHandle.h"
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "assetio/AssetUri.h"
 #include "assetio/VelmarAssetLibraryRequest.h"
 #include "streams/FileDataStream.h"

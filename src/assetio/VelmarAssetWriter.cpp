@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "access/AssetLibraryManagerHandle.h"
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "streams/FileDataStream.h"
 #include "streams/MemoryDataStream.h"
 

@@ -1,7 +1,7 @@
 #include "norva/CommonToVelmar.h"
 
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "convert/PropertyNames.h"
 #include "convert/TexturePaths.h"
 #include "norva/VelmarUtil.h"

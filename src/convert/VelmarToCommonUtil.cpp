@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "access/SystemLibraryHolder.h"
 #include "convert/PropertyNames.h"
 #include "convert/TexturePaths.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/core/String.h"
 #include "jsonexport/FileRecordTable.h"

@@ -2,7 +2,7 @@
 // material document: decided by the schema, and for four schemas by the
 // values or connections of particular properties.
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "jsonexport/MaterialJsonExporter.h"
 
 namespace Norva {
