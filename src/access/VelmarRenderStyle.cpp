@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "assetapi/AssetPtr.h"
+#include "assetapi/PropertyNames.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
 #include "norvacore/IdSet.h"
@@ -106,31 +107,31 @@ UTF8String VelmarRenderStyle::Id() const { return id_; }
 UTF16String VelmarRenderStyle::Label() const { return label_; }
 
 IsValueSpecifiedEnum VelmarRenderStyle::DiffuseColor(Color& color) const {
-  return ReadMeanColor(instance_, "generic_diffuse", color);
+  return ReadMeanColor(instance_, propertynames::kGenericDiffuse, color);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::DiffuseFactor(double& factor) const {
-  return ReadMeanNumber(instance_, "generic_diffuse_image_fade", factor);
+  return ReadMeanNumber(instance_, propertynames::kGenericDiffuseImageFade, factor);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::AmbientColor(Color& color) const {
-  return ReadMeanColor(instance_, "generic_self_illum_filter_map", color);
+  return ReadMeanColor(instance_, propertynames::kGenericSelfIllumFilterMap, color);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::AmbientFactor(double& factor) const {
-  return ReadMeanNumber(instance_, "generic_self_illum_luminance", factor);
+  return ReadMeanNumber(instance_, propertynames::kGenericSelfIllumLuminance, factor);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Shininess(double& shininess) const {
-  return ReadMeanNumber(instance_, "generic_glossiness", shininess);
+  return ReadMeanNumber(instance_, propertynames::kGenericGlossiness, shininess);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Reflection(double& reflection) const {
-  return ReadMeanNumber(instance_, "generic_reflectivity_at_0deg", reflection);
+  return ReadMeanNumber(instance_, propertynames::kGenericReflectivityAt0Deg, reflection);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Transparency(double& transparency) const {
-  return ReadMeanNumber(instance_, "generic_transparency", transparency);
+  return ReadMeanNumber(instance_, propertynames::kGenericTransparency, transparency);
 }
 
 const VelmarSerializedAsset* VelmarRenderStyle::SerializedAsset() const {

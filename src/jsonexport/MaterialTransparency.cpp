@@ -3,6 +3,7 @@
 // values or connections of particular properties.
 
 #include "assetapi/AssetPtr.h"
+#include "assetapi/PropertyNames.h"
 #include "jsonexport/MaterialJsonExporter.h"
 
 namespace Norva {
@@ -35,9 +36,9 @@ bool MaterialJsonExporter::IsTransparentMaterial(const IAssetInstance* instance)
   const std::string& schema = schemaName.string();
 
   if (schema == "GenericSchema") {
-    return FirstScalarValue(instance, "generic_transparency") > 0.0 ||
-           HasConnectedAsset(instance, "generic_transparency") ||
-           HasConnectedAsset(instance, "generic_cutout_opacity");
+    return FirstScalarValue(instance, propertynames::kGenericTransparency) > 0.0 ||
+           HasConnectedAsset(instance, propertynames::kGenericTransparency) ||
+           HasConnectedAsset(instance, propertynames::kGenericCutoutOpacity);
   }
   // Glass and water always let light through; a metal only when perforated
   // (or when its perforation cannot be read); a plastic only of its
