@@ -6,7 +6,6 @@
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 SystemLibraryHolder::SystemLibraryHolder(ManagerSource source)
     : source_(source), manager_(nullptr), library_(nullptr, LibraryCloser{nullptr}) {}

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "assetapi/PropertyNames.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
@@ -13,7 +14,6 @@ namespace Norva {
 namespace {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 // The editable value of the named property, or null when there is no such
 // property or it holds no value object.

@@ -13,7 +13,6 @@ namespace Norva {
 namespace {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 const wchar_t kBitmapSchemaName[] = L"UnifiedBitmapSchema";
 

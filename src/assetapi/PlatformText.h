@@ -8,12 +8,17 @@
 
 namespace Norva {
 
-inline UTF8String FromPlatformText(const corvane::platform::core::string::UTF8String& text) {
+// The one spelling of the asset API's string types inside the library.
+namespace platform_string = corvane::platform::core::string;
+using PlatformUTF8String = platform_string::UTF8String;
+using PlatformWideString = platform_string::WideString;
+
+inline UTF8String FromPlatformText(const PlatformUTF8String& text) {
   return UTF8String(text.string());
 }
 
-inline corvane::platform::core::string::UTF8String ToPlatformText(const UTF8String& text) {
-  return corvane::platform::core::string::UTF8String(text.Value(), text.Length());
+inline PlatformUTF8String ToPlatformText(const UTF8String& text) {
+  return PlatformUTF8String(text.Value(), text.Length());
 }
 
 }  // namespace Norva

@@ -17,8 +17,6 @@ namespace Norva {
 
 namespace assets = corvane::platform::assets;
 namespace io = corvane::platform::core::io;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:

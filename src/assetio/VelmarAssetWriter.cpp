@@ -11,7 +11,6 @@
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
 class VelmarAssetWriterState {
  public:

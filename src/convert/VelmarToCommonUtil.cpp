@@ -4,6 +4,7 @@
 
 #include "access/SystemLibraryHolder.h"
 #include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "assetapi/PropertyNames.h"
 #include "convert/TexturePaths.h"
 #include "norva/VelmarUtil.h"
@@ -14,12 +15,11 @@ namespace Norva {
 namespace {
 
 using corvane::platform::assets::IAssetInstance;
-using corvane::platform::core::string::WideString;
 
 // A new texture for the UnifiedBitmap connected to the channel `channelName`
 // of the generic instance, or null when the channel has none whose image file
 // exists. The caller deletes it.
-MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const WideString& channelName) {
+MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const PlatformWideString& channelName) {
   IAssetInstance* connected = nullptr;
   if (!VelmarUtil::GetTextureInstance(generic, channelName, connected)) return nullptr;
   // The connection hands out a reference of our own.
@@ -93,7 +93,8 @@ bool VelmarToCommonUtil::ToCommonTexture(const IAssetInstance* asset, RenderStyl
       {propertynames::kGenericCutoutOpacity, &RenderStyle::SetCutoutTexture},
   };
   for (const Channel& channel : channels) {
-    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), WideString(corvane::platform::core::string::UTF8String(channel.propertyName))));
+    const PlatformWideString name{PlatformUTF8String(channel.propertyName)};
+    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), name));
     if (texture == nullptr) continue;
     (style->*channel.setTextureId)(texture->Id());
     textures.Add(texture.get());

@@ -10,8 +10,6 @@ namespace assets = corvane::platform::assets;
 
 namespace {
 
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-
 // The sections of "properties", in the order in which they are written.
 struct Section {
   int typeCode;
@@ -68,13 +66,13 @@ const View* ViewOf(assets::IProperty& property) {
 MaterialJsonExporter::MaterialJsonExporter() = default;
 MaterialJsonExporter::~MaterialJsonExporter() = default;
 
-MaterialJsonExporter::PlatformUTF8String MaterialJsonExporter::AddUserAsset(const IAssetInstance* instance) {
+PlatformUTF8String MaterialJsonExporter::AddUserAsset(const IAssetInstance* instance) {
   PlatformUTF8String id = WriteAsset(instance);
   userAssets.push_back(id);
   return id;
 }
 
-MaterialJsonExporter::PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instance) {
+PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instance) {
   if (instance == nullptr) return PlatformUTF8String();
   auto known = materialIds.find(instance);
   if (known != materialIds.end()) return known->second;

@@ -12,8 +12,6 @@ namespace assets = corvane::platform::assets;
 
 namespace {
 
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-
 bool ReadAssetType(const assets::IAssetInstance* instance, PlatformUTF8String& assetType) {
   if (instance == nullptr) return false;
   const assets::ISchemaDefinition* schema = instance->getDefinition();
