@@ -6,6 +6,8 @@
 
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
+#include "assetapi/PropertyTypes.h"
+#include "assetapi/Units.h"
 #include "norva/VelmarUtil.h"
 
 namespace Norva {
@@ -29,15 +31,8 @@ assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
 
 // The property types whose first entry is read and written as text.
 bool HoldsText(const assets::IProperty& property) {
-  switch (property.getType()) {
-    case assets::kPropertyText:
-    case assets::kPropertyUuid:
-    case assets::kPropertyUri:
-    case assets::kPropertyTextFurther:
-      return true;
-    default:
-      return false;
-  }
+  const PropertyTypeInfo* type = FindPropertyType(property.getType());
+  return type != nullptr && type->readsAsText;
 }
 
 // The scalar value of a scalar property, or null. The view is tested even
@@ -47,20 +42,6 @@ assets::IScalarValue* ScalarValueOf(const assets::IAssetInstance* instance, cons
   assets::IProperty* property = FindNamedProperty(instance, name);
   if (property == nullptr || property->getType() != assets::kPropertyScalar) return nullptr;
   return dynamic_cast<assets::IScalarValue*>(property->getValue());
-}
-
-UnitTypeEnum ToUnitType(int unitCode) {
-  switch (unitCode) {
-    case assets::kUnitCodeMeter: return kUnitMeter;
-    case assets::kUnitCodeKilometer: return kUnitKilometer;
-    case assets::kUnitCodeCentimeter: return kUnitCentimeter;
-    case assets::kUnitCodeMillimeter: return kUnitMillimeter;
-    case assets::kUnitCodeInch: return kUnitInch;
-    case assets::kUnitCodeFoot: return kUnitFoot;
-    case assets::kUnitCodeYard: return kUnitYard;
-    case assets::kUnitCodeMile: return kUnitMile;
-    default: return kUnitNone;
-  }
 }
 
 UTF16String ToFrameworkText(const platform_string::WideString& text) { return UTF16String(text.string()); }
@@ -107,7 +88,7 @@ bool VelmarUtil::GetDiffuseTextureFile(const IAssetInstance* instance, const Pla
 bool VelmarUtil::GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit) {
   const assets::IScalarValue* value = ScalarValueOf(instance, name);
   if (value == nullptr) return false;
-  unit = ToUnitType(value->getUnit());
+  unit = UnitOfCode(value->getUnit()).unit;
   return true;
 }
 
