@@ -1,6 +1,7 @@
 #include "norva/VelmarRenderStyle.h"
 
 #include <memory>
+#include <utility>
 
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
@@ -60,39 +61,36 @@ IsValueSpecifiedEnum ReadMeanNumber(const assets::IAssetInstance* instance, cons
 }
 
 // A copy of the record when there is one; null otherwise.
-VelmarSerializedAsset* CopyOf(const VelmarSerializedAsset* record) {
-  return record != nullptr ? new VelmarSerializedAsset(*record) : nullptr;
+std::unique_ptr<VelmarSerializedAsset> CopyOf(const std::unique_ptr<VelmarSerializedAsset>& record) {
+  return record ? std::make_unique<VelmarSerializedAsset>(*record) : nullptr;
 }
 
 }  // namespace
 
 VelmarRenderStyle::VelmarRenderStyle(corvane::platform::assets::IAssetInstance* instance, const UTF8String& id,
                                      const UTF16String& label, const UTF16String& libraryId)
-    : instance_(instance), serializedAsset_(nullptr), id_(id), label_(label), libraryId_(libraryId) {}
+    : instance_(instance), id_(id), label_(label), libraryId_(libraryId) {}
 
 // The base part starts fresh; the three strings travel with the instance so
 // that a copy never answers another library id than the asset it stands for.
 VelmarRenderStyle::VelmarRenderStyle(const VelmarRenderStyle& other)
     : IVelmarRenderStyle(),
       instance_(other.instance_),
-      serializedAsset_(nullptr),
+      serializedAsset_(CopyOf(other.serializedAsset_)),
       id_(other.id_),
       label_(other.label_),
-      libraryId_(other.libraryId_) {
-  serializedAsset_ = CopyOf(other.serializedAsset_);
-}
+      libraryId_(other.libraryId_) {}
 
 // The base part is left alone. Every copy is made before anything of this
 // style changes, so a failed allocation leaves the target as it was.
 VelmarRenderStyle& VelmarRenderStyle::operator=(const VelmarRenderStyle& other) {
   if (this == &other) return *this;
-  std::unique_ptr<VelmarSerializedAsset> record(CopyOf(other.serializedAsset_));
+  std::unique_ptr<VelmarSerializedAsset> record = CopyOf(other.serializedAsset_);
   UTF8String id(other.id_);
   UTF16String label(other.label_);
   UTF16String libraryId(other.libraryId_);
 
-  delete serializedAsset_;
-  serializedAsset_ = record.release();
+  serializedAsset_ = std::move(record);
   instance_ = other.instance_;
   id_ = id;
   label_ = label;
@@ -100,7 +98,7 @@ VelmarRenderStyle& VelmarRenderStyle::operator=(const VelmarRenderStyle& other) 
   return *this;
 }
 
-VelmarRenderStyle::~VelmarRenderStyle() { delete serializedAsset_; }
+VelmarRenderStyle::~VelmarRenderStyle() = default;
 
 UTF8String VelmarRenderStyle::Id() const { return id_; }
 
@@ -135,7 +133,7 @@ IsValueSpecifiedEnum VelmarRenderStyle::Transparency(double& transparency) const
 }
 
 const VelmarSerializedAsset* VelmarRenderStyle::SerializedAsset() const {
-  if (serializedAsset_ != nullptr) return serializedAsset_;
+  if (serializedAsset_) return serializedAsset_.get();
   if (instance_ == nullptr) return nullptr;
 
   VelmarAssetInstanceSet instances;
@@ -144,11 +142,11 @@ const VelmarSerializedAsset* VelmarRenderStyle::SerializedAsset() const {
 
   // Cached before writing: the record stays, whatever the write answers or
   // throws, and the writer hands its bytes straight to it.
-  serializedAsset_ = new VelmarSerializedAsset();
+  serializedAsset_ = std::make_unique<VelmarSerializedAsset>();
   IdSet ids;
   writer.Write(serializedAsset_->byteCount, serializedAsset_->bytes, ids);
   if (ids.Size() > 0) serializedAsset_->assetId = ids.At(0);
-  return serializedAsset_;
+  return serializedAsset_.get();
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::VelmarLibraryId(UTF16String& libraryId) {
