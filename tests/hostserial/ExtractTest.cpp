@@ -1,7 +1,10 @@
 // Extraction of packed files: whatever a packed URI holds, the file lands in
 // the extraction folder, and two URIs never share a file.
+#include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -163,16 +166,67 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 
 #ifndef _WIN32
 // A link planted in the folder under the name a URI maps to is replaced, not
-// written through.
+// written through: neither a symbolic link nor a hard link to a file outside.
 TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
+  using Plant = void (*)(const bfs::path& outside, const bfs::path& name);
+  const struct {
+    const char* kind;
+    Plant plant;
+  } cases[] = {
+      {"symbolic link", [](const bfs::path& outside, const bfs::path& name) { bfs::create_symlink(outside, name); }},
+      {"hard link", [](const bfs::path& outside, const bfs::path& name) { bfs::create_hard_link(outside, name); }},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir into;
+    const std::string outside = root.write(std::string("outside ") + c.kind, "keep");
+    std::string path;
+    ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", into.path().string(), path)) << c.kind;
+    bfs::remove(path);
+    c.plant(outside, path);
+    ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", into.path().string(), path)) << c.kind;
+    EXPECT_EQ(testsupport::ReadFile(outside), "keep") << c.kind;
+    EXPECT_EQ(bfs::hard_link_count(outside), 1u) << c.kind;
+    EXPECT_FALSE(bfs::is_symlink(path)) << c.kind;
+    EXPECT_EQ(testsupport::ReadFile(path), "file 0") << c.kind;
+    EXPECT_EQ(testsupport::EntryNames(into.path()), std::vector<std::string>{bfs::path(path).filename().string()})
+        << c.kind;
+  }
+}
+
+// Not a test of the suite: a check to run by hand, since the outcome of a race
+// is not deterministic. A second thread keeps planting a link to a file
+// outside under the name being extracted; no byte may ever land there.
+//   hostserial_tests --gtest_also_run_disabled_tests --gtest_filter='*LinkRace*'
+TEST_F(Extract, DISABLED_LinkRaceNeverWritesOutside) {
   const std::string outside = root.write("outside.txt", "keep");
-  bfs::create_directories(folder);
-  bfs::create_symlink(outside, bfs::path(folder) / "wood.png");
   std::string path;
   ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, path));
-  EXPECT_EQ(testsupport::ReadFile(outside), "keep");
-  EXPECT_FALSE(bfs::is_symlink(path));
-  EXPECT_EQ(testsupport::ReadFile(path), "file 0");
+  std::atomic<bool> stop{false};
+  std::atomic<long> planted{0};
+  std::thread planter([&] {
+    while (!stop.load()) {
+      boost::system::error_code ignored;
+      bfs::remove(path, ignored);
+      bfs::create_symlink(outside, path, ignored);
+      if (!ignored) ++planted;
+    }
+  });
+  const int rounds = 20000;
+  int extracted = 0;
+  int escaped = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string again;
+    if (ExtractInto("zem:?asset=/wood.png", folder, again)) ++extracted;
+    if (testsupport::ReadFile(outside) != "keep") {
+      ++escaped;
+      root.write("outside.txt", "keep");
+    }
+  }
+  stop.store(true);
+  planter.join();
+  std::printf("%d extractions of %d succeeded, %d wrote outside, %ld links planted\n", extracted, rounds, escaped,
+              planted.load());
+  EXPECT_EQ(escaped, 0);
 }
 #endif
 

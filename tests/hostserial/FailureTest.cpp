@@ -1,6 +1,7 @@
 // Paths the real host does not take: instances of another implementation,
 // streams that stop taking or giving bytes.
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gmock/gmock.h>
@@ -140,6 +141,31 @@ TEST_F(Streams, StreamThatStopsGivingBytesLeavesNoFile) {
   stream.broken = false;
   ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(into), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), std::string(5000, 'w'));
+}
+
+// An extraction that fails half way leaves an older file of the same name
+// as it was, and nothing else in the folder.
+TEST_F(Streams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
+  TestStream written;
+  written.open();
+  ASSERT_TRUE(serializer->write(&written, 0));
+  BrokenStream stream(written.bytes());
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  UTF8String uri, path;
+  dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue())->getUri(uri, 0);
+  const std::string into = folder.file("out");
+  ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
+  const std::string older = folder.write("out/" + boost::filesystem::path(path.string()).filename().string(), "older");
+  ASSERT_EQ(older, path.string());
+
+  stream.broken = true;
+  UTF8String failed;
+  EXPECT_FALSE(deserializer->extractFile(failed, uri, UTF8String(into), 0));
+  EXPECT_EQ(testsupport::ReadFile(older), "older");
+  EXPECT_EQ(testsupport::EntryNames(into), std::vector<std::string>{boost::filesystem::path(older).filename().string()});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # Asset API sources.
 target_sources(corvane_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ExtractedFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Interfaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelDefinition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelInstance.cpp

@@ -1,0 +1,152 @@
+#include "assets/ExtractedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+#include "assets/LibraryPaths.h"
+#include "assets/Model.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies go through a buffer of this size.
+constexpr std::size_t kCopyPieceSize = 1u << 20;
+// A write call is never handed more than this, so that the count fits.
+constexpr std::size_t kMaximumWrite = 1u << 30;
+constexpr int kNameAttempts = 8;
+
+// ---------------------------------------------------------------------------
+// The seam: a new file made exclusively (never through an existing name or a
+// link), raw writes, close, and a rename that replaces the target entry.
+
+#if defined(_WIN32)
+int CreateExclusively(const fs::path& path) {
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int descriptor, const char* bytes, std::size_t length) {
+  return ::_write(descriptor, bytes, static_cast<unsigned int>(length));
+}
+bool CloseFile(int descriptor) { return ::_close(descriptor) == 0; }
+bool ReplaceName(const fs::path& from, const fs::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+#else
+int CreateExclusively(const fs::path& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+long WriteSome(int descriptor, const char* bytes, std::size_t length) {
+  long written = -1;
+  do {
+    written = static_cast<long>(::write(descriptor, bytes, length));
+  } while (written < 0 && errno == EINTR);
+  return written;
+}
+// A failed close may mean bytes that never reached the file.
+bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+bool ReplaceName(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+#endif
+
+}  // namespace
+
+ExtractedFile::ExtractedFile(const fs::path& folder, const std::string& name)
+    : target_(folder / PathFromUtf8(name)) {}
+
+ExtractedFile::~ExtractedFile() {
+  if (!committed_) discard();
+}
+
+bool ExtractedFile::open() {
+  if (descriptor_ >= 0 || committed_) return false;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target_, error);
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) return false;
+  // The private name starts with a dot, which no extracted name does.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const fs::path candidate = target_.parent_path() / PathFromUtf8(".corvane-" + NewGuid() + ".part");
+    descriptor_ = CreateExclusively(candidate);
+    if (descriptor_ >= 0) {
+      private_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool ExtractedFile::write(const char* bytes, std::size_t length) {
+  if (descriptor_ < 0) return false;
+  while (length > 0) {
+    const long written = WriteSome(descriptor_, bytes, std::min(length, kMaximumWrite));
+    if (written <= 0) return false;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ExtractedFile::copyFrom(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return false;
+  std::vector<char> piece(kCopyPieceSize);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > 0 && !write(piece.data(), got)) return false;
+  }
+  return in.eof() && !in.bad();
+}
+
+bool ExtractedFile::commit() {
+  if (descriptor_ < 0 || committed_) return false;
+  const bool closed = CloseFile(descriptor_);
+  descriptor_ = -1;
+  if (!closed || !ReplaceName(private_, target_)) {
+    discard();
+    return false;
+  }
+  private_.clear();
+  committed_ = true;
+  return true;
+}
+
+void ExtractedFile::discard() {
+  if (descriptor_ >= 0) CloseFile(descriptor_);
+  descriptor_ = -1;
+  if (private_.empty()) return;
+  std::error_code ignored;
+  fs::remove(private_, ignored);
+  private_.clear();
+}
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane

@@ -1,0 +1,59 @@
+// How extractFile (of libraries and of the deserializer) puts a file into an
+// extraction folder without ever writing through something planted there.
+//
+// The bytes go to a new file of a fresh private name in the folder, made
+// exclusively, so that it cannot be a link or any file prepared beforehand.
+// Only the finished file takes the target name, by a rename that replaces
+// the folder entry itself: a symbolic or hard link of that name is replaced,
+// never what it leads to, and a process that keeps re-planting links under
+// the name can only lose its link. Until the rename an older file of the
+// name stays as it was; whatever fails, the private file is removed.
+//
+// The file system calls sit behind a small seam here (POSIX or Windows).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+class ExtractedFile {
+ public:
+  // The file `name` (a single plain name, UTF-8) inside `folder`, which
+  // exists.
+  ExtractedFile(const std::filesystem::path& folder, const std::string& name);
+  // Removes the private file unless commit() put it in place.
+  ~ExtractedFile();
+  ExtractedFile(const ExtractedFile&) = delete;
+  ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+  const std::filesystem::path& target() const { return target_; }
+
+  // Makes the private file. False when the name holds a folder or anything
+  // else that is neither a file nor a link, or no new file can be made.
+  bool open();
+  // False when not every byte was written.
+  bool write(const char* bytes, std::size_t length);
+  // Copies the whole file `source` in; false when it cannot be read whole.
+  bool copyFrom(const std::filesystem::path& source);
+  // Closes the private file and renames it over the target; false when the
+  // close or the rename failed (the target then stays as it was).
+  bool commit();
+
+ private:
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path private_;
+  int descriptor_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane
