@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "access/AssetLibraryManagerHandle.h"
@@ -33,7 +34,9 @@ class VelmarAssetReaderState {
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
   assets::IAssetLibrary* library = nullptr;
   UTF16String extractionFolder;
-  std::map<UTF16String, UTF16String> extractedFiles;
+  // By the URI's bytes: text conversion would turn distinct invalid bytes
+  // into one replacement character and so merge two URIs.
+  std::map<std::string, UTF16String> extractedFiles;
   // The deserializer may go on reading from these after Read returns.
   std::vector<std::unique_ptr<io::IDataStream>> streams;
 };
@@ -43,7 +46,7 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
   for (unsigned int j = 0; j < count; ++j) {
     PlatformUTF8String uri;
     if (!uris->getUri(uri, j) || uri.isEmpty() || !IsAssetUri(uri.string())) continue;
-    const UTF16String key(FromPlatformText(uri));
+    const std::string& key = uri.string();
     auto known = extractedFiles.find(key);
     if (known != extractedFiles.end()) {
       uris->setUri(ToPlatformText(UTF8String(known->second)), j);

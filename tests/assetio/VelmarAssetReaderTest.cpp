@@ -295,6 +295,25 @@ TEST_F(ReaderTest, ASharedUriIsExtractedOnce) {
   ReleaseAll(set);
 }
 
+// URIs are told apart by their bytes: two that are not valid UTF-8 and
+// differ only in the invalid bytes are two files, not one.
+TEST_F(ReaderTest, UrisThatAreNotValidUtf8StayApart) {
+  const std::string first = "zem:?asset=/\xff.png";
+  const std::string second = "zem:?asset=/\xfe.png";
+  packed[first] = "/out/first.png";
+  packed[second] = "/out/second.png";
+  IAssetInstance* texture = made.Texture({first, second, first});
+  Serve("material", made.Material(texture));
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"material"}), set));
+  EXPECT_EQ((std::vector<std::string>{"/out/first.png", "/out/second.png", "/out/first.png"}), Uris(texture, kBitmap));
+  EXPECT_EQ(1, extractions[first]);
+  EXPECT_EQ(1, extractions[second]);
+  EXPECT_EQ((std::vector<std::string>{"/out/second.png", "/out/first.png"}), Listed(reader));
+  ReleaseAll(set);
+}
+
 // Listed in ascending order of the URIs, not in the order of extraction;
 // the two slash forms are different URIs.
 TEST_F(ReaderTest, ExtractedFilesAreListedByUri) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TestStream.h"
+#include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
 #include "assets/serialization/Serialization.h"
 #include "support/TempDir.h"
@@ -140,6 +141,42 @@ TEST_F(Extract, NameWithCapitalsGetsItsOwnReadableName) {
   EXPECT_NE(CaseFolded(name), "wood.png");
   EXPECT_EQ(testsupport::ReadFile(lower), "file 0");
   EXPECT_EQ(testsupport::ReadFile(capitals), "file 2");
+}
+
+// Names never rest on a hash alone: two URIs whose hashes are equal (found
+// by search) still get two files, also from two readers of one folder and
+// also where the file system ignores case.
+TEST(ExtractNames, UrisWithEqualHashesGetTwoFiles) {
+  const std::vector<std::string> uris = {"zem:?asset=/8a7be4349a13b50e/wood.png",
+                                         "zem:?asset=/ea987c1f2b6aaf4d/wood.png"};
+  ASSERT_EQ(host::SafeFileName(uris[0]), host::SafeFileName(uris[1]));
+  testsupport::TempDir folder;
+  TestStream both(BlobPacking(uris));
+  TestStream onlyFirst(BlobPacking({uris[0]}));
+  TestStream onlySecond(BlobPacking({"zem:?asset=/other.png", uris[1]}));
+  DeserializerPtr one(host::CreateDeserializer());
+  DeserializerPtr other(host::CreateDeserializer());
+  DeserializerPtr third(host::CreateDeserializer());
+  ASSERT_TRUE(one->read(&both, nullptr));
+  ASSERT_TRUE(other->read(&onlyFirst, nullptr));
+  ASSERT_TRUE(third->read(&onlySecond, nullptr));
+  auto extract = [&](assets::IAssetDeserializer& from, const std::string& uri, const std::string& into) {
+    UTF8String path;
+    EXPECT_TRUE(from.extractFile(path, UTF8String(uri), UTF8String(into), 0)) << uri;
+    return path.string();
+  };
+  for (const std::string& into : {folder.file("one"), folder.file("two")}) {
+    const std::string first = extract(*one, uris[0], into);
+    const std::string second = extract(*one, uris[1], into);
+    EXPECT_NE(CaseFolded(first), CaseFolded(second)) << into;
+    EXPECT_EQ(testsupport::ReadFile(first), "file 0");
+    EXPECT_EQ(testsupport::ReadFile(second), "file 1");
+    // The same URI keeps its name, from any reader of the folder.
+    EXPECT_EQ(extract(*one, uris[0], into), first);
+    EXPECT_EQ(extract(*other, uris[0], into), first);
+    EXPECT_EQ(extract(*third, uris[1], into), second);
+    EXPECT_EQ(testsupport::ReadFile(second), "file 1");
+  }
 }
 
 TEST_F(Extract, UriNotInTheBlobExtractsNothing) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +27,7 @@
 
 #include "assets/LibraryPaths.h"
 #include "assets/Model.h"
+#include "assets/SafeFileName.h"
 
 namespace corvane {
 namespace platform {
@@ -74,7 +79,58 @@ bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
 bool ReplaceName(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 #endif
 
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string text) {
+  for (char& c : text) c = FoldCase(c);
+  return text;
+}
+
+// `name` with "-<number>" before its extension. SafeFileName never puts
+// anything but the extension after the hash, so the form is new to it.
+std::string Numbered(const std::string& name, int number) {
+  const std::size_t hash = name.rfind('~');
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (hash != std::string::npos && dot < hash)) dot = name.size();
+  return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+// The names given in each folder of this process. Folder keys and names are
+// compared without case: where the file system heeds case this can only
+// number a name that needed none, never merge two.
+class GivenNames {
+ public:
+  std::string nameFor(const std::string& folder, const std::string& uri) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Folder& given = folders_[Folded(folder)];
+    auto known = given.nameOfUri.find(uri);
+    if (known != given.nameOfUri.end()) return known->second;
+    const std::string first = SafeFileName(uri);
+    std::string name = first;
+    for (int number = 2; given.taken.count(Folded(name)) != 0; ++number) name = Numbered(first, number);
+    given.taken.insert(Folded(name));
+    given.nameOfUri.emplace(uri, name);
+    return name;
+  }
+
+ private:
+  struct Folder {
+    std::map<std::string, std::string> nameOfUri;  // by the URI's bytes
+    std::set<std::string> taken;                   // without case
+  };
+  std::mutex mutex_;
+  std::map<std::string, Folder> folders_;
+};
+
 }  // namespace
+
+std::string ExtractionName(const fs::path& folder, const std::string& uri) {
+  static GivenNames given;
+  std::error_code error;
+  fs::path key = fs::canonical(folder, error);
+  if (error) key = fs::absolute(folder, error).lexically_normal();
+  return given.nameFor(Utf8FromPath(key), uri);
+}
 
 ExtractedFile::ExtractedFile(const fs::path& folder, const std::string& name)
     : target_(folder / PathFromUtf8(name)) {}

@@ -10,6 +10,8 @@
 // name stays as it was; whatever fails, the private file is removed.
 //
 // The file system calls sit behind a small seam here (POSIX or Windows).
+//
+// Names: see ExtractionName below; SafeFileName.h gives the first choice.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,14 @@ namespace corvane {
 namespace platform {
 namespace assets {
 namespace host {
+
+// The name under which the file of `uri` goes into `folder` (which exists):
+// SafeFileName(uri), unless this process has given that name, or one that
+// differs from it only in case, to another URI in the same folder; then a
+// numbered form of it that nobody holds ("wood~<hash>-2.png"). So distinct
+// URI bytes always get distinct names within a process, whatever their
+// hashes; the same URI keeps its name. Any thread.
+std::string ExtractionName(const std::filesystem::path& folder, const std::string& uri);
 
 class ExtractedFile {
  public:

@@ -175,7 +175,7 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     fs::create_directories(targetFolder, code);
     if (code) return false;
 
-    ExtractedFile destination(targetFolder, SafeFileName(uriText));
+    ExtractedFile destination(targetFolder, ExtractionName(targetFolder, uriText));
     const fs::path sourcePath = PathFromUtf8(source);
     // Extracting into the library's own folder may name the source itself,
     // or a link of the library's to it: replacing either would take the file

@@ -45,7 +45,7 @@ class CORVANE_PLATFORM_API Library : public IAssetLibrary, private LiveCounted {
   IAssetInstance* instantiate(const IAssetDefinition* asset) override;
   // `uri` is an asset URI ("zem:?asset=/maps/a.png") or a plain relative
   // path naming a file inside the library folder. The copy is named by
-  // SafeFileName() inside `folder` (made when missing; empty: the private
+  // ExtractionName() inside `folder` (made when missing; empty: the private
   // folder of the process), replacing whatever holds that name (a link is
   // replaced, not written through) only once the copy is complete. False,
   // with `path` untouched and the folder as it was, when the library holds no

@@ -15,7 +15,6 @@
 #include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
 #include "assets/Model.h"
-#include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
 #include "assets/serialization/Serialization.h"
 
@@ -259,8 +258,8 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return schema;
   }
 
-  // Writes the packed file into the folder under the name that SafeFileName
-  // gives its URI, a plain name that cannot leave the folder. Whatever the
+  // Writes the packed file into the folder under the name that
+  // ExtractionName gives its URI, a plain name that cannot leave the folder. Whatever the
   // folder holds under that name is replaced, never written through.
   static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
                       fs::path& target) {
@@ -270,7 +269,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return false;
 
-    ExtractedFile out(folder, SafeFileName(file.uri));
+    ExtractedFile out(folder, ExtractionName(folder, file.uri));
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
     if (source.stream->seekRead(start, 0) != start || !out.open()) return false;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
