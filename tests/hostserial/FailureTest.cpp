@@ -110,6 +110,16 @@ class Streams : public ::testing::Test {
     EXPECT_TRUE(serializer->addAsset(bitmap.get(), id));
   }
 
+  // The URI under which the blob packs the bitmap's image.
+  UTF8String PackedUriOf(assets::IAssetDeserializer& deserializer) {
+    InstancePtr read(deserializer.getAsset(id));
+    UTF8String uri;
+    EXPECT_NE(read, nullptr);
+    if (read == nullptr) return uri;
+    dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue())->getUri(uri, 0);
+    return uri;
+  }
+
   testsupport::TempDir folder;
   InstancePtr bitmap;
   SerializerPtr serializer;
@@ -131,15 +141,16 @@ TEST_F(Streams, StreamThatStopsGivingBytesLeavesNoFile) {
   BrokenStream stream(written.bytes());
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  const UTF8String uri = PackedUriOf(*deserializer);
   stream.broken = true;
   UTF8String path;
   const std::string into = folder.file("out");
-  EXPECT_FALSE(deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(into), 0));
+  EXPECT_FALSE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   EXPECT_TRUE(path.isEmpty());
-  EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(into) / "wood.png"));
+  EXPECT_TRUE(testsupport::EntryNames(into).empty());
 
   stream.broken = false;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(into), 0));
+  ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), std::string(5000, 'w'));
 }
 
@@ -152,10 +163,8 @@ TEST_F(Streams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
   BrokenStream stream(written.bytes());
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
-  InstancePtr read(deserializer->getAsset(id));
-  ASSERT_NE(read, nullptr);
-  UTF8String uri, path;
-  dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue())->getUri(uri, 0);
+  const UTF8String uri = PackedUriOf(*deserializer);
+  UTF8String path;
   const std::string into = folder.file("out");
   ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   const std::string older = folder.write("out/" + boost::filesystem::path(path.string()).filename().string(), "older");

@@ -26,17 +26,25 @@ long LiveObjects() { return liveObjects.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 
-std::string NewGuid() {
-  // One generator per thread: the API takes no locks, and tests may make
-  // instances from several threads. Seeded with more than one word so that
-  // generators of different threads do not collide.
+namespace {
+
+// One generator per thread: the API takes no locks, and tests may make
+// instances from several threads. Seeded with more than one word so that
+// generators of different threads and processes do not collide.
+std::uint64_t RandomWord() {
   thread_local std::mt19937_64 generator = [] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};
     return std::mt19937_64(seed);
   }();
-  const std::uint64_t high = generator();
-  std::uint64_t low = generator();
+  return generator();
+}
+
+}  // namespace
+
+std::string NewGuid() {
+  const std::uint64_t high = RandomWord();
+  std::uint64_t low = RandomWord();
   // Version 4 (random) and the standard variant, so the text reads as a
   // well-formed random UUID.
   const std::uint64_t versioned = (high & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
@@ -49,13 +57,17 @@ std::string NewGuid() {
   return text;
 }
 
+std::string NewRandomToken() {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(RandomWord()));
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
 
 const char kMaterialAppearance[] = "materialappearance";
-
-std::atomic<unsigned long long> nextInstanceNumber{1};
 
 // Walks an instance's properties in their order; ended only through
 // releasePropertyIterator of a host instance.
@@ -170,7 +182,7 @@ Instance* Instance::Create(std::shared_ptr<const SchemaDefinition> schema, const
 Instance::Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition)
     : schema_(std::move(schema)),
       definition_(definition),
-      instanceId_("asset-" + std::to_string(nextInstanceNumber.fetch_add(1, std::memory_order_relaxed))),
+      instanceId_(NewGuid()),
       versionGuid_(NewGuid()) {
   if (definition_) {
     definition_->addReference();

@@ -190,7 +190,7 @@ struct PackedSource {
 
 class Serializer final : public IAssetSerializer, private LiveCounted {
  public:
-  explicit Serializer(const Options& options) : options_(options) {}
+  explicit Serializer(const Options& options) : options_(options), blobToken_(NewRandomToken()) {}
   Serializer(const Serializer&) = delete;
   Serializer& operator=(const Serializer&) = delete;
 
@@ -367,9 +367,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     return asset;
   }
 
-  // Puts an asset URI in place of every file path that a file-flagged URI
-  // property names and that can be read, one packed file per distinct path.
-  // A path that cannot be read stays as it is.
+  // Puts an asset URI ("zem:?asset=/<blob token>/<plain name>") in place of
+  // every file path that a file-flagged URI property names and that can be
+  // read, one packed file per distinct path. A path that cannot be read stays
+  // as it is.
   void packFiles(BlobIndex& index, std::vector<PackedSource>& sources) {
     std::map<std::string, std::string> uriOfPath;
     std::set<std::string> names;
@@ -391,7 +392,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
           std::error_code error;
           const std::uintmax_t length = fs::file_size(path, error);
           if (error) continue;
-          std::string uri = std::string(kAssetUriPrefixSlash) + UniqueName(path, names);
+          std::string uri = std::string(kAssetUriPrefixSlash) + blobToken_ + "/" + UniqueName(path, names);
           index.files.push_back({uri, offset, length});
           sources.push_back({path, length});
           offset += length;
@@ -487,6 +488,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   Options options_;
+  // The part of every packed URI that sets this serializer's blobs apart
+  // from all others, so that a reader holding several blobs never answers a
+  // packed file of one from another. A serializer writes the same assets
+  // every time, so its blobs share it.
+  std::string blobToken_;
   std::vector<InstanceOwner> roots_;  // one reference held each
   std::vector<std::string> rootIds_;  // the ids that addAsset answered, by root
 };
