@@ -11,6 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "TestStream.h"
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
@@ -351,9 +355,10 @@ TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
   EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
 }
 
-// A file of the same relative name in the working directory does not
-// stand in for the one the settings find; with none there, it is packed.
-TEST_F(MaterialWithTextures, RelativePathPrefersTheSettingsToTheWorkingDirectory) {
+// A relative path is found by the settings' rules alone: a file of the same
+// name in the working directory neither stands in for the one the settings
+// find nor is packed when they find none.
+TEST_F(MaterialWithTextures, RelativePathIsNeverTakenFromTheWorkingDirectory) {
   const std::string working = folder.file("working");
   folder.write("working/maps/oak-bump.jpg", "not the library's");
   folder.write("working/maps/only-here.jpg", "only here");
@@ -384,13 +389,80 @@ TEST_F(MaterialWithTextures, RelativePathPrefersTheSettingsToTheWorkingDirectory
   TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
-  UTF8String path;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String(PackedUri(blob, "oak-bump.jpg")), UTF8String(folder.file("o")), 0));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  UTF8String packed, kept, path;
+  uris->getUri(packed, 0);
+  uris->getUri(kept, 1);
+  EXPECT_EQ(packed.string(), PackedUri(blob, "oak-bump.jpg"));
+  EXPECT_EQ(kept.string(), "maps/only-here.jpg");
+  ASSERT_TRUE(deserializer->extractFile(path, packed, UTF8String(folder.file("o")), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String(PackedUri(blob, "only-here.jpg")), UTF8String(folder.file("o")),
-                                        0));
-  EXPECT_EQ(testsupport::ReadFile(path.string()), "only here");
 }
+
+#ifndef _WIN32
+// Writing a read blob again packs no file of this machine through it: not a
+// relative path that only the working directory would find (one that climbs
+// out with "..", as a hostile blob may hold), and nothing that is no regular
+// file, even when named absolutely or through a link.
+TEST_F(MaterialWithTextures, RewritingAReadBlobPacksNoLocalFileThroughIt) {
+  const std::string working = folder.file("deep/down/in/here");
+  boost::filesystem::create_directories(working);
+  folder.write("secret.txt", "classified bytes");
+  const std::string fifo = folder.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = "/dev/zero";
+  boost::filesystem::create_symlink(fifo, folder.file("link-to-pipe"));
+  const std::vector<std::string> values = {"../../../../secret.txt", "secret.txt", folder.file("deep"), fifo,
+                                           folder.file("link-to-pipe"), device};
+  InstancePtr bitmap(
+      InstanceBuilder("UnifiedBitmapSchema", "texture").uri("unifiedbitmap_Bitmap", values, assets::kFlagFilePath).build());
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockManagerSettings> settings;  // finds nothing
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  // Written without packing, read back, written again with packing: as a
+  // translator would pass on a blob it was given.
+  SerializerPtr plain(host::CreateSerializer(Packing(false)));
+  UTF8String id;
+  ASSERT_TRUE(plain->addAsset(bitmap.get(), id));
+  TestStream given(Serialize(*plain));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&given, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  SerializerPtr packing(host::CreateSerializer(Packing(true)));
+  UTF8String again;
+  ASSERT_TRUE(packing->addAsset(read.get(), again));
+  std::string blob;
+  {
+    const boost::filesystem::path previous = boost::filesystem::current_path();
+    boost::filesystem::current_path(working);
+    TestStream written;
+    written.open();
+    const bool ok = packing->write(&written, 0);
+    boost::filesystem::current_path(previous);
+    ASSERT_TRUE(ok);
+    blob = written.bytes();
+  }
+  EXPECT_EQ(blob.find("zem:?asset="), std::string::npos);
+  EXPECT_EQ(blob.find("classified bytes"), std::string::npos);
+  TestStream stream(blob);
+  DeserializerPtr rereader(host::CreateDeserializer());
+  ASSERT_TRUE(rereader->read(&stream, nullptr));
+  InstancePtr reread(rereader->getAsset(again));
+  ASSERT_NE(reread, nullptr);
+  auto* uris = dynamic_cast<assets::IUriValue*>(reread->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  ASSERT_NE(uris, nullptr);
+  for (unsigned int i = 0; i < values.size(); ++i) {
+    UTF8String uri;
+    uris->getUri(uri, i);
+    EXPECT_EQ(uri.string(), values[i]);
+  }
+}
+#endif
 
 TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
   assets::IAssetSerializer::Options options = Packing(true);

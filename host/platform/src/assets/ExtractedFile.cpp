@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,6 +19,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +56,18 @@ long WriteSome(int descriptor, const char* bytes, std::size_t length) {
   return ::_write(descriptor, bytes, static_cast<unsigned int>(length));
 }
 bool CloseFile(int descriptor) { return ::_close(descriptor) == 0; }
+int OpenRegularFile(const fs::path& path) {
+  const int descriptor = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  struct _stat64 status;
+  if (descriptor >= 0 && (::_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)) {
+    ::_close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+long ReadSome(int descriptor, char* bytes, std::size_t length) {
+  return ::_read(descriptor, bytes, static_cast<unsigned int>(length));
+}
 bool ReplaceName(const fs::path& from, const fs::path& to) {
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
@@ -76,6 +88,27 @@ long WriteSome(int descriptor, const char* bytes, std::size_t length) {
 }
 // A failed close may mean bytes that never reached the file.
 bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+// Opened without waiting (a pipe would block until a writer came), then
+// kept only when it is a regular file, for which the flag changes nothing.
+int OpenRegularFile(const fs::path& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  struct stat status;
+  if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+long ReadSome(int descriptor, char* bytes, std::size_t length) {
+  long got = -1;
+  do {
+    got = static_cast<long>(::read(descriptor, bytes, length));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
 bool ReplaceName(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 #endif
 
@@ -169,15 +202,13 @@ bool ExtractedFile::write(const char* bytes, std::size_t length) {
 }
 
 bool ExtractedFile::copyFrom(const fs::path& source) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return false;
+  RegularFileReader in(source);
+  if (!in.isOpen()) return false;
   std::vector<char> piece(kCopyPieceSize);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > 0 && !write(piece.data(), got)) return false;
+  for (std::size_t got = in.read(piece.data(), piece.size()); got > 0; got = in.read(piece.data(), piece.size())) {
+    if (!write(piece.data(), got)) return false;
   }
-  return in.eof() && !in.bad();
+  return !in.failed();
 }
 
 bool ExtractedFile::commit() {
@@ -202,7 +233,31 @@ void ExtractedFile::discard() {
   private_.clear();
 }
 
+RegularFileReader::RegularFileReader(const fs::path& path) : descriptor_(OpenRegularFile(path)) {}
+
+RegularFileReader::~RegularFileReader() {
+  if (descriptor_ >= 0) CloseFile(descriptor_);
+}
+
+std::size_t RegularFileReader::read(char* bytes, std::size_t length) {
+  if (descriptor_ < 0 || length == 0) return 0;
+  const long got = ReadSome(descriptor_, bytes, std::min(length, kMaximumWrite));
+  if (got < 0) failed_ = true;
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool RegularFileReader::readExact(char* bytes, std::size_t length) {
+  while (length > 0) {
+    const std::size_t got = read(bytes, length);
+    if (got == 0) return false;
+    bytes += got;
+    length -= got;
+  }
+  return true;
+}
+
 }  // namespace host
 }  // namespace assets
 }  // namespace platform
 }  // namespace corvane
+

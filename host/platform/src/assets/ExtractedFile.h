@@ -48,7 +48,8 @@ class ExtractedFile {
   bool open();
   // False when not every byte was written.
   bool write(const char* bytes, std::size_t length);
-  // Copies the whole file `source` in; false when it cannot be read whole.
+  // Copies the whole file `source` in (RegularFileReader); false when it is
+  // no regular file or cannot be read whole.
   bool copyFrom(const std::filesystem::path& source);
   // Closes the private file and renames it over the target; false when the
   // close or the rename failed (the target then stays as it was).
@@ -61,6 +62,29 @@ class ExtractedFile {
   std::filesystem::path private_;
   int descriptor_ = -1;
   bool committed_ = false;
+};
+
+// The reading side of the seam: a file that is a regular file at the moment
+// it is opened. A name swapped for a pipe or a device after it was checked
+// is refused here instead of blocking the reader or feeding it without end.
+class RegularFileReader {
+ public:
+  explicit RegularFileReader(const std::filesystem::path& path);
+  ~RegularFileReader();
+  RegularFileReader(const RegularFileReader&) = delete;
+  RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Up to `length` bytes; 0 at the end of the file or on an error.
+  std::size_t read(char* bytes, std::size_t length);
+  // Exactly `length` bytes, or false.
+  bool readExact(char* bytes, std::size_t length);
+  // Whether a read failed (rather than reaching the end).
+  bool failed() const { return failed_; }
+
+ private:
+  int descriptor_ = -1;
+  bool failed_ = false;
 };
 
 }  // namespace host

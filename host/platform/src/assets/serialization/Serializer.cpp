@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/ExtractedFile.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
@@ -403,26 +403,25 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
   }
 
-  // The regular file that a URI value names: an absolute path itself; a
-  // relative one resolved through the manager's settings (library
-  // directory, then texture folders), as library textures are named, and
-  // only when they do not find it taken from the working directory, so that
-  // a file of the same name there never stands in for the library's.
+  // The regular file that a URI value names: an absolute path as it stands
+  // (links followed); a relative one only where the manager's settings find
+  // it (library directory, texture folders, never above them). The working
+  // directory plays no part: a relative path that a blob brought in must not
+  // pick up whatever file of this machine it happens to reach from there.
+  // Folders, devices and pipes are never packed.
   static bool Locate(const std::string& value, fs::path& path) {
     std::error_code error;
     const fs::path given = fs::u8path(value);
-    if (!given.is_absolute()) {
+    if (given.is_absolute()) {
+      path = given;
+    } else {
       IAssetLibraryManager* manager = GetIAssetLibraryManager();
       ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
       UTF8String resolved;
-      if (settings != nullptr && settings->resolveFilePath(UTF8String(value), resolved)) {
-        path = fs::u8path(resolved.string());
-        if (fs::is_regular_file(path, error)) return true;
-      }
+      if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
+      path = fs::u8path(resolved.string());
     }
-    if (!fs::is_regular_file(given, error)) return false;
-    path = fs::absolute(given, error);
-    return !error;
+    return fs::is_regular_file(path, error) && !error;
   }
 
   // A plain file name for the packed file, taken from its own name where
@@ -472,15 +471,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Exactly the length measured when the index was made: a file that
-  // shrank since would leave the index pointing past its bytes.
+  // shrank since would leave the index pointing past its bytes. A file that
+  // was swapped for a pipe or device meanwhile is refused, not waited on.
   static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece) {
-    std::ifstream in(source.path, std::ios::binary);
-    if (!in) return false;
+    RegularFileReader in(source.path);
+    if (!in.isOpen()) return false;
     std::uint64_t left = source.length;
     while (left > 0) {
       const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-      in.read(piece.data(), static_cast<std::streamsize>(size));
-      if (static_cast<std::size_t>(in.gcount()) != size) return false;
+      if (!in.readExact(piece.data(), size)) return false;
       if (!writeAll(stream, piece.data(), size)) return false;
       left -= size;
     }
