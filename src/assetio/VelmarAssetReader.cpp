@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,23 @@ namespace io = corvane::platform::core::io;
 using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 using PlatformWideString = corvane::platform::core::string::WideString;
 
+// The instances one walk has reached. Each is held until the walk ends, so
+// that no address is freed and reused by another instance meanwhile.
+struct WalkedInstances {
+  bool Add(const assets::IAssetInstance* instance) { return seen.insert(instance).second; }
+  std::set<const assets::IAssetInstance*> seen;
+  std::vector<InstancePtr> held;
+};
+
 class VelmarAssetReaderState {
  public:
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
-  // `path` holds the instances being walked, so that a connection cycle ends.
+  // Each instance is walked once: `walked` holds those already walked, so
+  // that a cycle ends and connections that meet again (a chain of shared
+  // "diamonds" has paths by the billion) cost no more than the instances.
   void ExtractReferencedFiles(const assets::IAssetInstance* instance, const PlatformWideString& folder,
-                              std::vector<const assets::IAssetInstance*>& path);
+                              WalkedInstances& walked);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
 
   DeserializerPtr deserializer;
@@ -65,10 +76,8 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
 }
 
 void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance* instance,
-                                                    const PlatformWideString& folder,
-                                                    std::vector<const assets::IAssetInstance*>& path) {
+                                                    const PlatformWideString& folder, WalkedInstances& walked) {
   if (instance == nullptr) return;
-  path.push_back(instance);
   IteratorPtr iterator = MakePropertyIterator(instance, 1);
   while (iterator && iterator->isValid()) {
     assets::IProperty* property = iterator->current();
@@ -77,14 +86,14 @@ void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance
         if (auto* uris = dynamic_cast<assets::IUriValue*>(property->getValueForEdit())) ExtractUris(uris, folder);
       }
       InstancePtr connected(property->getConnectedInstance(0));
-      if (connected && std::find(path.begin(), path.end(), connected.get()) == path.end()) {
-        ExtractReferencedFiles(connected.get(), folder, path);
+      if (connected && walked.Add(connected.get())) {
+        const assets::IAssetInstance* next = connected.get();
+        walked.held.push_back(std::move(connected));
+        ExtractReferencedFiles(next, folder, walked);
       }
     }
     iterator->next();
   }
-  iterator.reset();
-  path.pop_back();
 }
 
 namespace {
@@ -159,8 +168,9 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
       instance->resolveReferences(state_->libraryRequest.get());
     }
     if (instance->hasUnresolvedReferences()) continue;  // released by its owner
-    std::vector<const assets::IAssetInstance*> path;
-    state_->ExtractReferencedFiles(instance.get(), folder, path);
+    WalkedInstances walked;
+    walked.Add(instance.get());
+    state_->ExtractReferencedFiles(instance.get(), folder, walked);
     // The reference passes to the caller with the set entry.
     instances.Add(instance.get());
     instance.release();

@@ -403,6 +403,28 @@ TEST_F(ReaderTest, AConnectionCycleEnds) {
   ReleaseAll(set);
 }
 
+// Connections that meet again (chains of "diamonds": a to b and c, both to
+// d) are walked once per instance, not once per path: the number of paths
+// doubles with every diamond.
+TEST_F(ReaderTest, AnInstanceReachedOnManyPathsIsWalkedOnce) {
+  NiceMock<MockAssetInstance> bottom;
+  EXPECT_CALL(bottom, createPropertyIterator(_)).Times(1).WillOnce(Return(nullptr));
+  Instances chain;  // ends before the bottom instance it connects to
+  IAssetInstance* next = &bottom;
+  for (int diamond = 0; diamond < 12; ++diamond) {
+    IAssetInstance* left = chain.Keep(InstanceBuilder("GenericSchema", "material").texture("d").connect(next).build());
+    IAssetInstance* right = chain.Keep(InstanceBuilder("GenericSchema", "material").texture("d").connect(next).build());
+    next = chain.Keep(
+        InstanceBuilder("GenericSchema", "material").texture("l").connect(left).texture("r").connect(right).build());
+  }
+  Serve("top", next);
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"top"}), set));
+  EXPECT_EQ(1u, set.Size());
+  ReleaseAll(set);
+}
+
 // The deserializer goes first, then the constructor's library, then the
 // libraries opened on the deserializer's requests.
 TEST_F(ReaderTest, DestructionOrder) {

@@ -257,7 +257,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
-  // connection cycle or a chain too deep to be read back.
+  // connection cycle, a chain too deep or sharing too costly to be read back.
   bool buildIndex(BlobIndex& index) {
     std::map<const IAssetInstance*, std::uint32_t> assetIndexOf;
     std::map<std::pair<std::string, std::string>, std::uint32_t> libraryIndexOf;
@@ -346,7 +346,8 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       }
       index.assets.push_back(std::move(asset));
     }
-    return HasBoundedAcyclicConnections(index);
+    // What the reader would refuse is not written.
+    return HasBoundedAcyclicConnections(index) && HasBoundedBuildCost(index);
   }
 
   static AssetRecord describe(const IAssetInstance* instance) {
