@@ -1,6 +1,5 @@
 #include "norva/VelmarAssetReader.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
