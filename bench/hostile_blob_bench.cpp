@@ -2,32 +2,33 @@
 // costly, against a benign blob of the same size in the same run. Each
 // benchmark hands the blob to a new VelmarAssetReader and extracts every
 // asset id the blob holds, as a caller that takes everything would:
-//   BM_ExtractAllFromBenignBlob      materials with their textures, as a
+//   BM_ExtractAllFrom/BenignBlob     materials with their textures, as a
 //                                    writer makes them (the baseline)
-//   BM_ExtractAllFromDiamondBlob     chains of 13 "diamonds" (a to b and c,
+//   BM_ExtractAllFrom/DiamondBlob    chains of 13 "diamonds" (a to b and c,
 //                                    both to d, ...), each chain just under
 //                                    the blob's 65,536-visit walk limit
-//   BM_ExtractAllFromSharedHubBlob   thousands of small assets that all lead
+//   BM_ExtractAllFrom/SharedHubBlob  thousands of small assets that all lead
 //                                    to one asset with thousands of
 //                                    connections, so that every id builds
 //                                    the whole hub again
-//   BM_ExtractAllFromCostliestAccepted{Diamond,SharedHub}Blob
+//   BM_ExtractAllFrom/CostliestAccepted{Diamond,SharedHub}Blob
 //                                    the same shapes with as much sharing as
 //                                    the reader still takes: the most that
 //                                    a blob of this size can cost
-//   BM_ExtractAllFromLibraryReferenceBlob
+//   BM_ExtractAllFrom/LibraryReferenceBlob
 //                                    assets whose connections all name
 //                                    assets of a library that is not there
-//   BM_ExtractAllFromSystemLibraryReferenceBlob
+//   BM_ExtractAllFrom/SystemLibraryReferenceBlob
 //                                    assets whose connections all name the
 //                                    largest asset of the system library
-//   BM_ExtractAllFromManyPackedFilesBlob
+//   BM_ExtractAllFrom/ManyPackedFilesBlob
 //                                    tiny packed files, each named by a URI
 //                                    value, so that reading writes them all
 // The blobs are made with the host's codec; the figures are in
 // docs/performance.md.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,10 +221,11 @@ Blob CostliestAcceptedSharedHubBlob() {
   return Encode(SharedHubIndex(1));
 }
 
-// Assets whose connections name assets of a library that nobody has.
-Blob LibraryReferenceBlob() {
+// Assets of 256 connections each, the c-th to asset `assetId(c)` of the
+// library at `path` with `identifier`, until the blob is full.
+Blob LibraryReferences(const std::string& path, const std::string& identifier, std::string (*assetId)(int)) {
   host::BlobIndex index;
-  index.libraries.push_back({"/no/such/library", "no-such-library"});
+  index.libraries.push_back({path, identifier});
   for (int i = 0; EncodedSize(index) < kTargetSize; ++i) {
     host::AssetRecord asset = Asset("asset-" + std::to_string(i));
     host::PropertyRecord property;
@@ -233,7 +235,7 @@ Blob LibraryReferenceBlob() {
       host::ConnectionRecord connection;
       connection.kind = host::ConnectionKind::kLibrary;
       connection.target = 0;
-      connection.assetId = "x" + std::to_string(c);
+      connection.assetId = assetId(c);
       property.connections.push_back(connection);
     }
     asset.properties.push_back(property);
@@ -242,30 +244,18 @@ Blob LibraryReferenceBlob() {
   return Encode(index);
 }
 
+// Assets whose connections name assets of a library that nobody has.
+Blob LibraryReferenceBlob() {
+  return LibraryReferences("/no/such/library", "no-such-library", [](int c) { return "x" + std::to_string(c); });
+}
+
 // Assets whose connections all name the largest asset of the system
 // library, which the request finds and instantiates once per connection.
 Blob SystemLibraryReferenceBlob() {
-  host::BlobIndex index;
   corvane::platform::assets::IAssetLibraryManager* manager = corvane::platform::assets::GetIAssetLibraryManager();
   corvane::platform::core::string::UTF8String directory;
   if (manager != nullptr) manager->getSystemLibraryDirectory(directory);
-  index.libraries.push_back({directory.string(), "system-library"});
-  for (int i = 0; EncodedSize(index) < kTargetSize; ++i) {
-    host::AssetRecord asset = Asset("asset-" + std::to_string(i));
-    host::PropertyRecord property;
-    property.name = "t";
-    property.type = 9;
-    for (int c = 0; c < 256; ++c) {
-      host::ConnectionRecord connection;
-      connection.kind = host::ConnectionKind::kLibrary;
-      connection.target = 0;
-      connection.assetId = "Generic";
-      property.connections.push_back(connection);
-    }
-    asset.properties.push_back(property);
-    index.assets.push_back(asset);
-  }
-  return Encode(index);
+  return LibraryReferences(directory.string(), "system-library", [](int) { return std::string("Generic"); });
 }
 
 // Tiny packed files, each named by one URI value of a texture.
@@ -319,53 +309,32 @@ void ReadAndExtractAll(benchmark::State& state, const Blob& blob) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blob.bytes.size()));
 }
 
-void BM_ExtractAllFromBenignBlob(benchmark::State& state) {
-  static const Blob blob = BenignBlob();
-  ReadAndExtractAll(state, blob);
+// Each blob is made once, on first use.
+void BM_ExtractAllFrom(benchmark::State& state, Blob (*make)()) {
+  static std::map<Blob (*)(), Blob> made;
+  auto blob = made.find(make);
+  if (blob == made.end()) blob = made.emplace(make, make()).first;
+  ReadAndExtractAll(state, blob->second);
 }
-BENCHMARK(BM_ExtractAllFromBenignBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExtractAllFromDiamondBlob(benchmark::State& state) {
-  static const Blob blob = DiamondBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromDiamondBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromCostliestAcceptedDiamondBlob(benchmark::State& state) {
-  static const Blob blob = CostliestAcceptedDiamondBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromCostliestAcceptedDiamondBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromSharedHubBlob(benchmark::State& state) {
-  static const Blob blob = SharedHubBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromSharedHubBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromCostliestAcceptedSharedHubBlob(benchmark::State& state) {
-  static const Blob blob = CostliestAcceptedSharedHubBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromCostliestAcceptedSharedHubBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromLibraryReferenceBlob(benchmark::State& state) {
-  static const Blob blob = LibraryReferenceBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromLibraryReferenceBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromSystemLibraryReferenceBlob(benchmark::State& state) {
-  static const Blob blob = SystemLibraryReferenceBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromSystemLibraryReferenceBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExtractAllFromManyPackedFilesBlob(benchmark::State& state) {
-  static const Blob blob = ManyPackedFilesBlob();
-  ReadAndExtractAll(state, blob);
-}
-BENCHMARK(BM_ExtractAllFromManyPackedFilesBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, BenignBlob, &BenignBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, DiamondBlob, &DiamondBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedDiamondBlob, &CostliestAcceptedDiamondBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, SharedHubBlob, &SharedHubBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedSharedHubBlob, &CostliestAcceptedSharedHubBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, LibraryReferenceBlob, &LibraryReferenceBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, SystemLibraryReferenceBlob, &SystemLibraryReferenceBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, ManyPackedFilesBlob, &ManyPackedFilesBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -120,6 +120,20 @@ std::string Describe(const IAssetInstance* instance, int depth = 0) {
   return out.str();
 }
 
+// `material` written with packing on into a blob; `ids` gets what the writer
+// gives.
+std::vector<unsigned char> WritePacked(IAssetInstance* material, IdSet& ids) {
+  VelmarAssetInstanceSet set;
+  set.Add(material);
+  VelmarAssetWriter writer(set, true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  EXPECT_TRUE(writer.Write(size, bytes, ids));
+  std::vector<unsigned char> blob(bytes, bytes + size);
+  delete[] bytes;
+  return blob;
+}
+
 class RoundTripTest : public ::testing::Test {
  protected:
   RoundTripTest()
@@ -153,19 +167,12 @@ class RoundTripTest : public ::testing::Test {
 
   // Writes the material with packing on into a blob; asserts the one id.
   std::vector<unsigned char> WriteBlob() {
-    VelmarAssetInstanceSet set;
-    set.Add(material.get());
-    VelmarAssetWriter writer(set, true);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
     IdSet ids;
-    EXPECT_TRUE(writer.Write(size, bytes, ids));
+    std::vector<unsigned char> blob = WritePacked(material.get(), ids);
     EXPECT_EQ(1u, ids.Size());
     if (ids.Size() == 1) {
       EXPECT_EQ(materialId, ids.At(0).Value());
     }
-    std::vector<unsigned char> blob(bytes, bytes + size);
-    delete[] bytes;
     return blob;
   }
 
@@ -331,15 +338,8 @@ TEST(SeveralBlobsTest, EachMaterialKeepsTheTextureOfItsOwnBlob) {
     Owned texture(InstanceBuilder("UnifiedBitmapSchema", "texture").uri(kBitmap, {path}, assets::kFlagFilePath).build());
     Owned material(
         InstanceBuilder("GenericSchema", "material").texture("generic_diffuse").connect(texture.get()).build());
-    VelmarAssetInstanceSet set;
-    set.Add(material.get());
-    VelmarAssetWriter writer(set, true);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
     IdSet written;
-    ASSERT_TRUE(writer.Write(size, bytes, written));
-    blobs.emplace_back(bytes, bytes + size);
-    delete[] bytes;
+    blobs.push_back(WritePacked(material.get(), written));
     ASSERT_EQ(1u, written.Size());
     ids.push_back(written.At(0).Value());
   }

@@ -11,6 +11,7 @@
 #include "assets/SafeFileName.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/FileSizeLimit.h"
+#include "support/PlantedLinks.h"
 #include "support/TempDir.h"
 
 namespace hostlibtest {
@@ -220,15 +221,7 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 // replaced, not written through: neither a symbolic link nor a hard link.
 TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
   ASSERT_TRUE(library_) << error_;
-  using Plant = void (*)(const fs::path& outside, const fs::path& name);
-  const struct {
-    const char* kind;
-    Plant plant;
-  } cases[] = {
-      {"symbolic link", [](const fs::path& outside, const fs::path& name) { fs::create_symlink(outside, name); }},
-      {"hard link", [](const fs::path& outside, const fs::path& name) { fs::create_hard_link(outside, name); }},
-  };
-  for (const auto& c : cases) {
+  for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
     testsupport::TempDir out;
     const std::string outside = root_.write(std::string("outside ") + c.kind, "keep");
     c.plant(outside, out.path() / "oak.png");

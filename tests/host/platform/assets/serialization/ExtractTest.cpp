@@ -14,6 +14,7 @@
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
 #include "assets/serialization/Serialization.h"
+#include "support/PlantedLinks.h"
 #include "support/TempDir.h"
 
 namespace hostserialtest {
@@ -205,15 +206,7 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 // A link planted in the folder under the name a URI maps to is replaced, not
 // written through: neither a symbolic link nor a hard link to a file outside.
 TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
-  using Plant = void (*)(const bfs::path& outside, const bfs::path& name);
-  const struct {
-    const char* kind;
-    Plant plant;
-  } cases[] = {
-      {"symbolic link", [](const bfs::path& outside, const bfs::path& name) { bfs::create_symlink(outside, name); }},
-      {"hard link", [](const bfs::path& outside, const bfs::path& name) { bfs::create_hard_link(outside, name); }},
-  };
-  for (const auto& c : cases) {
+  for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
     testsupport::TempDir into;
     const std::string outside = root.write(std::string("outside ") + c.kind, "keep");
     std::string path;

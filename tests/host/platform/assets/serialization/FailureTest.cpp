@@ -134,17 +134,30 @@ TEST_F(Streams, StreamThatStopsTakingBytesFailsTheWrite) {
   }
 }
 
-TEST_F(Streams, StreamThatStopsGivingBytesLeavesNoFile) {
-  TestStream written;
-  written.open();
-  ASSERT_TRUE(serializer->write(&written, 0));
-  BrokenStream stream(written.bytes());
-  DeserializerPtr deserializer(host::CreateDeserializer());
-  ASSERT_TRUE(deserializer->read(&stream, nullptr));
-  const UTF8String uri = PackedUriOf(*deserializer);
+// The bitmap's blob, read from a stream that can be told to stop giving
+// bytes.
+class BrokenStreams : public Streams {
+ protected:
+  BrokenStreams() : stream(Written()) {
+    EXPECT_TRUE(deserializer->read(&stream, nullptr));
+    uri = PackedUriOf(*deserializer);
+  }
+  std::string Written() {
+    TestStream written;
+    written.open();
+    EXPECT_TRUE(serializer->write(&written, 0));
+    return written.bytes();
+  }
+
+  BrokenStream stream;
+  DeserializerPtr deserializer{host::CreateDeserializer()};  // ends before the stream it reads
+  UTF8String uri;
+  const std::string into = folder.file("out");
+};
+
+TEST_F(BrokenStreams, StreamThatStopsGivingBytesLeavesNoFile) {
   stream.broken = true;
   UTF8String path;
-  const std::string into = folder.file("out");
   EXPECT_FALSE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   EXPECT_TRUE(path.isEmpty());
   EXPECT_TRUE(testsupport::EntryNames(into).empty());
@@ -156,16 +169,8 @@ TEST_F(Streams, StreamThatStopsGivingBytesLeavesNoFile) {
 
 // An extraction that fails half way leaves an older file of the same name
 // as it was, and nothing else in the folder.
-TEST_F(Streams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
-  TestStream written;
-  written.open();
-  ASSERT_TRUE(serializer->write(&written, 0));
-  BrokenStream stream(written.bytes());
-  DeserializerPtr deserializer(host::CreateDeserializer());
-  ASSERT_TRUE(deserializer->read(&stream, nullptr));
-  const UTF8String uri = PackedUriOf(*deserializer);
+TEST_F(BrokenStreams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
   UTF8String path;
-  const std::string into = folder.file("out");
   ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   const std::string older = folder.write("out/" + boost::filesystem::path(path.string()).filename().string(), "older");
   ASSERT_EQ(older, path.string());

@@ -154,6 +154,18 @@ std::string Serialize(assets::IAssetSerializer& serializer) {
   return stream.bytes();
 }
 
+// The same with `working` as the working directory while it writes.
+std::string SerializeIn(const std::string& working, assets::IAssetSerializer& serializer) {
+  const boost::filesystem::path previous = boost::filesystem::current_path();
+  boost::filesystem::current_path(working);
+  TestStream stream;
+  stream.open();
+  const bool written = serializer.write(&stream, 0);
+  boost::filesystem::current_path(previous);
+  EXPECT_TRUE(written);
+  return stream.bytes();
+}
+
 assets::IAssetSerializer::Options Packing(bool pack, bool includeConnected = true) {
   assets::IAssetSerializer::Options options;
   options.packReferencedFiles = pack ? 1 : 0;
@@ -375,17 +387,7 @@ TEST_F(MaterialWithTextures, RelativePathIsNeverTakenFromTheWorkingDirectory) {
   SerializerPtr serializer(host::CreateSerializer(Packing(true)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
-  std::string blob;
-  {
-    const boost::filesystem::path previous = boost::filesystem::current_path();
-    boost::filesystem::current_path(working);
-    TestStream written;
-    written.open();
-    const bool ok = serializer->write(&written, 0);
-    boost::filesystem::current_path(previous);
-    ASSERT_TRUE(ok);
-    blob = written.bytes();
-  }
+  const std::string blob = SerializeIn(working, *serializer);
   TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
@@ -436,17 +438,7 @@ TEST_F(MaterialWithTextures, RewritingAReadBlobPacksNoLocalFileThroughIt) {
   SerializerPtr packing(host::CreateSerializer(Packing(true)));
   UTF8String again;
   ASSERT_TRUE(packing->addAsset(read.get(), again));
-  std::string blob;
-  {
-    const boost::filesystem::path previous = boost::filesystem::current_path();
-    boost::filesystem::current_path(working);
-    TestStream written;
-    written.open();
-    const bool ok = packing->write(&written, 0);
-    boost::filesystem::current_path(previous);
-    ASSERT_TRUE(ok);
-    blob = written.bytes();
-  }
+  const std::string blob = SerializeIn(working, *packing);
   EXPECT_EQ(blob.find("zem:?asset="), std::string::npos);
   EXPECT_EQ(blob.find("classified bytes"), std::string::npos);
   TestStream stream(blob);
