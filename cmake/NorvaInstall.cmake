@@ -13,6 +13,9 @@ set(NORVA_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/NorvaVelmar" CACHE STR
   "Where the CMake package files go, relative to the prefix")
 set(NORVA_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
   "Where norva-velmar.pc goes, relative to the prefix")
+# Under the package's name; GNUInstallDirs' DOCDIR takes the project's.
+set(NORVA_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/norva-velmar" CACHE STRING
+  "Where the documents and examples go, relative to the prefix")
 
 # A library built with its test hooks exports them and the host's internals;
 # it must never be what users get.
@@ -70,13 +73,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/platform/content/system/
   COMPONENT Runtime)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  DESTINATION ${NORVA_INSTALL_DOCDIR}
   COMPONENT Documentation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  DESTINATION ${NORVA_INSTALL_DOCDIR}/docs
   COMPONENT Documentation)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  DESTINATION ${NORVA_INSTALL_DOCDIR}/examples
   COMPONENT Documentation)
 
 # CMake package: NorvaVelmar::norva, NorvaVelmar::norva_framework,
