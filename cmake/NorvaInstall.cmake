@@ -57,15 +57,14 @@ install(TARGETS ${_norva_libraries} ${_norva_programs}
 
 # The exported headers and the host headers that they include or that a
 # plug-in calls: the framework core and the platform's asset API. The test
-# hooks stay out.
+# hooks' header lives apart, in host/platform/testing, and stays out.
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/include/norva
     ${PROJECT_SOURCE_DIR}/host/framework/include/norvacore
     ${PROJECT_SOURCE_DIR}/host/platform/include/corvane
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT Development
-  FILES_MATCHING PATTERN "*.h"
-  PATTERN "Testing.h" EXCLUDE)
+  FILES_MATCHING PATTERN "*.h")
 
 # The built-in system library, where the platform library looks for it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/platform/content/system/

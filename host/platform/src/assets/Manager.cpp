@@ -8,7 +8,6 @@
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
 #include "core/LibraryLocation.h"
-#include "corvane/platform/assets/Testing.h"
 
 // The build gives both: the content of the source tree, absolute, and the
 // place of the installed content relative to the installed library's folder.
@@ -24,13 +23,10 @@ namespace platform {
 namespace assets {
 namespace host {
 
-namespace {
-
-// The manager that a testing::ScopedManagerOverride put in place.
-IAssetLibraryManager* overrideManager = nullptr;
-bool overrideActive = false;
-
-}  // namespace
+ManagerOverride& CurrentManagerOverride() {
+  static ManagerOverride current;
+  return current;
+}
 
 std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
                                          const std::string& installedContent, const std::string& buildTreeContent) {
@@ -170,28 +166,14 @@ unsigned int Manager::openCount(const IAssetLibrary* library) const {
 }  // namespace host
 
 IAssetLibraryManager* GetIAssetLibraryManager() {
-  if (host::overrideActive) return host::overrideManager;
+  const host::ManagerOverride& current = host::CurrentManagerOverride();
+  if (current.active) return current.manager;
   return &host::Manager::Process();
 }
 
 void SetSystemLibraryDirectory(const IString& directory) {
   host::Manager::Process().setSystemLibraryDirectory(directory.toUtf8());
 }
-
-namespace testing {
-
-ScopedManagerOverride::ScopedManagerOverride(IAssetLibraryManager* manager)
-    : previous_(host::overrideManager), previousActive_(host::overrideActive) {
-  host::overrideManager = manager;
-  host::overrideActive = true;
-}
-
-ScopedManagerOverride::~ScopedManagerOverride() {
-  host::overrideManager = previous_;
-  host::overrideActive = previousActive_;
-}
-
-}  // namespace testing
 
 }  // namespace assets
 }  // namespace platform

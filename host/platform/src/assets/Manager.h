@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "assets/Library.h"
 #include "assets/Settings.h"
@@ -43,7 +43,7 @@ constexpr int kLibraryTypeUser = 1;
 // the installed content beside the platform library when it is there, else
 // the content of the source tree the library was built from. Worked out on
 // the first call.
-CORVANE_PLATFORM_API std::string DefaultSystemLibraryDirectory();
+CORVANE_PLATFORM_INTERNAL_API std::string DefaultSystemLibraryDirectory();
 
 // The choice behind DefaultSystemLibraryDirectory(): `libraryFolder` joined
 // with `installedContent` (relative) when that folder holds a library file,
@@ -51,11 +51,19 @@ CORVANE_PLATFORM_API std::string DefaultSystemLibraryDirectory();
 // `buildTreeContent` as it stands. An empty `libraryFolder` (the system could
 // not tell where the library lies) or `installedContent` goes straight to
 // `buildTreeContent`.
-CORVANE_PLATFORM_API std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
-                                                              const std::string& installedContent,
-                                                              const std::string& buildTreeContent);
+CORVANE_PLATFORM_INTERNAL_API std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
+                                                                       const std::string& installedContent,
+                                                                       const std::string& buildTreeContent);
 
-class CORVANE_PLATFORM_API Manager : public IAssetLibraryManager {
+// While `active`, GetIAssetLibraryManager() answers `manager` (which may be
+// null) instead of the process's manager. Only the test hooks set it.
+struct ManagerOverride {
+  IAssetLibraryManager* manager = nullptr;
+  bool active = false;
+};
+ManagerOverride& CurrentManagerOverride();
+
+class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
  public:
   Manager();
   ~Manager() override;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 
 namespace corvane {
 namespace platform {
@@ -15,7 +15,7 @@ namespace host {
 // The file of the loaded platform library (the shared object or DLL holding
 // this code), as the system loader names it; empty when the system cannot
 // tell.
-CORVANE_PLATFORM_API std::filesystem::path PlatformLibraryFile();
+CORVANE_PLATFORM_INTERNAL_API std::filesystem::path PlatformLibraryFile();
 
 }  // namespace host
 }  // namespace core
