@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Released.h"
+#include "Support.h"
 #include "norva/CommonToVelmar.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarRenderStyle.h"
@@ -29,18 +29,6 @@ const unsigned char kWoodImage[] = {
     0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xe8, 0x8e, 0xd2, 0x06,
     0x00, 0x02, 0x84, 0x01, 0x11, 0xad, 0x1e, 0x31, 0x47, 0x00, 0x00, 0x00,
     0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
-};
-
-class OneTexture : public Norva::IMaterialTextureIdToIAssetInstanceMap {
- public:
-  OneTexture(const char* id, corvane::platform::assets::IAssetInstance* texture) : id_(id), texture_(texture) {}
-  corvane::platform::assets::IAssetInstance* Lookup(const Norva::UTF8String& id) const override {
-    return id == id_ ? texture_ : nullptr;
-  }
-
- private:
-  Norva::UTF8String id_;
-  corvane::platform::assets::IAssetInstance* texture_;
 };
 
 }  // namespace
@@ -82,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "convert_render_style: the system library gives no UnifiedBitmap asset\n");
     return 1;
   }
-  const OneTexture textures("wood", bitmap.get());
+  const examples::OneTexture textures("wood", bitmap.get());
   examples::Instance material(Norva::CommonToVelmar::ConvertRenderStyleToAssetInstance(&style, &textures));
   if (!material) {
     std::fprintf(stderr, "convert_render_style: the system library gives no Generic asset\n");

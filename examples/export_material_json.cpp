@@ -10,28 +10,10 @@
 #include <fstream>
 #include <vector>
 
-#include "Released.h"
+#include "Support.h"
 #include "norva/FileReference.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarUtil.h"
-
-namespace {
-
-// The export asks the caller for the asset behind each texture id of the
-// style; this one knows a single texture.
-class OneTexture : public Norva::IMaterialTextureIdToIAssetInstanceMap {
- public:
-  OneTexture(const char* id, corvane::platform::assets::IAssetInstance* texture) : id_(id), texture_(texture) {}
-  corvane::platform::assets::IAssetInstance* Lookup(const Norva::UTF8String& id) const override {
-    return id == id_ ? texture_ : nullptr;
-  }
-
- private:
-  Norva::UTF8String id_;
-  corvane::platform::assets::IAssetInstance* texture_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path folder = examples::OutputFolder(argc, argv, "export-material-json");
@@ -47,7 +29,7 @@ int main(int argc, char** argv) {
   style.SetDiffuseColor(Norva::Color(0.7, 0.6, 0.5, 1.0));
   style.SetShininess(0.4);
   style.SetDiffuseTexture("checker");
-  const OneTexture textures("checker", checker.get());
+  const examples::OneTexture textures("checker", checker.get());
 
   Norva::UTF8String json;
   std::vector<Norva::FileReference> files;

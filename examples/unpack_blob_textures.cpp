@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "Released.h"
+#include "Support.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarAssetWriter.h"

@@ -1,11 +1,13 @@
-// Owners for the asset API objects the examples hold: an instance is ended by
-// its own release(), never by delete, exactly once on every way out.
+// What the examples share: an owner for the asset instances they hold (an
+// instance is ended by its own release(), never by delete, exactly once on
+// every way out), a texture map of one texture, and path helpers.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
 #include "corvane/platform/assets/AssetApi.h"
+#include "norva/FileReference.h"
 #include "norvacore/Strings.h"
 
 namespace examples {
@@ -16,6 +18,20 @@ struct ReleaseInstance {
   }
 };
 using Instance = std::unique_ptr<corvane::platform::assets::IAssetInstance, ReleaseInstance>;
+
+// The conversions and the export ask the caller for the asset behind each
+// texture id of a style; this map knows one. The texture stays the caller's.
+class OneTexture : public Norva::IMaterialTextureIdToIAssetInstanceMap {
+ public:
+  OneTexture(const char* id, corvane::platform::assets::IAssetInstance* texture) : id_(id), texture_(texture) {}
+  corvane::platform::assets::IAssetInstance* Lookup(const Norva::UTF8String& id) const override {
+    return id == id_ ? texture_ : nullptr;
+  }
+
+ private:
+  Norva::UTF8String id_;
+  corvane::platform::assets::IAssetInstance* texture_;
+};
 
 // A path as the library's wide text, by way of UTF-8 (lossless on every
 // platform).
