@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "InternalExport.h"
+#include "assets/ConnectionGraph.h"
 #include "assets/PropertyTypes.h"
 
 namespace corvane {
@@ -26,17 +27,6 @@ constexpr char kBlobMagic[4] = {'C', 'V', 'A', 'B'};
 constexpr std::uint32_t kBlobVersion = 1;
 constexpr std::size_t kBlobHeaderSize = 8;  // magic, version
 constexpr std::size_t kIndexLengthSize = 8;
-
-// The longest chain of in-blob connections a blob may hold. Instances are
-// walked and released recursively (by the model and by its users), so a
-// hostile chain of a million assets would exhaust the stack; real materials
-// are a few levels deep.
-constexpr std::size_t kMaximumConnectionDepth = 64;
-// The most assets that a walk from one asset may visit when it follows every
-// connection and visits a shared asset once per path to it (as simple walkers
-// do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
-// 2^64 steps.
-constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
 
 enum class ConnectionKind : std::uint8_t {
   kEmpty = 0,    // a slot without an instance
