@@ -441,34 +441,5 @@ TEST_F(LibraryFileTest, EveryTruncationOfTheSystemLibraryIsRefusedWithoutLeaks) 
   EXPECT_EQ(before, assets::testing::LiveObjectCount());
 }
 
-TEST(LibraryOpenTest, RefusalsNameTheFileOrThePathGiven) {
-  testsupport::TempDir folder;
-  folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));
-  folder.write("bytes/library.json", std::string("{\"identifier\": \"l\",") + '\0' + " \"assets\": []}");
-  folder.write("broken/library.json", "{\"identifier\": ");
-  folder.write("empty/notes.txt", "not a library");
-  const std::string root = folder.path().string();
-  const struct {
-    std::string path;
-    std::string error;
-  } kCases[] = {
-      {folder.file("big"), root + "/big/library.json: the file is larger than 16 MiB"},
-      {folder.file("bytes"), root + "/bytes/library.json:1:20: the file holds a NUL byte"},
-      {folder.file("broken/library.json"), root + "/broken/library.json:1:16: the file ends inside the JSON document"},
-      {folder.file("empty"), root + "/empty: the folder holds no library.json"},
-      {folder.file("nothing"), root + "/nothing: there is no file or folder of this name"},
-      {"", "no library path was given"},
-#ifndef _WIN32
-      {"/dev/null", "/dev/null: neither a library folder nor a library file"},
-#endif
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.path);
-    assets::LibraryError error;
-    EXPECT_EQ(nullptr, host::Library::Open(c.path, &error));
-    EXPECT_EQ(c.error, Describe(error));
-  }
-}
-
 }  // namespace
 }  // namespace hostlibtest

@@ -217,6 +217,8 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
   testsupport::TempDir folder;
   folder.write("notes.txt", "not a library");
   folder.write("broken/library.json", "{\"identifier\": ");
+  folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));  // refused unread
+  folder.write("bytes/library.json", std::string("{\"identifier\": \"l\",") + '\0' + " \"assets\": []}");
   const std::string root = folder.path().string();
   const struct {
     std::string path;
@@ -227,6 +229,11 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
       {folder.file("missing"), root + "/missing: there is no file or folder of this name"},
       {folder.file("notes.txt"), root + "/notes.txt:1:1: the text is not valid JSON"},
       {folder.file("broken"), root + "/broken/library.json:1:16: the file ends inside the JSON document"},
+      {folder.file("big/library.json"), root + "/big/library.json: the file is larger than 16 MiB"},
+      {folder.file("bytes"), root + "/bytes/library.json:1:20: the file holds a NUL byte"},
+#ifndef _WIN32
+      {"/dev/null", "/dev/null: neither a library folder nor a library file"},
+#endif
   };
   host::Manager manager;
   for (const auto& c : kCases) {
