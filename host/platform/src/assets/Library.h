@@ -27,10 +27,10 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   // Reads the library at `path`: a folder holding the library file, or the
   // library file itself. Null when the file cannot be read or is malformed;
   // `error` (when given) then says why.
-  static std::unique_ptr<Library> Open(const std::string& path, std::string* error = nullptr);
+  static std::unique_ptr<Library> Open(const std::string& path, LibraryError* error = nullptr);
   // The canonical path of the library file that Open(path) would read, or
-  // empty when there is none.
-  static std::string FilePathOf(const std::string& path);
+  // empty when there is none; `error` (when given) then says why.
+  static std::string FilePathOf(const std::string& path, LibraryError* error = nullptr);
   // Ends the lookup results still outstanding and the library's references
   // to its assets; instances made from them live on.
   ~Library() override;

@@ -1,6 +1,8 @@
 #include "assets/Manager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <utility>
 
 #include "assets/LibraryFile.h"
@@ -60,7 +62,20 @@ std::string DefaultSystemLibraryDirectory() {
   return directory;
 }
 
-Manager::Manager() = default;
+namespace {
+
+std::atomic<unsigned long long> nextManagerSerial{1};
+
+// The refusals of this thread's last openLibrary() calls, by manager
+// serial; a manager's entry goes with its next success.
+std::map<unsigned long long, LibraryError>& ThreadRefusals() {
+  thread_local std::map<unsigned long long, LibraryError> refusals;
+  return refusals;
+}
+
+}  // namespace
+
+Manager::Manager() : serial_(nextManagerSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 Manager::~Manager() = default;
 
@@ -111,8 +126,26 @@ bool Manager::getLibraryPath(unsigned int index, IString& path) const {
 }
 
 IAssetLibrary* Manager::openLibrary(const IString& path) {
-  const std::string text = path.toUtf8();
-  const std::string filePath = Library::FilePathOf(text);
+  LibraryError error;
+  IAssetLibrary* library = open(path.toUtf8(), error);
+  if (library != nullptr) {
+    ThreadRefusals().erase(serial_);
+  } else {
+    ThreadRefusals()[serial_] = error;
+  }
+  return library;
+}
+
+bool Manager::getLastLibraryError(LibraryError& error) const {
+  const auto& refusals = ThreadRefusals();
+  auto found = refusals.find(serial_);
+  if (found == refusals.end()) return false;
+  error = found->second;
+  return true;
+}
+
+IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
+  const std::string filePath = Library::FilePathOf(path, &error);
   if (filePath.empty()) return nullptr;
   for (OpenLibrary& open : open_) {
     if (open.library->filePath() == filePath) {
@@ -120,7 +153,7 @@ IAssetLibrary* Manager::openLibrary(const IString& path) {
       return open.library.get();
     }
   }
-  std::unique_ptr<Library> library = Library::Open(text);
+  std::unique_ptr<Library> library = Library::Open(path, &error);
   if (!library) return nullptr;
   open_.push_back(OpenLibrary{std::move(library), 1});
   return open_.back().library.get();

@@ -14,6 +14,11 @@
 // findLibrary() answers open libraries only, the earliest opened first when
 // two share an identifier. A manager that ends closes what is still open.
 //
+// Refusals. When openLibrary() answers null, getLastLibraryError() tells
+// the calling thread why, until that thread's next openLibrary() here. Each
+// thread keeps its own records (one per manager whose last open on it
+// failed), so reading them needs no lock.
+//
 // Reference count. Operations do not depend on it: it records how many
 // initialize() calls wait for their release(), so that a test can see them
 // paired. release() without a matching initialize() changes nothing.
@@ -84,6 +89,8 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   bool getLibraryType(unsigned int index, int& type) const override;
   bool getLibraryPath(unsigned int index, IString& path) const override;
   IAssetLibrary* openLibrary(const IString& path) override;
+  // Kept per thread and per manager, so it needs no lock.
+  bool getLastLibraryError(LibraryError& error) const override;
   // Ignores null and libraries that this manager has not open.
   void closeLibrary(IAssetLibrary* library) override;
   IAssetLibrary* findLibrary(const IString& identifier) override;
@@ -111,6 +118,11 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
     int type = 0;
   };
 
+  IAssetLibrary* open(const std::string& path, LibraryError& error);
+
+  // Names this manager in the threads' records of refusals: unlike its
+  // address, never reused by a later manager.
+  const unsigned long long serial_;
   long references_ = 0;
   std::string systemDirectory_;
   std::vector<ListedLibrary> listed_;

@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "InternalExport.h"
@@ -71,6 +72,14 @@ struct Releaser {
     if (object != nullptr) object->release();
   }
 };
+
+class AssetDefinition;
+class Instance;
+
+// One reference to an asset definition or an instance, released when the
+// owner ends.
+using DefinitionReference = std::unique_ptr<AssetDefinition, Releaser>;
+using InstanceReference = std::unique_ptr<Instance, Releaser>;
 
 // ---------------------------------------------------------------------------
 // Text helpers shared by the model, the libraries and the serializer.
@@ -407,8 +416,6 @@ CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(cons
 // ---------------------------------------------------------------------------
 // Asset definitions.
 
-class Instance;
-
 // A text with optional translations; the default text answers for an empty
 // locale or a locale without a translation.
 struct LocalizedText {
@@ -447,7 +454,19 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   // The defaults that instantiate() copies into every new instance.
   void addDefaultProperty(std::unique_ptr<Property> property);
   const std::vector<std::unique_ptr<Property>>& defaultProperties() const { return defaults_; }
-  // New instance holding copies of the defaults; the caller releases it.
+  // Makes the default property `name` of every new instance connect to a
+  // new instance of `asset` (after the connections added before), and marks
+  // it connected. The definition holds its own reference to `asset`.
+  // REQUIRES: a default property of that name; no chain of default
+  // connections leads from `asset` back to this definition.
+  void addDefaultConnection(const std::string& name, const AssetDefinition* asset);
+  // The default connections: property name and connected asset, in order.
+  const std::vector<std::pair<std::string, DefinitionReference>>& defaultConnections() const { return connections_; }
+  // New instance holding copies of the defaults, its default connections
+  // made to new instances of their assets, and theirs in turn. Within one
+  // call, each asset reached is instantiated once and shared by all that
+  // connect to it, so the instances made grow with the assets, not with
+  // the paths to them. The caller releases it.
   Instance* instantiate() const;
 
   long referenceCount() const { return references_; }
@@ -462,6 +481,7 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::vector<LocalizedText> keywords_;
   std::vector<LocalizedText> categories_;
   std::vector<std::unique_ptr<Property>> defaults_;
+  std::vector<std::pair<std::string, DefinitionReference>> connections_;
   mutable long references_ = 1;
 };
 
