@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -73,7 +74,15 @@ class Parser {
     // value: both would let a damaged file pass as a shorter one.
     if (text.find('\0') != std::string::npos) return fail("the file is not JSON (it holds a NUL byte)");
     const char* end = nullptr;
-    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0));
+    std::unique_ptr<cJSON, JsonDeleter> root;
+    {
+      // cJSON's parser records where the last parse failed in a variable of
+      // the process, written by every parse: two threads that read library
+      // files at once take turns.
+      static std::mutex parseMutex;
+      std::lock_guard<std::mutex> lock(parseMutex);
+      root.reset(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0));
+    }
     if (!root) return fail("the file is not JSON");
     for (const char* rest = end; rest != nullptr && rest < text.data() + text.size(); ++rest) {
       if (*rest != ' ' && *rest != '\t' && *rest != '\n' && *rest != '\r') {

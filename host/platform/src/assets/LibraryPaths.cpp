@@ -1,5 +1,6 @@
 #include "assets/LibraryPaths.h"
 
+#include <mutex>
 #include <system_error>
 
 #include "assets/Model.h"
@@ -128,7 +129,11 @@ std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
 std::string PrivateExtractionFolder() {
   try {
+    // Readers and libraries of any thread come here: one folder is made,
+    // and it is checked and remade under the lock.
+    static std::mutex mutex;
     static fs::path folder;
+    std::lock_guard<std::mutex> lock(mutex);
     std::error_code error;
     if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);
     // First use, or the folder is gone (a cleaner of the temporary folder)

@@ -33,7 +33,8 @@ std::string ResolveInFolder(const std::string& folder, const std::string& relati
 // lookup that finds the folder and then kept, since every lookup needs it and
 // it costs a walk of the whole path. Should the folder later be replaced by a
 // link elsewhere, files there fail the containment test against the kept
-// form: a stale form refuses, it never admits.
+// form: a stale form refuses, it never admits. Keeping that form changes the
+// object, so one that is shared between threads needs its owner's lock.
 class SearchFolder {
  public:
   explicit SearchFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -57,7 +58,7 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // deserializer alike). Made on first use under a name nobody could have
 // prepared, as a new folder (never one that already exists), readable by
 // the owner only; a new one is made should it vanish or turn into a link.
-// Empty when it cannot be made.
+// Empty when it cannot be made. Threads that ask at once get one folder.
 std::string PrivateExtractionFolder();
 
 // Readies `target`, a file about to be written into an extraction folder: a

@@ -3,9 +3,12 @@
 // folders in the order they were added; a path never resolves outside the
 // folder it was found in.
 //
-// Threads: no locks; one thread at a time, like the rest of the API.
+// Threads: the manager's settings are shared by every thread of the
+// process. A lock guards them, lookups included, since a lookup also keeps
+// the folders' canonical forms.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,12 +37,13 @@ class CORVANE_PLATFORM_API Settings : public ManagerSettings {
   // and when no folder holds the file.
   bool resolveFilePath(const IString& path, IString& fullPath) const override;
 
-  const std::string& libraryDirectory() const { return libraryDirectory_.text(); }
+  std::string libraryDirectory() const;
   std::vector<std::string> textureFolders() const;
   // Forgets the library directory and every texture folder.
   void clear();
 
  private:
+  mutable std::mutex mutex_;
   SearchFolder libraryDirectory_{std::string()};
   std::vector<SearchFolder> textureFolders_;
 };
