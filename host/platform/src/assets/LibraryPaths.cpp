@@ -83,12 +83,8 @@ std::string SearchFolder::resolve(const std::string& relative) const {
     if (IsSeparator(relative.back())) return std::string();
     std::error_code error;
     const fs::path folderPath = PathFromUtf8(folder_);
-    if (!canonicalKnown_) {
-      fs::path base = fs::canonical(folderPath, error);
-      if (error) return std::string();
-      canonical_ = std::move(base);
-      canonicalKnown_ = true;
-    }
+    const fs::path* canonical = canonicalForm();
+    if (canonical == nullptr) return std::string();
 
     const std::string nativeRelative = WithNativeSeparators(relative);
     // The path has no ".." component, so only a link below the folder can
@@ -110,7 +106,7 @@ std::string SearchFolder::resolve(const std::string& relative) const {
     if (throughLink) {
       if (!fs::is_regular_file(candidate, error) || error) return std::string();
       const fs::path real = fs::canonical(candidate, error);
-      if (error || !IsWithin(canonical_, real)) return std::string();
+      if (error || !IsWithin(*canonical, real)) return std::string();
     } else if (!fs::is_regular_file(status)) {
       return std::string();
     }
@@ -121,6 +117,19 @@ std::string SearchFolder::resolve(const std::string& relative) const {
   } catch (const std::system_error&) {
     return std::string();
   }
+}
+
+const fs::path* SearchFolder::canonicalForm() const {
+  if (canonical_->known.load(std::memory_order_acquire)) return &canonical_->path;
+  std::lock_guard<std::mutex> lock(canonical_->mutex);
+  if (!canonical_->known.load(std::memory_order_relaxed)) {
+    std::error_code error;
+    fs::path base = fs::canonical(PathFromUtf8(folder_), error);
+    if (error) return nullptr;
+    canonical_->path = std::move(base);
+    canonical_->known.store(true, std::memory_order_release);
+  }
+  return &canonical_->path;
 }
 
 fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }

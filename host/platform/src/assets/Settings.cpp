@@ -16,26 +16,26 @@ Settings::~Settings() = default;
 
 void Settings::setLibraryDirectory(const IString& directory) {
   SearchFolder folder(directory.toUtf8());
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::shared_mutex> lock(mutex_);
   libraryDirectory_ = std::move(folder);
 }
 
 void Settings::addTextureFolder(const IString& folder) {
   std::string text = folder.toUtf8();
   if (text.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::shared_mutex> lock(mutex_);
   auto same = [&text](const SearchFolder& listed) { return listed.text() == text; };
   if (std::any_of(textureFolders_.begin(), textureFolders_.end(), same)) return;
   textureFolders_.emplace_back(std::move(text));
 }
 
 std::string Settings::libraryDirectory() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::shared_lock<std::shared_mutex> lock(mutex_);
   return libraryDirectory_.text();
 }
 
 std::vector<std::string> Settings::textureFolders() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::shared_lock<std::shared_mutex> lock(mutex_);
   std::vector<std::string> folders;
   folders.reserve(textureFolders_.size());
   for (const SearchFolder& folder : textureFolders_) folders.push_back(folder.text());
@@ -46,7 +46,7 @@ bool Settings::resolveFilePath(const IString& path, IString& fullPath) const {
   const std::string relative = path.toUtf8();
   std::string found;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_lock<std::shared_mutex> lock(mutex_);
     found = libraryDirectory_.resolve(relative);
     for (std::size_t i = 0; found.empty() && i < textureFolders_.size(); ++i) {
       found = textureFolders_[i].resolve(relative);
@@ -57,7 +57,7 @@ bool Settings::resolveFilePath(const IString& path, IString& fullPath) const {
 }
 
 void Settings::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::shared_mutex> lock(mutex_);
   libraryDirectory_ = SearchFolder(std::string());
   textureFolders_.clear();
 }

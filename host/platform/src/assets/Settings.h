@@ -4,11 +4,11 @@
 // folder it was found in.
 //
 // Threads: the manager's settings are shared by every thread of the
-// process. A lock guards them, lookups included, since a lookup also keeps
-// the folders' canonical forms.
+// process. Lookups may run on several threads at once; a change waits for
+// the lookups under way and holds the next ones back until it is made.
 #pragma once
 
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ class CORVANE_PLATFORM_API Settings : public ManagerSettings {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
+  mutable std::shared_mutex mutex_;
   SearchFolder libraryDirectory_{std::string()};
   std::vector<SearchFolder> textureFolders_;
 };
