@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "jsonexport/JsonNumber.h"
 #include "norva/FileReference.h"
 #include "norva/MaterialRecords.h"

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "norvacore/Strings.h"
 

@@ -5,7 +5,6 @@
 
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
-#include "corvane/platform/assets/Testing.h"
 
 #ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
@@ -16,16 +15,10 @@ namespace platform {
 namespace assets {
 namespace host {
 
-namespace {
-
-// The manager that a testing::ScopedManagerOverride put in place. Read by
-// every thread that asks for the manager; the manager is stored before the
-// switch, so a thread that sees the switch on sees a manager that was put in
-// place.
-std::atomic<IAssetLibraryManager*> overrideManager{nullptr};
-std::atomic<bool> overrideActive{false};
-
-}  // namespace
+ManagerOverride& CurrentManagerOverride() {
+  static ManagerOverride current;
+  return current;
+}
 
 std::string DefaultSystemLibraryDirectory() { return CORVANE_SYSTEM_LIBRARY_DIRECTORY; }
 
@@ -170,28 +163,14 @@ std::size_t Manager::openLibraryCount() const {
 }  // namespace host
 
 IAssetLibraryManager* GetIAssetLibraryManager() {
-  if (host::overrideActive.load()) return host::overrideManager.load();
+  const host::ManagerOverride& current = host::CurrentManagerOverride();
+  if (current.active) return current.manager;
   return &host::Manager::Process();
 }
 
 void SetSystemLibraryDirectory(const IString& directory) {
   host::Manager::Process().setSystemLibraryDirectory(directory.toUtf8());
 }
-
-namespace testing {
-
-ScopedManagerOverride::ScopedManagerOverride(IAssetLibraryManager* manager)
-    : previous_(host::overrideManager.load()), previousActive_(host::overrideActive.load()) {
-  host::overrideManager.store(manager);
-  host::overrideActive.store(true);
-}
-
-ScopedManagerOverride::~ScopedManagerOverride() {
-  host::overrideManager.store(previous_);
-  host::overrideActive.store(previousActive_);
-}
-
-}  // namespace testing
 
 }  // namespace assets
 }  // namespace platform
