@@ -2,7 +2,6 @@
 
 #include "access/SystemLibraryHolder.h"
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include "norvacore/Utilities.h"
 #include "support/MockAssetApi.h"
+#include "support/RunAtOnce.h"
 
 namespace {
 
@@ -236,17 +236,11 @@ TEST_F(SystemLibraryHolderTest, FirstUsesFromManyThreadsAtOnceInitializeAndOpenO
     Norva::SystemLibraryHolder holder(&TestManager);
     constexpr int kThreads = 8;
     std::vector<assets::IAssetLibrary*> answers(kThreads, nullptr);
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-      threads.emplace_back([&, i] {
-        // All set off together, half through Instance()'s check first.
-        for (--waiting; waiting.load() > 0;) std::this_thread::yield();
-        if (i % 2 == 0) holder.CheckInitialized();
-        answers[i] = holder.SystemLibrary();
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
+    testsupport::RunAtOnce(kThreads, [&](int i) {
+      // Half come through Instance()'s check first.
+      if (i % 2 == 0) holder.CheckInitialized();
+      answers[i] = holder.SystemLibrary();
+    });
     EXPECT_EQ(answers, std::vector<assets::IAssetLibrary*>(kThreads, &library_));
   }
   EXPECT_EQ(Assertions(), 0u);

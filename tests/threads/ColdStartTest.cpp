@@ -38,19 +38,7 @@ TEST(ColdStart, FirstUseOfTheSystemLibraryFromManyThreadsAtOnce) {
 
     const std::vector<std::vector<RoundResult>> concurrent = threadtest::RunConcurrently(workload, 1);
     const std::vector<RoundResult> reference = threadtest::RunSequentially(workload);
-    for (int worker = 0; worker < kWorkers; ++worker) {
-      SCOPED_TRACE("worker " + std::to_string(worker));
-      ASSERT_EQ(reference[worker].failure, "");
-    const std::string writtenReference = workload.WrittenBlobDocument(worker, reference[worker]);
-    ASSERT_EQ(writtenReference.rfind("error: ", 0), std::string::npos) << writtenReference;
-      const RoundResult& result = concurrent[worker][0];
-      EXPECT_EQ(result.failure, "");
-      EXPECT_TRUE(threadtest::SameDocuments(result, reference[worker]))
-          << "concurrent:\n" << result.exportDocument << "\nsingle-threaded:\n" << reference[worker].exportDocument;
-      EXPECT_EQ(workload.WrittenBlobDocument(worker, result), writtenReference);
-      workload.RemovePrivateFiles(concurrent[worker]);
-    }
-    workload.RemovePrivateFiles(reference);
+    threadtest::ExpectSameAsAlone(workload, concurrent, reference);
   }
 
   // One holder, one manager reference, one open of one library: the first

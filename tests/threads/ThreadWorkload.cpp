@@ -1,13 +1,11 @@
 #include "ThreadWorkload.h"
 
-#include <condition_variable>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
 
 #include "assets/Manager.h"
 #include "corvane/platform/assets/Testing.h"
@@ -19,6 +17,7 @@
 #include "norva/VelmarAssetWriter.h"
 #include "norva/VelmarUtil.h"
 #include "support/Owned.h"
+#include "support/RunAtOnce.h"
 #include "support/TempDir.h"
 
 namespace threadtest {
@@ -61,10 +60,25 @@ IdSet Ids(const std::vector<std::string>& texts) {
   return ids;
 }
 
-// The blob that a writer hands out, freed with the writer's array delete.
-std::string TakeBlob(unsigned int size, unsigned char* bytes) {
+// Writes `instance` with its files packed to a blob and to `file`. Empty
+// on success, otherwise the write that failed; `blob` and `ids` are filled
+// in either case.
+std::string WriteBlobAndFile(assets::IAssetInstance* instance, const std::string& file, std::string& blob,
+                             std::vector<std::string>& ids) {
+  Norva::VelmarAssetInstanceSet set;
+  set.Add(instance);
+  Norva::VelmarAssetWriter writer(set, true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  IdSet written;
+  const bool blobWritten = writer.Write(size, bytes, written);
   std::unique_ptr<unsigned char[]> owned(bytes);
-  return owned ? std::string(reinterpret_cast<const char*>(owned.get()), size) : std::string();
+  blob = owned ? std::string(reinterpret_cast<const char*>(owned.get()), size) : std::string();
+  ids = Texts(written);
+  if (!blobWritten) return "blob write";
+  IdSet fileIds;
+  if (!writer.Write(Wide(file), fileIds)) return "blob file write";
+  return std::string();
 }
 
 std::vector<std::string> ExtractedFiles(const Norva::VelmarAssetReader& reader) {
@@ -162,26 +176,10 @@ struct Workload::Worker {
                           .scalar("generic_glossiness", {0.125 * number})
                           .uri("generic_notes", {"notes-" + std::to_string(number) + ".txt"})
                           .build());
-    Norva::VelmarAssetInstanceSet set;
-    set.Add(material.get());
-    Norva::VelmarAssetWriter writer(set, true);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
-    IdSet ids;
-    const bool written = writer.Write(size, bytes, ids);
-    preparedBlob = TakeBlob(size, bytes);
-    preparedIds = Texts(ids);
     preparedFile = root.file("prepared.blob");
-    IdSet fileIds;
-    if (!written || !writer.Write(Wide(preparedFile), fileIds)) preparedBlob.clear();
+    if (!WriteBlobAndFile(material.get(), preparedFile, preparedBlob, preparedIds).empty()) preparedBlob.clear();
   }
 };
-
-bool SameDocuments(const RoundResult& a, const RoundResult& b) {
-  return a.failure == b.failure && a.exportDocument == b.exportDocument && a.exportFiles == b.exportFiles &&
-         a.memoryReadDocument == b.memoryReadDocument && a.memoryReadFiles == b.memoryReadFiles &&
-         a.fileReadDocument == b.fileReadDocument && a.fileReadFiles == b.fileReadFiles;
-}
 
 Workload::Workload(int workers) {
   for (int i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>(i));
@@ -217,20 +215,9 @@ RoundResult Workload::Run(int number) const {
   // Write the converted material to memory and to a file.
   Instance material(Norva::CommonToVelmar::ConvertRenderStyleToAssetInstance(&worker.style, &map));
   if (!material) return fail("style conversion");
-  {
-    Norva::VelmarAssetInstanceSet set;
-    set.Add(material.get());
-    Norva::VelmarAssetWriter writer(set, true);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
-    IdSet ids;
-    const bool written = writer.Write(size, bytes, ids);
-    result.writtenBlob = TakeBlob(size, bytes);
-    result.writtenIds = Texts(ids);
-    if (!written) return fail("blob write");
-    IdSet fileIds;
-    if (!writer.Write(Wide(worker.writtenFile), fileIds)) return fail("blob file write");
-  }
+  const std::string writeFailure =
+      WriteBlobAndFile(material.get(), worker.writtenFile, result.writtenBlob, result.writtenIds);
+  if (!writeFailure.empty()) return fail(writeFailure);
 
   // Read the prepared blob from memory into the worker's folder.
   {
@@ -287,33 +274,16 @@ void Workload::RemovePrivateFiles(const std::vector<RoundResult>& rounds) const 
 }
 
 std::vector<std::vector<RoundResult>> RunConcurrently(const Workload& workload, int rounds) {
-  const int workers = workload.Workers();
-  std::vector<std::vector<RoundResult>> results(workers, std::vector<RoundResult>(rounds));
-  std::mutex mutex;
-  std::condition_variable released;
-  bool go = false;
-  std::vector<std::thread> threads;
-  for (int worker = 0; worker < workers; ++worker) {
-    threads.emplace_back([&, worker] {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&go] { return go; });
+  std::vector<std::vector<RoundResult>> results(workload.Workers(), std::vector<RoundResult>(rounds));
+  testsupport::RunAtOnce(workload.Workers(), [&](int worker) {
+    for (int round = 0; round < rounds; ++round) {
+      try {
+        results[worker][round] = workload.Run(worker);
+      } catch (const std::exception& error) {
+        results[worker][round].failure = std::string("exception: ") + error.what();
       }
-      for (int round = 0; round < rounds; ++round) {
-        try {
-          results[worker][round] = workload.Run(worker);
-        } catch (const std::exception& error) {
-          results[worker][round].failure = std::string("exception: ") + error.what();
-        }
-      }
-    });
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    go = true;
-  }
-  released.notify_all();
-  for (std::thread& thread : threads) thread.join();
+    }
+  });
   return results;
 }
 
@@ -321,6 +291,31 @@ std::vector<RoundResult> RunSequentially(const Workload& workload) {
   std::vector<RoundResult> results;
   for (int worker = 0; worker < workload.Workers(); ++worker) results.push_back(workload.Run(worker));
   return results;
+}
+
+void ExpectSameAsAlone(const Workload& workload, const std::vector<std::vector<RoundResult>>& concurrent,
+                       const std::vector<RoundResult>& alone) {
+  for (int worker = 0; worker < workload.Workers(); ++worker) {
+    SCOPED_TRACE("worker " + std::to_string(worker));
+    const RoundResult& reference = alone[worker];
+    ASSERT_EQ(reference.failure, "");
+    const std::string writtenReference = workload.WrittenBlobDocument(worker, reference);
+    ASSERT_EQ(writtenReference.rfind("error: ", 0), std::string::npos) << writtenReference;
+    for (std::size_t round = 0; round < concurrent[worker].size(); ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const RoundResult& result = concurrent[worker][round];
+      EXPECT_EQ(result.failure, "");
+      EXPECT_EQ(result.exportDocument, reference.exportDocument);
+      EXPECT_EQ(result.exportFiles, reference.exportFiles);
+      EXPECT_EQ(result.memoryReadDocument, reference.memoryReadDocument);
+      EXPECT_EQ(result.memoryReadFiles, reference.memoryReadFiles);
+      EXPECT_EQ(result.fileReadDocument, reference.fileReadDocument);
+      EXPECT_EQ(result.fileReadFiles, reference.fileReadFiles);
+      EXPECT_EQ(workload.WrittenBlobDocument(worker, result), writtenReference);
+    }
+  }
+  for (const std::vector<RoundResult>& rounds : concurrent) workload.RemovePrivateFiles(rounds);
+  workload.RemovePrivateFiles(alone);
 }
 
 }  // namespace threadtest

@@ -33,9 +33,6 @@ struct RoundResult {
   std::vector<std::string> writtenIds;
 };
 
-// Equal documents and file lists; the written blob is not compared.
-bool SameDocuments(const RoundResult& a, const RoundResult& b);
-
 class Workload {
  public:
   // Makes the inputs of `workers` workers: an image of distinct bytes, a
@@ -74,5 +71,12 @@ std::vector<std::vector<RoundResult>> RunConcurrently(const Workload& workload, 
 
 // One round of every worker, one after the other, on this thread.
 std::vector<RoundResult> RunSequentially(const Workload& workload);
+
+// Expects every round of `concurrent` to have worked and to give, document
+// for document and file for file, what the worker got alone; and every blob
+// written in it to read back as the one that the worker wrote alone. Then
+// removes what all the rounds left in the private folder.
+void ExpectSameAsAlone(const Workload& workload, const std::vector<std::vector<RoundResult>>& concurrent,
+                       const std::vector<RoundResult>& alone);
 
 }  // namespace threadtest

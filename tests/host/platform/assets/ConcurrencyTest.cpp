@@ -4,12 +4,8 @@
 // meet in the same calls.
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -17,6 +13,7 @@
 
 #include "Helpers.h"
 #include "corvane/platform/assets/Testing.h"
+#include "support/RunAtOnce.h"
 #include "support/TempDir.h"
 
 namespace hostlibtest {
@@ -24,32 +21,9 @@ namespace {
 
 namespace fs = boost::filesystem;
 using assets::testing::LiveObjectCount;
+using testsupport::RunAtOnce;
 
 constexpr int kThreads = 8;
-
-// Runs work(0) ... work(threads - 1), each on a thread of its own, all
-// started together.
-void RunAtOnce(int threads, const std::function<void(int)>& work) {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool go = false;
-  std::vector<std::thread> running;
-  for (int i = 0; i < threads; ++i) {
-    running.emplace_back([&, i] {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&go] { return go; });
-      }
-      work(i);
-    });
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    go = true;
-  }
-  released.notify_all();
-  for (std::thread& thread : running) thread.join();
-}
 
 const char kLibrary[] = R"({"identifier": "shared", "assets": [
   {"id": "Oak", "schema": "GenericSchema", "type": "materialappearance",
