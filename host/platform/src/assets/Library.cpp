@@ -155,14 +155,29 @@ const AssetDefinition* Library::asset(const std::string& id) const {
 }
 
 AssetLookupResult* Library::findAsset(const IString& assetId) {
-  results_.push_back(std::make_unique<LookupResult>(asset(assetId.toUtf8())));
-  return results_.back().get();
+  auto result = std::make_unique<LookupResult>(asset(assetId.toUtf8()));
+  LookupResult* handedOut = result.get();
+  std::lock_guard<std::mutex> lock(resultsMutex_);
+  results_.push_back(std::move(result));
+  return handedOut;
 }
 
 void Library::releaseResult(AssetLookupResult* result) {
-  auto found = std::find_if(results_.begin(), results_.end(),
-                            [result](const std::unique_ptr<LookupResult>& held) { return held.get() == result; });
-  if (found != results_.end()) results_.erase(found);
+  std::unique_ptr<LookupResult> ended;
+  {
+    std::lock_guard<std::mutex> lock(resultsMutex_);
+    auto found = std::find_if(results_.begin(), results_.end(),
+                              [result](const std::unique_ptr<LookupResult>& held) { return held.get() == result; });
+    if (found == results_.end()) return;
+    ended = std::move(*found);
+    results_.erase(found);
+  }
+  // Ended outside the lock: it releases its asset definition.
+}
+
+std::size_t Library::outstandingResults() const {
+  std::lock_guard<std::mutex> lock(resultsMutex_);
+  return results_.size();
 }
 
 IAssetInstance* Library::instantiate(const IAssetDefinition* asset) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -291,7 +292,15 @@ class Parser {
 
   static cJSON* ParseJson(const std::string& text, std::size_t& end) {
     const char* stop = nullptr;
-    cJSON* root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &stop, 0);
+    cJSON* root = nullptr;
+    {
+      // cJSON's parser records where the last parse failed in a variable of
+      // the process, written by every parse: two threads that read library
+      // files at once take turns.
+      static std::mutex parseMutex;
+      std::lock_guard<std::mutex> lock(parseMutex);
+      root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &stop, 0);
+    }
     end = stop == nullptr ? 0 : static_cast<std::size_t>(stop - text.data());
     return root;
   }

@@ -88,12 +88,14 @@ Manager& Manager::Process() {
 }
 
 bool Manager::initialize() {
-  ++references_;
+  references_.fetch_add(1);
   return true;
 }
 
 void Manager::release() {
-  if (references_ > 0) --references_;
+  long references = references_.load();
+  while (references > 0 && !references_.compare_exchange_weak(references, references - 1)) {
+  }
 }
 
 ManagerSettings* Manager::getSettings() { return &settings_; }
@@ -103,9 +105,13 @@ bool Manager::getSystemLibraryDirectory(IString& directory) const {
   return true;
 }
 
-unsigned int Manager::getLibraryCount() const { return static_cast<unsigned int>(1 + listed_.size()); }
+unsigned int Manager::getLibraryCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<unsigned int>(1 + listed_.size());
+}
 
 bool Manager::getLibraryType(unsigned int index, int& type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (index == 0) {
     type = kLibraryTypeSystem;
     return true;
@@ -120,8 +126,13 @@ bool Manager::getLibraryPath(unsigned int index, IString& path) const {
     AssignUtf8(path, systemLibraryDirectory());
     return true;
   }
-  if (index > listed_.size()) return false;
-  AssignUtf8(path, listed_[index - 1].path);
+  std::string listed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index > listed_.size()) return false;
+    listed = listed_[index - 1].path;
+  }
+  AssignUtf8(path, listed);
   return true;
 }
 
@@ -147,6 +158,9 @@ bool Manager::getLastLibraryError(LibraryError& error) const {
 IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
   const std::string filePath = Library::FilePathOf(path, &error);
   if (filePath.empty()) return nullptr;
+  // Held while the library is read, so that two threads opening the same
+  // file at once share one library.
+  std::lock_guard<std::mutex> lock(mutex_);
   for (OpenLibrary& open : open_) {
     if (open.library->filePath() == filePath) {
       ++open.opens;
@@ -160,15 +174,23 @@ IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
 }
 
 void Manager::closeLibrary(IAssetLibrary* library) {
-  auto found = std::find_if(open_.begin(), open_.end(),
-                            [library](const OpenLibrary& open) { return open.library.get() == library; });
-  if (found == open_.end()) return;
-  if (--found->opens == 0) open_.erase(found);
+  std::unique_ptr<Library> closed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = std::find_if(open_.begin(), open_.end(),
+                              [library](const OpenLibrary& open) { return open.library.get() == library; });
+    if (found == open_.end()) return;
+    if (--found->opens != 0) return;
+    closed = std::move(found->library);
+    open_.erase(found);
+  }
+  // Ended outside the lock: it releases its assets.
 }
 
 IAssetLibrary* Manager::findLibrary(const IString& identifier) {
   const std::string wanted = identifier.toUtf8();
   if (wanted.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
   for (OpenLibrary& open : open_) {
     if (open.library->identifier() == wanted) return open.library.get();
   }
@@ -181,19 +203,32 @@ IAssetSerializer* Manager::createSerializer(const IAssetSerializer::Options& opt
 
 IAssetDeserializer* Manager::createDeserializer() { return CreateDeserializer(); }
 
-void Manager::setSystemLibraryDirectory(const std::string& directory) { systemDirectory_ = directory; }
+void Manager::setSystemLibraryDirectory(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  systemDirectory_ = directory;
+}
 
 std::string Manager::systemLibraryDirectory() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return systemDirectory_.empty() ? DefaultSystemLibraryDirectory() : systemDirectory_;
 }
 
-void Manager::addLibrary(const std::string& path, int type) { listed_.push_back(ListedLibrary{path, type}); }
+void Manager::addLibrary(const std::string& path, int type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listed_.push_back(ListedLibrary{path, type});
+}
 
 unsigned int Manager::openCount(const IAssetLibrary* library) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (const OpenLibrary& open : open_) {
     if (open.library.get() == library) return open.opens;
   }
   return 0;
+}
+
+std::size_t Manager::openLibraryCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_.size();
 }
 
 }  // namespace host

@@ -25,12 +25,15 @@
 // None of it is part of the platform's interface; a build with the test
 // hooks exports it so that host-level tests reach the model directly.
 //
-// Threads: no locks; one thread at a time, like the API itself. Only the
-// live-object counter is atomic, since several managers' objects may be
-// counted from test helpers.
+// Threads: an object is changed by one thread at a time. Reference counts
+// and the live-object counter are atomic: a library's asset definitions are
+// shared by the instances that threads make from it, and the const accessors
+// that hand out references may be called on one instance from several
+// threads at once.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -469,7 +472,7 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   // the paths to them. The caller releases it.
   Instance* instantiate() const;
 
-  long referenceCount() const { return references_; }
+  long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
   AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema);
@@ -482,7 +485,7 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::vector<LocalizedText> categories_;
   std::vector<std::unique_ptr<Property>> defaults_;
   std::vector<std::pair<std::string, DefinitionReference>> connections_;
-  mutable long references_ = 1;
+  mutable std::atomic<long> references_{1};
 };
 
 // ---------------------------------------------------------------------------
@@ -536,7 +539,7 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   void setInstanceId(const std::string& id) { instanceId_ = id; }
   const std::string& versionGuid() const { return versionGuid_; }
   void setVersionGuid(const std::string& guid) { versionGuid_ = guid; }
-  long referenceCount() const { return references_; }
+  long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
   Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
@@ -551,7 +554,7 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   std::unordered_map<std::string, std::size_t> propertyIndex_;
   std::string instanceId_;
   std::string versionGuid_;
-  mutable long references_ = 1;
+  mutable std::atomic<long> references_{1};
 };
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.

@@ -63,10 +63,12 @@ bool AssetDefinition::getCategory(unsigned int index, IString& category, const I
   return GetLocalized(categories_, index, category, locale);
 }
 
-void AssetDefinition::addReference() const { ++references_; }
+void AssetDefinition::addReference() const { references_.fetch_add(1, std::memory_order_relaxed); }
 
 void AssetDefinition::release() const {
-  if (--references_ == 0) delete this;
+  // The last release must see every change made through other references
+  // before it ends the object.
+  if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 void AssetDefinition::addKeyword(const std::string& keyword) { keywords_.push_back(LocalizedText{keyword, {}}); }
