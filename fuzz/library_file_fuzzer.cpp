@@ -5,9 +5,9 @@
 // library's first asset is read with the library as the reader's source.
 //
 // Besides the sanitizers and the checks of InputScope: the manager opens
-// exactly the files that the library file parser takes, the library answers
-// its identifier and every asset it lists, and nothing written leaves the
-// extraction folder.
+// exactly the files that the library file parser takes and gives the
+// parser's reason for the others, the library answers its identifier and
+// every asset it lists, and nothing written leaves the extraction folder.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -127,10 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string identifier;
     std::vector<std::string> ids;
     bool parsed = false;
+    assets::LibraryError parserError;
     {
       host::LibraryContent content;
-      std::string error;
-      parsed = host::ParseLibraryFile(std::string(reinterpret_cast<const char*>(data), size), content, error);
+      parsed = host::ParseLibraryFile(std::string(reinterpret_cast<const char*>(data), size), content, parserError);
       identifier = content.identifier;
       for (const host::DefinitionReference& asset : content.assets) {
         UTF8String id;
@@ -145,6 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((library != nullptr) != parsed) {
       Fail(parsed ? "the manager refused a library file the parser takes"
                   : "the manager opened a library file the parser refuses");
+    }
+    if (library == nullptr) {
+      assets::LibraryError reported;
+      Require(manager->getLastLibraryError(reported), "a refused library says why");
+      Require(reported.line == parserError.line && reported.column == parserError.column &&
+                  reported.message == parserError.message,
+              "a refused library gives the parser's reason");
     }
     if (library != nullptr) {
       UTF8String answered;

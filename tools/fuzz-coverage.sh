@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -gt 0 ] || { echo "usage: $0 <target>=<folder>[,<folder>...] ..." >&2; exit 2; }
 
-NORVA_DEPS_FUZZ=1 bash tools/deps.sh
+bash tools/deps.sh --fuzz
 cmake --preset fuzz-coverage
 cmake --build --preset fuzz-coverage
 out=build/fuzz-coverage

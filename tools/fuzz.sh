@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 
-NORVA_DEPS_FUZZ=1 bash tools/deps.sh
+bash tools/deps.sh --fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz
 
@@ -31,8 +31,13 @@ while IFS=$'\t' read -r name binary dictionary corpus; do
   findings="$out/findings/$name"
   mkdir -p "$work" "$findings"
   IFS=';' read -r -a folders <<< "$corpus"
+  # Leaks are looked for once, when the target ends (LeakSanitizer fails the
+  # run then), not after every input: the host keeps the names it gave in an
+  # extraction folder for the life of the process, so nearly every input
+  # allocates for good and libFuzzer would scan the whole heap after each.
+  # Host objects are counted after every input all the same (InputScope).
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-           -artifact_prefix="$findings/")
+           -detect_leaks=0 -artifact_prefix="$findings/")
   if [ "$dictionary" != "-" ]; then options+=(-dict="$dictionary"); fi
   echo "fuzz: $name for ${seconds}s"
   # New inputs go to the first folder (work); the corpus folders are only read.

@@ -188,8 +188,9 @@ const char kEveryTypeLibrary[] = R"({
         {"name": "generic_refraction_samples", "type": "integer", "values": [-2147483648, 2147483647]},
         {"name": "generic_application", "type": "choicelist", "entries": ["a", "b"], "values": [1, -1]},
         {"name": "generic_swatch_uuid", "type": "uuid", "values": ["8f2c3e51-6a0b-4d27-9c1e-3b5a7d9f0e24"]},
-        {"name": "generic_bump_map", "type": "texture"},
-        {"name": "generic_environment", "type": "reference"}
+        {"name": "generic_bump_map", "type": "texture", "connections": ["WoodBitmap"]},
+        {"name": "generic_cutout_opacity", "type": "texture", "connections": []},
+        {"name": "generic_environment", "type": "reference", "connections": ["WoodBitmap", "WoodBitmap"]}
       ]
     },
     {
