@@ -14,8 +14,18 @@
 //   BM_FormatNumbers / BM_FormatNumbersWithStream
 //                                    our number form against a classic-locale
 //                                    std::ostringstream doing the same rule
+//   BM_ExportConnectedTree/N         the document of a tree of N connected
+//                                    instances, per instance (N = 100 is the
+//                                    baseline of the larger trees)
+//   BM_PrintConnectedTree/N          printing the finished tree of the same
+//                                    document alone: the floor at each N
+//
+// The floor is a cJSON tree read back from the exported text, its numbers
+// turned into raw items of our number form, and is checked to print the very
+// same bytes: it measures printing alone, whatever the export does inside.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <locale>
@@ -27,6 +37,7 @@
 
 #include "access/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
+#include "corvane/platform/assets/Testing.h"
 #include "jsonexport/JsonNumber.h"
 #include "jsonexport/JsonTree.h"
 #include "jsonexport/MaterialJsonExporter.h"
@@ -36,7 +47,34 @@
 namespace {
 
 namespace assets = corvane::platform::assets;
+using assets::testing::InstanceBuilder;
 using PlatformString = corvane::platform::core::string::UTF8String;
+
+// Puts a raw item of our number form in place of every number item below
+// item, so that the tree prints numbers as the document does.
+void UseDocumentNumbers(cJSON* item) {
+  for (cJSON* child = item->child; child != nullptr; child = child->next) {
+    if (cJSON_IsNumber(child)) {
+      // The item keeps its place and its name; it takes over the raw text.
+      Norva::JsonPtr raw = Norva::NewJsonNumber(child->valuedouble);
+      child->type = cJSON_Raw;
+      child->valuestring = raw->valuestring;
+      raw->valuestring = nullptr;
+    } else {
+      UseDocumentNumbers(child);
+    }
+  }
+}
+
+// The tree that prints as `text`; null when the text does not read back to
+// the same bytes.
+Norva::JsonPtr FloorTree(const std::string& text) {
+  Norva::JsonPtr tree(cJSON_Parse(text.c_str()));
+  if (!tree) return nullptr;
+  UseDocumentNumbers(tree.get());
+  if (Norva::PrintJsonDocument(tree.get()) != text) return nullptr;
+  return tree;
+}
 
 bool SetUri(assets::IAssetInstance* instance, const char* name, const char* uri) {
   assets::IProperty* property = instance->findPropertyForEdit(PlatformString(name));
@@ -111,7 +149,11 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   }
   Norva::MaterialJsonExporter exporter;
   exporter.AddUserAsset(fixture.material.get());
-  Norva::JsonPtr tree = exporter.BuildDocumentTree();
+  Norva::JsonPtr tree = FloorTree(exporter.BuildDocument().text);
+  if (!tree) {
+    state.SkipWithError("the document does not read back to the same text");
+    return;
+  }
   for (auto _ : state) {
     std::string text = Norva::PrintJsonDocument(tree.get());
     benchmark::DoNotOptimize(text);
@@ -232,6 +274,86 @@ void BM_FormatNumbersWithStream(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatNumbersWithStream);
 
+// A tree of `count` instances, each with one value of most kinds and a file,
+// instance i connected to instances 4i+1 to 4i+4 through "children". Only the
+// root is held; it holds the rest.
+Norva::InstancePtr ConnectedTree(std::size_t count) {
+  std::vector<assets::IAssetInstance*> nodes(count, nullptr);
+  for (std::size_t i = count; i-- > 0;) {
+    const std::string number = std::to_string(i);
+    InstanceBuilder node("GenericSchema", "materialappearance");
+    node.assetId("node" + number)
+        .keyword("tree")
+        .category("Bench")
+        .text("description", {"node " + number})
+        .uri("generic_bitmap", {"/textures/node" + number + ".png"}, assets::kFlagFilePath)
+        .boolean("generic_is_metal", {i % 2 == 0})
+        .integer("count", {static_cast<std::int32_t>(i)})
+        .scalar("generic_glossiness", {0.5})
+        .scalar("length", {1.5}, assets::kUnitCodeFoot)
+        .color("generic_diffuse", {{0.8, 0.6, 0.4, 1.0}})
+        .choiceList("generic_mode", {"a", "b"}, {1})
+        .uuid("ids", {"6f1c2a9e-" + number})
+        .reference("children");
+    for (std::size_t child = 4 * i + 1; child <= 4 * i + 4 && child < count; ++child) {
+      node.connect(nodes[child]);
+      nodes[child]->release();  // the parent holds it now
+    }
+    nodes[i] = node.build();
+  }
+  return Norva::InstancePtr(count == 0 ? nullptr : nodes[0]);
+}
+
+void PerInstance(benchmark::State& state, std::size_t count) {
+  state.counters["per_instance"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ExportConnectedTree(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  Norva::InstancePtr root = ConnectedTree(count);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Norva::MaterialJsonExporter exporter;
+    exporter.AddUserAsset(root.get());
+    Norva::MaterialJsonExporter::Document document = exporter.BuildDocument();
+    bytes = document.text.size();
+    benchmark::DoNotOptimize(document);
+  }
+  state.counters["document_bytes"] = static_cast<double>(bytes);
+  PerInstance(state, count);
+}
+BENCHMARK(BM_ExportConnectedTree)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintConnectedTree(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  Norva::JsonPtr tree;
+  {
+    Norva::InstancePtr root = ConnectedTree(count);
+    Norva::MaterialJsonExporter exporter;
+    exporter.AddUserAsset(root.get());
+    tree = FloorTree(exporter.BuildDocument().text);
+  }
+  if (!tree) {
+    state.SkipWithError("the document does not read back to the same text");
+    return;
+  }
+  for (auto _ : state) {
+    std::string text = Norva::PrintJsonDocument(tree.get());
+    benchmark::DoNotOptimize(text);
+  }
+  PerInstance(state, count);
+}
+BENCHMARK(BM_PrintConnectedTree)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The trees' definitions name the system library; open it before timing.
+  Norva::VelmarUtil::LoadSystemAssetLibrary();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
