@@ -4,8 +4,10 @@
 // large pieces.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "PositionIndex.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
@@ -196,22 +199,25 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
   bool addAsset(const IAssetInstance* instance, IString& id) override {
     if (instance == nullptr) return false;
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-      if (roots_[i].get() == instance) {
-        AssignUtf8(id, rootIds_[i]);
-        return true;
-      }
+    const std::size_t instanceHash = std::hash<const IAssetInstance*>()(instance);
+    const std::size_t known = rootPositions_.Find(
+        instanceHash, [&](std::size_t position) { return roots_[position].instance.get() == instance; });
+    if (known != hostindex::PositionIndex::kNone) {
+      AssignUtf8(id, roots_[known].id);
+      return true;
     }
-    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
-    std::string rootId = UniqueId(instance, used);
+    std::string rootId = UniqueId(instance, [&](const std::string& candidate) { return !isRootId(candidate); });
     AssignUtf8(id, rootId);
+    const std::size_t idHash = std::hash<std::string>()(rootId);
     // Room first, so that taking the reference and recording it cannot be
     // parted by running out of memory.
-    if (roots_.size() == roots_.capacity()) roots_.reserve(2 * roots_.size() + 1);
-    if (rootIds_.size() == rootIds_.capacity()) rootIds_.reserve(2 * rootIds_.size() + 1);
+    rootPositions_.Reserve(roots_.size() + 1);
+    rootIdPositions_.Reserve(roots_.size() + 1);
+    roots_.push_back(Root{InstanceOwner(), std::move(rootId)});
     instance->addReference();
-    roots_.emplace_back(instance);
-    rootIds_.push_back(std::move(rootId));
+    roots_.back().instance.reset(instance);
+    rootPositions_.Add(instanceHash, roots_.size() - 1);
+    rootIdPositions_.Add(idHash, roots_.size() - 1);
     return true;
   }
 
@@ -247,13 +253,21 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   ~Serializer() override = default;
 
   // The id under which an instance is written: its own instance id, made
-  // unique within the blob (foreign instances may share one).
-  static std::string UniqueId(const IAssetInstance* instance, std::set<std::string>& used) {
+  // unique within the blob (foreign instances may share one) by the first
+  // suffix that `claim` accepts.
+  template <typename Claim>
+  static std::string UniqueId(const IAssetInstance* instance, Claim claim) {
     std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
     if (base.empty()) base = "asset";
     std::string id = base;
-    for (int suffix = 2; !used.insert(id).second; ++suffix) id = base + "-" + std::to_string(suffix);
+    for (int suffix = 2; !claim(id); ++suffix) id = base + "-" + std::to_string(suffix);
     return id;
+  }
+
+  bool isRootId(const std::string& id) const {
+    return rootIdPositions_.Find(std::hash<std::string>()(id), [&](std::size_t position) {
+             return roots_[position].id == id;
+           }) != hostindex::PositionIndex::kNone;
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
@@ -284,12 +298,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
     // Roots keep the ids that addAsset answered; connected instances get
     // theirs afresh on every write, since only the roots are held between.
-    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
-    for (const InstanceOwner& root : roots_) assetIndex(root.get());
+    std::set<std::string> used;
+    for (const Root& root : roots_) used.insert(root.id);
+    for (const Root& root : roots_) assetIndex(root.instance.get());
     for (std::size_t next = 0; next < queue.size(); ++next) {
       const IAssetInstance* instance = queue[next];
       AssetRecord asset = describe(instance);
-      asset.id = next < rootIds_.size() ? rootIds_[next] : UniqueId(instance, used);
+      asset.id = next < roots_.size()
+                     ? roots_[next].id
+                     : UniqueId(instance, [&](const std::string& id) { return used.insert(id).second; });
       IteratorOwner iterator(instance);
       for (IPropertyIterator* it = iterator.get(); it != nullptr && it->isValid(); it->next()) {
         IProperty* property = it->current();
@@ -487,8 +504,17 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   Options options_;
-  std::vector<InstanceOwner> roots_;  // one reference held each
-  std::vector<std::string> rootIds_;  // the ids that addAsset answered, by root
+  // Each root with one reference held and the id that addAsset answered.
+  // A deque grows without moving what it holds or doubling its memory.
+  struct Root {
+    InstanceOwner instance;
+    std::string id;
+  };
+  std::deque<Root> roots_;
+  // Positions in roots_ by instance and by id, so that adding a root costs
+  // the same however many were added before.
+  hostindex::PositionIndex rootPositions_;
+  hostindex::PositionIndex rootIdPositions_;
 };
 
 }  // namespace
