@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane/platform/Export.h"
@@ -72,6 +74,9 @@ class CORVANE_PLATFORM_API Library : public IAssetLibrary, private LiveCounted {
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
+  // The assets by id, keyed by views of the definitions' own ids, which
+  // live as long as the library; lookups cost the same at any size.
+  std::unordered_map<std::string_view, const AssetDefinition*> assetsById_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };
 
