@@ -35,7 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
 #include "jsonexport/JsonNumber.h"
