@@ -1,5 +1,6 @@
 // Asset definitions of the host asset model: identity, keywords, categories
 // and the default properties that new instances copy.
+#include <memory>
 #include <utility>
 
 #include "assets/Model.h"
@@ -78,9 +79,11 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
 }
 
 Instance* AssetDefinition::instantiate() const {
-  Instance* instance = Instance::Create(schema_, this);
+  // Owned while the defaults are copied in: a copy that runs out of memory
+  // must not leave the half-made instance behind.
+  std::unique_ptr<Instance, Releaser> instance(Instance::Create(schema_, this));
   for (const auto& property : defaults_) instance->addProperty(property->clone());
-  return instance;
+  return instance.release();
 }
 
 }  // namespace host

@@ -1,16 +1,19 @@
-// Serializing and reading back when memory runs out at each allocation in
-// turn: whatever allocation fails, every reference taken is given back.
+// Serializing and reading back, and making the instances that are written,
+// when memory runs out at each allocation in turn: whatever allocation
+// fails, every reference taken is given back.
 //
 // Its own executable, since it replaces the global operator new: the
 // replacement counts down the allocations a test allows and then refuses.
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TestStream.h"
+#include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
 
@@ -134,6 +137,19 @@ TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
   });
   EXPECT_EQ(assets::testing::ReferenceCount(material.get()), 1);
   EXPECT_EQ(assets::testing::ReferenceCount(other.get()), 1);
+}
+
+// Instances of library assets start as copies of their defaults; a copy
+// that fails must not leave the instance behind.
+TEST(OutOfMemory, InstantiatingLeavesNoInstance) {
+  std::unique_ptr<host::AssetDefinition, host::Releaser> definition(host::AssetDefinition::Create(
+      "Generic", "library", std::make_shared<const host::SchemaDefinition>("GenericSchema", "materialappearance")));
+  definition->addDefaultProperty(host::MakeTextProperty("description", {"a default long enough to be allocated"}));
+  definition->addDefaultProperty(host::MakeScalarProperty("generic_glossiness", {0.5}));
+  UnderEveryBudget([&] {
+    InstancePtr instance(definition->instantiate());
+    return instance != nullptr;
+  });
 }
 
 }  // namespace
