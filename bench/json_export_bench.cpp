@@ -2,10 +2,10 @@
 // naive formatter, in one run:
 //   BM_ExportGenericWithTwoTextures  the whole document of a Generic material
 //                                    with two connected textures naming
-//                                    absolute files (walk, tree, print, file
-//                                    list)
-//   BM_PrintFinishedTree             printing the same finished tree alone:
-//                                    no export can be faster
+//                                    absolute files (walk, text, file list)
+//   BM_PrintFinishedTree             printing a finished cJSON tree of the
+//                                    same document alone (cJSON_Print and
+//                                    the copy into a string): the floor
 //   BM_ExportGenericWithTwoTexturesRelativeFiles
 //                                    the same with library-relative files, so
 //                                    that the manager's settings resolve them
@@ -29,17 +29,19 @@
 #include <cstdio>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <cjson/cJSON.h>
 
 #include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
 #include "jsonexport/JsonNumber.h"
-#include "jsonexport/JsonTree.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarUtil.h"
@@ -50,13 +52,21 @@ namespace assets = corvane::platform::assets;
 using assets::testing::InstanceBuilder;
 using PlatformString = corvane::platform::core::string::UTF8String;
 
-// Puts a raw item of our number form in place of every number item below
+struct JsonDeleter {
+  void operator()(cJSON* item) const { cJSON_Delete(item); }
+};
+using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+
+// Puts our number form in place of every number item below item, as a raw
 // item, so that the tree prints numbers as the document does.
 void UseDocumentNumbers(cJSON* item) {
   for (cJSON* child = item->child; child != nullptr; child = child->next) {
     if (cJSON_IsNumber(child)) {
       // The item keeps its place and its name; it takes over the raw text.
-      Norva::JsonPtr raw = Norva::NewJsonNumber(child->valuedouble);
+      char text[Norva::kJsonNumberBufferSize];
+      Norva::FormatJsonNumber(child->valuedouble, text);
+      JsonPtr raw(cJSON_CreateRaw(text));
+      if (!raw) throw std::bad_alloc();
       child->type = cJSON_Raw;
       child->valuestring = raw->valuestring;
       raw->valuestring = nullptr;
@@ -66,13 +76,21 @@ void UseDocumentNumbers(cJSON* item) {
   }
 }
 
+// The tree in the document's text form (cJSON's formatted printer), as the
+// export once printed it.
+std::string PrintTree(const cJSON* tree) {
+  std::unique_ptr<char, void (*)(void*)> printed(cJSON_Print(tree), cJSON_free);
+  if (!printed) throw std::bad_alloc();
+  return std::string(printed.get());
+}
+
 // The tree that prints as `text`; null when the text does not read back to
 // the same bytes.
-Norva::JsonPtr FloorTree(const std::string& text) {
-  Norva::JsonPtr tree(cJSON_Parse(text.c_str()));
+JsonPtr FloorTree(const std::string& text) {
+  JsonPtr tree(cJSON_Parse(text.c_str()));
   if (!tree) return nullptr;
   UseDocumentNumbers(tree.get());
-  if (Norva::PrintJsonDocument(tree.get()) != text) return nullptr;
+  if (PrintTree(tree.get()) != text) return nullptr;
   return tree;
 }
 
@@ -149,13 +167,13 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   }
   Norva::MaterialJsonExporter exporter;
   exporter.AddUserAsset(fixture.material.get());
-  Norva::JsonPtr tree = FloorTree(exporter.BuildDocument().text);
+  JsonPtr tree = FloorTree(exporter.BuildDocument().text);
   if (!tree) {
     state.SkipWithError("the document does not read back to the same text");
     return;
   }
   for (auto _ : state) {
-    std::string text = Norva::PrintJsonDocument(tree.get());
+    std::string text = PrintTree(tree.get());
     benchmark::DoNotOptimize(text);
   }
 }
@@ -327,7 +345,7 @@ BENCHMARK(BM_ExportConnectedTree)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->
 
 void BM_PrintConnectedTree(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  Norva::JsonPtr tree;
+  JsonPtr tree;
   {
     Norva::InstancePtr root = ConnectedTree(count);
     Norva::MaterialJsonExporter exporter;
@@ -339,7 +357,7 @@ void BM_PrintConnectedTree(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::string text = Norva::PrintJsonDocument(tree.get());
+    std::string text = PrintTree(tree.get());
     benchmark::DoNotOptimize(text);
   }
   PerInstance(state, count);

@@ -31,10 +31,12 @@ bool VelmarUtil::RenderStyleWithMaterialToJSON(const IRenderStyle* renderStyle,
   for (const FileRecord& record : document.files) {
     newFiles.emplace_back(FromPlatformText(record.fullPath), FromPlatformText(record.uri), record.isAbsolute);
   }
-  UTF8String text(document.text);
+  // The one copy of the text that the caller's string needs; it moves in.
+  UTF8String text(document.text.data(), document.text.size());
+  std::string().swap(document.text);
   files.reserve(files.size() + newFiles.size());
 
-  json = text;
+  json = std::move(text);
   for (FileReference& file : newFiles) files.push_back(std::move(file));
   return true;
 }
