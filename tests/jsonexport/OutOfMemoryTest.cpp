@@ -2,11 +2,8 @@
 // whatever allocation fails, the caller's outputs stay as they were and no
 // host object is left behind.
 //
-// Its own executable, since it replaces the global operator new: the
-// replacement counts down the allocations a test allows and then refuses.
-#include <atomic>
-#include <cstdlib>
-#include <map>
+// Its own executable, since it replaces the global operator new
+// (support/AllocationBudget.h).
 #include <new>
 #include <string>
 #include <vector>
@@ -16,46 +13,13 @@
 #include "ExportTestSupport.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarUtil.h"
-
-namespace {
-
-// Below 0: no limit. Otherwise the allocations still allowed.
-std::atomic<long> allowedAllocations{-1};
-
-// Reached through a pointer the optimizer cannot see through, so that it
-// does not take the replaced delete's free for a mismatch with new.
-void (*volatile freeBlock)(void*) = std::free;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  long left = allowedAllocations.load();
-  while (left >= 0) {
-    if (left == 0) throw std::bad_alloc();
-    if (allowedAllocations.compare_exchange_weak(left, left - 1)) break;
-  }
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { freeBlock(block); }
-void operator delete[](void* block) noexcept { freeBlock(block); }
-void operator delete(void* block, std::size_t) noexcept { freeBlock(block); }
-void operator delete[](void* block, std::size_t) noexcept { freeBlock(block); }
+#include "support/AllocationBudget.h"
 
 namespace Norva {
 namespace {
 
 using namespace exporttest;  // NOLINT: test helpers
-
-// While alive, allocations beyond `budget` fail.
-class AllocationBudget {
- public:
-  explicit AllocationBudget(long budget) { allowedAllocations = budget; }
-  ~AllocationBudget() { allowedAllocations = -1; }
-  AllocationBudget(const AllocationBudget&) = delete;
-  AllocationBudget& operator=(const AllocationBudget&) = delete;
-};
+using testsupport::AllocationBudget;
 
 class OneTexture : public IMaterialTextureIdToIAssetInstanceMap {
  public:
