@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
 
+#include "BenchSupport.h"
 #include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
@@ -84,14 +85,19 @@ std::string PrintTree(const cJSON* tree) {
   return std::string(printed.get());
 }
 
-// The tree that prints as `text`; null when the text does not read back to
-// the same bytes.
-JsonPtr FloorTree(const std::string& text) {
-  JsonPtr tree(cJSON_Parse(text.c_str()));
-  if (!tree) return nullptr;
-  UseDocumentNumbers(tree.get());
-  if (PrintTree(tree.get()) != text) return nullptr;
-  return tree;
+// The floor of exporting `document`: printing a finished tree of it, read
+// back from the text and checked to print the very same bytes.
+void TimePrinting(benchmark::State& state, const std::string& document) {
+  JsonPtr tree(cJSON_Parse(document.c_str()));
+  if (tree) UseDocumentNumbers(tree.get());
+  if (!tree || PrintTree(tree.get()) != document) {
+    state.SkipWithError("the document does not read back to the same text");
+    return;
+  }
+  for (auto _ : state) {
+    std::string text = PrintTree(tree.get());
+    benchmark::DoNotOptimize(text);
+  }
 }
 
 bool SetUri(assets::IAssetInstance* instance, const char* name, const char* uri) {
@@ -167,15 +173,7 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   }
   Norva::MaterialJsonExporter exporter;
   exporter.AddUserAsset(fixture.material.get());
-  JsonPtr tree = FloorTree(exporter.BuildDocument().text);
-  if (!tree) {
-    state.SkipWithError("the document does not read back to the same text");
-    return;
-  }
-  for (auto _ : state) {
-    std::string text = PrintTree(tree.get());
-    benchmark::DoNotOptimize(text);
-  }
+  TimePrinting(state, exporter.BuildDocument().text);
 }
 BENCHMARK(BM_PrintFinishedTree);
 
@@ -322,11 +320,6 @@ Norva::InstancePtr ConnectedTree(std::size_t count) {
   return Norva::InstancePtr(count == 0 ? nullptr : nodes[0]);
 }
 
-void PerInstance(benchmark::State& state, std::size_t count) {
-  state.counters["per_instance"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void BM_ExportConnectedTree(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   Norva::InstancePtr root = ConnectedTree(count);
@@ -339,39 +332,24 @@ void BM_ExportConnectedTree(benchmark::State& state) {
     benchmark::DoNotOptimize(document);
   }
   state.counters["document_bytes"] = static_cast<double>(bytes);
-  PerInstance(state, count);
+  benchsupport::ReportTimePerItem(state, "per_instance", count);
 }
-BENCHMARK(BM_ExportConnectedTree)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
 
 void BM_PrintConnectedTree(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  JsonPtr tree;
+  std::string document;
   {
     Norva::InstancePtr root = ConnectedTree(count);
     Norva::MaterialJsonExporter exporter;
     exporter.AddUserAsset(root.get());
-    tree = FloorTree(exporter.BuildDocument().text);
+    document = exporter.BuildDocument().text;
   }
-  if (!tree) {
-    state.SkipWithError("the document does not read back to the same text");
-    return;
-  }
-  for (auto _ : state) {
-    std::string text = PrintTree(tree.get());
-    benchmark::DoNotOptimize(text);
-  }
-  PerInstance(state, count);
+  TimePrinting(state, document);
+  benchsupport::ReportTimePerItem(state, "per_instance", count);
 }
-BENCHMARK(BM_PrintConnectedTree)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The trees' definitions name the system library; open it before timing.
-  Norva::VelmarUtil::LoadSystemAssetLibrary();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunWithSystemLibrary(argc, argv); }

@@ -3,6 +3,8 @@
 //   BM_WriterConstructor/N          the VelmarAssetWriter constructor over N
 //                                   root materials: every root handed to the
 //                                   serializer, every id into the id set
+//   BM_ReadInstanceIdsBaseline/N    every root's instance id read through the
+//                                   asset API, the least that the writer does
 //   BM_ExtractWithLibraryReferences/N
 //                                   VelmarAssetReader::ExtractAssets of N
 //                                   roots read from a blob, each connected
@@ -19,11 +21,11 @@
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
 
+#include "BenchSupport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "corvane/platform/assets/Testing.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarAssetWriter.h"
-#include "norva/VelmarUtil.h"
 
 namespace {
 
@@ -36,12 +38,6 @@ using Norva::VelmarAssetInstanceSet;
 using Norva::VelmarAssetReader;
 using Norva::VelmarAssetWriter;
 using PlatformString = corvane::platform::core::string::UTF8String;
-
-void PerAsset(benchmark::State& state, std::size_t count) {
-  state.counters["per_asset"] = benchmark::Counter(static_cast<double>(count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
-}
 
 // A root material with a handful of typical values.
 assets::IAssetInstance* NewMaterial(std::size_t number) {
@@ -81,15 +77,26 @@ void BM_WriterConstructor(benchmark::State& state) {
     writer.reset();
     state.ResumeTiming();
   }
-  PerAsset(state, count);
+  benchsupport::ReportTimePerItem(state, "per_asset", count);
 }
-BENCHMARK(BM_WriterConstructor)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_WriterConstructor)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What no writer can do without: asking every root for its instance id
+// through the asset API. Its own cost per asset grows with N too, as the
+// roots stop fitting in the caches.
+void BM_ReadInstanceIdsBaseline(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  Materials materials(count);
+  PlatformString id;
+  for (auto _ : state) {
+    for (unsigned int i = 0; i < materials.set.Size(); ++i) {
+      materials.set.At(i)->getInstanceId(id);
+      benchmark::DoNotOptimize(id);
+    }
+  }
+  benchsupport::ReportTimePerItem(state, "per_asset", count);
+}
+BENCHMARK(BM_ReadInstanceIdsBaseline)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A library of `count` assets in a folder of its own, open in the manager
 // for the fixture's life, and as many roots, root i connected to an
@@ -193,24 +200,13 @@ void BM_ExtractWithLibraryReferences(benchmark::State& state) {
     reader.reset();
     state.ResumeTiming();
   }
-  PerAsset(state, count);
+  benchsupport::ReportTimePerItem(state, "per_asset", count);
 }
 BENCHMARK(BM_ExtractWithLibraryReferences)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->Apply(benchsupport::ScaleSweep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The roots' definitions name the system library; open it before timing.
-  Norva::VelmarUtil::LoadSystemAssetLibrary();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunWithSystemLibrary(argc, argv); }
