@@ -196,9 +196,12 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       AssignUtf8(id, roots_[known].id);
       return true;
     }
-    std::string rootId = UniqueId(instance, [&](const std::string& candidate) { return !isRootId(candidate); });
+    std::size_t idHash = 0;  // of the candidate last tried, so of the id taken
+    std::string rootId = UniqueId(instance, [&](const std::string& candidate) {
+      idHash = std::hash<std::string>()(candidate);
+      return !isRootId(candidate, idHash);
+    });
     AssignUtf8(id, rootId);
-    const std::size_t idHash = std::hash<std::string>()(rootId);
     // Room first, so that taking the reference and recording it cannot be
     // parted by running out of memory.
     rootPositions_.Reserve(roots_.size() + 1);
@@ -254,10 +257,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     return id;
   }
 
-  bool isRootId(const std::string& id) const {
-    return rootIdPositions_.Find(std::hash<std::string>()(id), [&](std::size_t position) {
-             return roots_[position].id == id;
-           }) != hostindex::PositionIndex::kNone;
+  // Whether a root was given `id`, whose hash is `hash`.
+  bool isRootId(const std::string& id, std::size_t hash) const {
+    return rootIdPositions_.Find(hash, [&](std::size_t position) { return roots_[position].id == id; }) !=
+           hostindex::PositionIndex::kNone;
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
