@@ -312,7 +312,7 @@ MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   root.BeginObject();
   // Ordered by the ids as strings, so "10" comes before "2".
   std::sort(materialTexts.begin(), materialTexts.end(),
-            [](const WrittenMaterial& left, const WrittenMaterial& right) { return left.id < right.id; });
+            [](const WrittenMaterial& left, const WrittenMaterial& right) { return left.id.string() < right.id.string(); });
   for (const WrittenMaterial& material : materialTexts) {
     root.Key(material.id.string());
     root.Raw(material.text);

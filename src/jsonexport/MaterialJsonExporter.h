@@ -103,12 +103,13 @@ class MaterialJsonExporter {
   // that then fails is taken out again.
   std::unordered_map<const IAssetInstance*, PlatformUTF8String> materialIds;
   // Each finished material, in the order in which it was finished, its text
-  // in one allocation of its size; BuildDocument orders them by id.
+  // in one allocation of its size; BuildDocument orders them by id. A deque,
+  // so that adding one never copies the texts already there.
   struct WrittenMaterial {
     PlatformUTF8String id;
     std::string text;
   };
-  std::vector<WrittenMaterial> materialTexts;
+  std::deque<WrittenMaterial> materialTexts;
   std::int32_t nextMaterialId = 0;
   FileRecordTable fileRecords;
   std::vector<PlatformUTF8String> userAssets;
