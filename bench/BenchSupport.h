@@ -3,7 +3,9 @@
 // anything is timed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +14,13 @@
 namespace benchsupport {
 
 // N = 100, 1,000, 10,000 and 50,000; the first is the baseline of the rest.
+// With repetitions, the fastest of them is reported too ("_min"): on a
+// machine that others load, it is the one least disturbed by them.
 inline void ScaleSweep(benchmark::internal::Benchmark* benchmark) {
   for (int count : {100, 1000, 10000, 50000}) benchmark->Arg(count);
+  benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+  });
 }
 
 // The counter `name`: the time of one iteration divided by the `count`
