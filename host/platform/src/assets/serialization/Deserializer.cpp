@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,10 @@ struct Source {
   core::io::IDataStream* stream = nullptr;  // borrowed; outlives the deserializer
   std::uint64_t packedStart = 0;
   BlobIndex index;
-  std::map<std::string, std::uint32_t> assetById;
-  std::map<std::string, std::size_t> fileByUri;
+  // Hashed: a reader extracting every asset of a large blob looks up each id
+  // once, and an ordered map's walk over long, alike ids would grow with it.
+  std::unordered_map<std::string, std::uint32_t> assetById;
+  std::unordered_map<std::string, std::size_t> fileByUri;
 };
 
 std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
@@ -119,6 +122,8 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     auto source = std::make_unique<Source>();
     source->stream = stream;
     if (!readIndex(*source)) return false;
+    source->assetById.reserve(source->index.assets.size());
+    source->fileByUri.reserve(source->index.files.size());
     for (std::size_t i = 0; i < source->index.assets.size(); ++i) {
       source->assetById.emplace(source->index.assets[i].id, static_cast<std::uint32_t>(i));
     }
