@@ -110,6 +110,18 @@ TEST_F(LibraryTest, ClosingWithResultsOutstandingEndsThem) {
   EXPECT_EQ(before, LiveObjectCount());
 }
 
+TEST_F(LibraryTest, ListsItsAssetIdsInFileOrder) {
+  ASSERT_TRUE(library_) << error_;
+  ASSERT_EQ(2u, library_->getAssetCount());
+  UTF8String first, second, untouched("untouched");
+  EXPECT_TRUE(library_->getAssetId(0, first));
+  EXPECT_TRUE(library_->getAssetId(1, second));
+  EXPECT_FALSE(library_->getAssetId(2, untouched));
+  EXPECT_EQ("Oak", first.string());
+  EXPECT_EQ("OakMap", second.string());
+  EXPECT_EQ("untouched", untouched.string());
+}
+
 TEST_F(LibraryTest, InstantiatesOnlyItsOwnAssets) {
   ASSERT_TRUE(library_) << error_;
   InstancePtr oak = Instantiate(*library_, "Oak");

@@ -481,6 +481,50 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   EXPECT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("x")), 0));
 }
 
+// The ids of every read, each once in the order first read, and the sizes
+// of the packed files.
+TEST_F(MaterialWithTextures, ListsEachIdOnceAndThePackedFileSizes) {
+  SerializerPtr first(host::CreateSerializer(Packing(true)));
+  SerializerPtr second(host::CreateSerializer(Packing(false)));
+  UTF8String materialId, bumpId;
+  ASSERT_TRUE(first->addAsset(material.get(), materialId));
+  ASSERT_TRUE(second->addAsset(bump.get(), bumpId));
+  TestStream firstStream(Serialize(*first));
+  TestStream secondStream(Serialize(*second));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  EXPECT_EQ(deserializer->getAssetCount(), 0u);
+  ASSERT_TRUE(deserializer->read(&firstStream, nullptr));
+  ASSERT_TRUE(deserializer->read(&secondStream, nullptr));
+
+  std::vector<std::string> ids;
+  for (unsigned int i = 0; i < deserializer->getAssetCount(); ++i) {
+    UTF8String id;
+    ASSERT_TRUE(deserializer->getAssetId(i, id));
+    ids.push_back(id.string());
+  }
+  EXPECT_THAT(ids, ::testing::ElementsAre(materialId.string(), IdOf(diffuse.get()), bumpId.string()));
+  UTF8String untouched("untouched");
+  EXPECT_FALSE(deserializer->getAssetId(3, untouched));
+  EXPECT_EQ(untouched.string(), "untouched");
+
+  const struct {
+    const char* uri;
+    bool held;
+    std::uint64_t size;
+  } kFiles[] = {
+      {"zem:?asset=/oak_diffuse.png", true, 300000},
+      {"zem:?asset=/oak-bump.jpg", true, 1234},
+      {"zem:?asset=/OAK-BUMP.JPG", false, 7},
+      {"", false, 7},
+  };
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.uri);
+    std::uint64_t size = 7;
+    EXPECT_EQ(deserializer->getFileSize(UTF8String(file.uri), size), file.held);
+    EXPECT_EQ(size, file.size);
+  }
+}
+
 TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   SerializerPtr serializer(host::CreateSerializer(Packing(false)));
   UTF8String first, again, other;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -138,7 +139,9 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     source->stream = stream;
     if (!readIndex(*source)) return false;
     for (std::size_t i = 0; i < source->index.assets.size(); ++i) {
-      source->assetById.emplace(source->index.assets[i].id, static_cast<std::uint32_t>(i));
+      const std::string& id = source->index.assets[i].id;
+      source->assetById.emplace(id, static_cast<std::uint32_t>(i));
+      if (knownIds_.insert(id).second) ids_.push_back(id);
     }
     for (std::size_t i = 0; i < source->index.files.size(); ++i) source->fileByUri.emplace(source->index.files[i].uri, i);
     sources_.push_back(std::move(source));
@@ -165,6 +168,25 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
       fs::path target;
       if (!extract(**source, (*source)->index.files[found->second], folder.toUtf8(), target)) return false;
       AssignUtf8(path, target.u8string());
+      return true;
+    }
+    return false;
+  }
+
+  unsigned int getAssetCount() const override { return static_cast<unsigned int>(ids_.size()); }
+
+  bool getAssetId(unsigned int index, IString& id) const override {
+    if (index >= ids_.size()) return false;
+    AssignUtf8(id, ids_[index]);
+    return true;
+  }
+
+  bool getFileSize(const IString& uri, std::uint64_t& size) const override {
+    const std::string uriText = uri.toUtf8();
+    for (auto source = sources_.rbegin(); source != sources_.rend(); ++source) {
+      auto found = (*source)->fileByUri.find(uriText);
+      if (found == (*source)->fileByUri.end()) continue;
+      size = (*source)->index.files[found->second].length;
       return true;
     }
     return false;
@@ -294,6 +316,9 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   }
 
   std::vector<std::unique_ptr<Source>> sources_;
+  // Every id read, once, in the order first read.
+  std::vector<std::string> ids_;
+  std::set<std::string> knownIds_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
 };
 
