@@ -1,6 +1,7 @@
 #include "norva/VelmarAssetReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,6 +23,13 @@ using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:
+  // A new instance of the id as the deserializer builds it; empty for an
+  // empty or unknown id and without a deserializer.
+  InstancePtr Fetch(const UTF8String& id) const {
+    if (id.IsEmpty() || deserializer == nullptr) return InstancePtr();
+    return InstancePtr(deserializer->getAsset(ToPlatformText(id)));
+  }
+
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
   // `path` holds the instances being walked, so that a connection cycle ends.
@@ -148,9 +156,7 @@ bool VelmarAssetReader::Read(unsigned int size, unsigned char* bytes) {
 bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
   const PlatformWideString folder(state_->extractionFolder.Value());
   for (unsigned int i = 0; i < ids.Size(); ++i) {
-    const UTF8String id = ids.At(i);
-    if (id.IsEmpty() || state_->deserializer == nullptr) continue;
-    InstancePtr instance(state_->deserializer->getAsset(ToPlatformText(id)));
+    InstancePtr instance = state_->Fetch(ids.At(i));
     if (!instance) continue;
     if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
       instance->resolveReferences(state_->libraryRequest.get());
@@ -162,6 +168,35 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
     instances.Add(instance.get());
     instance.release();
   }
+  return true;
+}
+
+bool VelmarAssetReader::AssetIds(IdSet& ids) const {
+  if (state_->deserializer == nullptr) return false;
+  const unsigned int count = state_->deserializer->getAssetCount();
+  for (unsigned int i = 0; i < count; ++i) {
+    PlatformUTF8String id;
+    if (state_->deserializer->getAssetId(i, id)) ids.AddWithUniquenessCheck(FromPlatformText(id));
+  }
+  return true;
+}
+
+bool VelmarAssetReader::GetAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
+  for (unsigned int i = 0; i < ids.Size(); ++i) {
+    InstancePtr instance = state_->Fetch(ids.At(i));
+    if (!instance) continue;
+    // The reference passes to the caller with the set entry.
+    instances.Add(instance.get());
+    instance.release();
+  }
+  return true;
+}
+
+bool VelmarAssetReader::PackedFileSize(const UTF8String& uri, unsigned long long& size) const {
+  if (state_->deserializer == nullptr || uri.IsEmpty()) return false;
+  std::uint64_t length = 0;
+  if (!state_->deserializer->getFileSize(ToPlatformText(uri), length)) return false;
+  size = length;
   return true;
 }
 

@@ -222,6 +222,38 @@ TEST_F(RoundTripTest, ThroughABlob) {
   CheckExtracted(reader);
 }
 
+// Without extracting, the blob still tells what it holds: every asset id,
+// connected ones too, and the size of each packed file its URIs name.
+TEST_F(RoundTripTest, TheBlobListsItsIdsAndPackedFilesWithoutExtracting) {
+  std::vector<unsigned char> blob = WriteBlob();
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.file("never")));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
+  ASSERT_EQ(3u, ids.Size());
+  EXPECT_EQ(materialId, ids.At(0).Value());
+
+  VelmarAssetInstanceSet set;
+  ASSERT_TRUE(reader.GetAssets(ids, set));
+  ASSERT_EQ(3u, set.Size());
+  std::vector<Owned> read;
+  for (unsigned int i = 0; i < set.Size(); ++i) read.emplace_back(set.At(i));
+  const struct {
+    unsigned int index;
+    const char* uri;
+    std::size_t size;
+  } kTextures[] = {{1, "zem:?asset=/wood_grain.png", 70000}, {2, "zem:?asset=/bump.jpg", 3000}};
+  for (const auto& texture : kTextures) {
+    SCOPED_TRACE(texture.uri);
+    EXPECT_EQ(texture.uri, UriOf(read[texture.index].get()));
+    unsigned long long size = 0;
+    EXPECT_TRUE(reader.PackedFileSize(texture.uri, size));
+    EXPECT_EQ(texture.size, size);
+  }
+  EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  EXPECT_FALSE(boost::filesystem::exists(extractTo.path() / "never"));
+}
+
 TEST_F(RoundTripTest, ThroughAFile) {
   const std::string path = source.file("material.cvab");
   {
