@@ -1,0 +1,90 @@
+#include "norva/VelmarAssetLibrary.h"
+
+#include <memory>
+
+#include "access/AssetLibraryManagerHandle.h"
+#include "access/InstantiateAsset.h"
+#include "access/NativePath.h"
+#include "access/PlatformText.h"
+
+namespace Norva {
+
+namespace assets = corvane::platform::assets;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
+using PlatformWideString = corvane::platform::core::string::WideString;
+
+class VelmarAssetLibraryState {
+ public:
+  assets::IAssetLibrary* library = nullptr;  // one open, closed by the destructor
+  VelmarAssetLibraryError error;
+};
+
+namespace {
+
+// The folder that holds the library file: the path itself unless it names
+// the file.
+UTF16String LibraryFolder(const UTF16String& path) {
+  const boost::filesystem::path given = ToNativePath(path);
+  boost::system::error_code ignored;
+  if (boost::filesystem::is_regular_file(given, ignored)) return FromNativePath(given.parent_path());
+  return path;
+}
+
+VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
+  std::unique_ptr<VelmarAssetLibraryState> state(new VelmarAssetLibraryState);
+  AssetLibraryManagerHandle handle;
+  if (handle.manager == nullptr) {
+    state->error.file = UTF8String(path);
+    state->error.message = "no asset library manager is available";
+    return state.release();
+  }
+  state->library = handle.manager->openLibrary(PlatformWideString(path.Value()));
+  if (state->library == nullptr) {
+    state->error.file = UTF8String(path);
+    state->error.message = "the asset library manager cannot open it as a library";
+    return state.release();
+  }
+  if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
+    settings->addTextureFolder(PlatformWideString(LibraryFolder(path).Value()));
+  }
+  return state.release();
+}
+
+}  // namespace
+
+VelmarAssetLibrary::VelmarAssetLibrary(const UTF16String& path) : state_(OpenLibrary(path)) {}
+
+VelmarAssetLibrary::~VelmarAssetLibrary() {
+  if (state_->library != nullptr) {
+    AssetLibraryManagerHandle handle;
+    if (handle.manager != nullptr) handle.manager->closeLibrary(state_->library);
+  }
+  delete state_;
+}
+
+bool VelmarAssetLibrary::IsOpen() const { return state_->library != nullptr; }
+
+VelmarAssetLibraryError VelmarAssetLibrary::Error() const { return state_->error; }
+
+UTF8String VelmarAssetLibrary::Identifier() const {
+  PlatformUTF8String identifier;
+  if (state_->library == nullptr || !state_->library->getIdentifier(identifier)) return UTF8String();
+  return FromPlatformText(identifier);
+}
+
+bool VelmarAssetLibrary::AssetIds(IdSet& ids) const {
+  if (state_->library == nullptr) return false;
+  const unsigned int count = state_->library->getAssetCount();
+  for (unsigned int i = 0; i < count; ++i) {
+    PlatformUTF8String id;
+    if (state_->library->getAssetId(i, id)) ids.AddWithUniquenessCheck(FromPlatformText(id));
+  }
+  return true;
+}
+
+assets::IAssetInstance* VelmarAssetLibrary::Instantiate(const UTF8String& id) const {
+  if (id.IsEmpty()) return nullptr;
+  return InstantiateAsset(state_->library, ToPlatformText(id));
+}
+
+}  // namespace Norva
