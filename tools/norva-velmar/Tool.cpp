@@ -92,6 +92,19 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
   for (CLI::App* verb : {inspect, pack, unpack, exportJson, check}) verb->footer(app.get_footer());
 
+  // Without this, a mistyped verb would only hear that a verb is required.
+  if (!arguments.empty() && !arguments.front().empty() && arguments.front().front() != '-') {
+    const auto verbs = app.get_subcommands([](const CLI::App*) { return true; });
+    const bool known = std::any_of(verbs.begin(), verbs.end(),
+                                   [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
+    if (!known) {
+      err << kName << ": \"" << arguments.front()
+          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json and check\n"
+          << "Run '" << kName << " --help' for more information.\n";
+      return kExitUsage;
+    }
+  }
+
   try {
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     app.parse(reversed);
