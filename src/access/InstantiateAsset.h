@@ -2,7 +2,7 @@
 // the system library's lookups and by libraries that callers open.
 #pragma once
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 
 namespace Norva {

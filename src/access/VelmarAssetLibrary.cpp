@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "access/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
 #include "access/InstantiateAsset.h"
 #include "access/NativePath.h"
-#include "access/PlatformText.h"
+#include "assetapi/PlatformText.h"
 
 namespace Norva {
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "access/PlatformText.h"
+#include "assetapi/PlatformText.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "norva/VelmarUtil.h"
 

@@ -1,6 +1,6 @@
 // The exported entry of the material JSON export from a render style.
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "norva/CommonToVelmar.h"
 #include "norva/VelmarUtil.h"
 
