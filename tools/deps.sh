@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libboost-system-dev
-          libcjson-dev libgtest-dev libgmock-dev libbenchmark-dev locales)
+          libcjson-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev locales)
 
 missing=()
 for p in "${packages[@]}"; do
