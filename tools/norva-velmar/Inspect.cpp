@@ -5,8 +5,8 @@
 
 namespace velmar {
 
-void Inspect(const Context& context, const fs::path& path, const fs::path& libraryFolder, bool json) {
-  std::unique_ptr<Source> source = OpenBlobOrLibrary(path, libraryFolder);
+void Inspect(const Context& context, const fs::path& path, bool json) {
+  std::unique_ptr<Source> source = OpenBlobOrLibrary(path);
   const std::vector<std::string> ids = source->Ids();
   std::vector<AssetDescription> assets;
   assets.reserve(ids.size());

@@ -63,7 +63,6 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                                                     "properties, connections and files");
   inspect->add_option("PATH", options.path, "A blob file or a library folder")->required();
   inspect->add_flag("--json", options.json, "Write a JSON document instead of text");
-  AddLibrary(*inspect, options);
 
   CLI::App* pack = app.add_subcommand("pack", "Write assets of a library, and all they connect to, into a blob "
                                               "file with their texture files packed");
@@ -120,7 +119,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     const fs::path library = PathFromUtf8(options.library);
     int code = kExitSuccess;
     if (inspect->parsed()) {
-      Inspect(context, path, library, options.json);
+      Inspect(context, path, options.json);
     } else if (pack->parsed()) {
       Pack(context, path, options.assets, output, options.force);
     } else if (unpack->parsed()) {

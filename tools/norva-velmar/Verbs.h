@@ -19,7 +19,7 @@ struct Context {
   bool errIsTerminal;
 };
 
-void Inspect(const Context& context, const fs::path& path, const fs::path& libraryFolder, bool json);
+void Inspect(const Context& context, const fs::path& path, bool json);
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& ids, const fs::path& file,
           bool force);
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
