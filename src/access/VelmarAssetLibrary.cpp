@@ -2,16 +2,15 @@
 
 #include <memory>
 
-#include "assetapi/AssetLibraryManagerHandle.h"
-#include "access/InstantiateAsset.h"
 #include "access/NativePath.h"
+#include "assetapi/AssetIds.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/InstantiateAsset.h"
 #include "assetapi/PlatformText.h"
 
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetLibraryState {
  public:
@@ -74,11 +73,7 @@ UTF8String VelmarAssetLibrary::Identifier() const {
 
 bool VelmarAssetLibrary::AssetIds(IdSet& ids) const {
   if (state_->library == nullptr) return false;
-  const unsigned int count = state_->library->getAssetCount();
-  for (unsigned int i = 0; i < count; ++i) {
-    PlatformUTF8String id;
-    if (state_->library->getAssetId(i, id)) ids.AddWithUniquenessCheck(FromPlatformText(id));
-  }
+  AppendAssetIds(*state_->library, ids);
   return true;
 }
 

@@ -2,8 +2,8 @@
 // an instance's generic instance, and the system library itself.
 #include "norva/VelmarUtil.h"
 
-#include "access/InstantiateAsset.h"
 #include "access/SystemLibraryHolder.h"
+#include "assetapi/InstantiateAsset.h"
 
 namespace Norva {
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "assetapi/AssetIds.h"
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
@@ -174,11 +175,7 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
 
 bool VelmarAssetReader::AssetIds(IdSet& ids) const {
   if (state_->deserializer == nullptr) return false;
-  const unsigned int count = state_->deserializer->getAssetCount();
-  for (unsigned int i = 0; i < count; ++i) {
-    PlatformUTF8String id;
-    if (state_->deserializer->getAssetId(i, id)) ids.AddWithUniquenessCheck(FromPlatformText(id));
-  }
+  AppendAssetIds(*state_->deserializer, ids);
   return true;
 }
 

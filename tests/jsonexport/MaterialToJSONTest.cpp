@@ -23,15 +23,6 @@ using ::testing::NiceMock;
 using ::testing::Return;
 using ManagerOverride = assets::testing::ScopedManagerOverride;
 
-// full path, uri, absolute flag
-using Reference = std::tuple<std::string, std::string, bool>;
-
-std::vector<Reference> References(const std::vector<FileReference>& files) {
-  std::vector<Reference> references;
-  for (const FileReference& file : files) references.emplace_back(file.fullPath.Value(), file.uri.Value(), file.isAbsolute);
-  return references;
-}
-
 class NoTextures : public IMaterialTextureIdToIAssetInstanceMap {
  public:
   assets::IAssetInstance* Lookup(const UTF8String&) const override { return nullptr; }

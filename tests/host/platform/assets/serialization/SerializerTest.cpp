@@ -460,6 +460,8 @@ TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstance) {
   EXPECT_EQ(deserializer->getAsset(UTF8String("")), nullptr);
 }
 
+// Both reads answer; their ids are listed each once, in the order first
+// read, and the packed files' sizes come from the read that holds them.
 TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   SerializerPtr first(host::CreateSerializer(Packing(true)));
   SerializerPtr second(host::CreateSerializer(Packing(false)));
@@ -470,6 +472,7 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   TestStream secondStream(Serialize(*second));
   TestStream garbage(std::string("not a blob at all"));
   DeserializerPtr deserializer(host::CreateDeserializer());
+  EXPECT_EQ(deserializer->getAssetCount(), 0u);
   ASSERT_TRUE(deserializer->read(&firstStream, nullptr));
   EXPECT_FALSE(deserializer->read(&garbage, nullptr));
   ASSERT_TRUE(deserializer->read(&secondStream, nullptr));
@@ -479,22 +482,6 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   EXPECT_NE(b, nullptr);
   UTF8String path;
   EXPECT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("x")), 0));
-}
-
-// The ids of every read, each once in the order first read, and the sizes
-// of the packed files.
-TEST_F(MaterialWithTextures, ListsEachIdOnceAndThePackedFileSizes) {
-  SerializerPtr first(host::CreateSerializer(Packing(true)));
-  SerializerPtr second(host::CreateSerializer(Packing(false)));
-  UTF8String materialId, bumpId;
-  ASSERT_TRUE(first->addAsset(material.get(), materialId));
-  ASSERT_TRUE(second->addAsset(bump.get(), bumpId));
-  TestStream firstStream(Serialize(*first));
-  TestStream secondStream(Serialize(*second));
-  DeserializerPtr deserializer(host::CreateDeserializer());
-  EXPECT_EQ(deserializer->getAssetCount(), 0u);
-  ASSERT_TRUE(deserializer->read(&firstStream, nullptr));
-  ASSERT_TRUE(deserializer->read(&secondStream, nullptr));
 
   std::vector<std::string> ids;
   for (unsigned int i = 0; i < deserializer->getAssetCount(); ++i) {
