@@ -39,8 +39,9 @@ bool Exists(const fs::path& path) {
 void Place(const fs::path& source, const fs::path& target, bool replace) {
   std::error_code error;
   if (replace) {
+    // A link of that name has no bits worth keeping: it is replaced itself.
     std::error_code statusError;
-    const fs::file_status old = fs::status(target, statusError);
+    const fs::file_status old = fs::symlink_status(target, statusError);
     if (!statusError && fs::is_regular_file(old)) fs::permissions(source, old.permissions(), error);
     error.clear();
     fs::rename(source, target, error);
@@ -49,7 +50,7 @@ void Place(const fs::path& source, const fs::path& target, bool replace) {
   }
   fs::create_hard_link(source, target, error);
   if (!error) {
-    fs::remove(source, error);
+    fs::remove(source, error);  // a name left behind here is only a second name of the file
     return;
   }
   if (error == std::errc::file_exists || Exists(target)) Fail(target, "already exists; give --force to replace it");
@@ -58,7 +59,8 @@ void Place(const fs::path& source, const fs::path& target, bool replace) {
   if (error) Fail(target, "cannot be written", error);
 }
 
-// Removes the temporary file unless it was placed.
+// A fresh name beside the target, gone when the object ends: renamed away,
+// or removed (a failed write, or the second name a hard link left).
 class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target)
@@ -66,17 +68,15 @@ class TemporaryFile {
                                                   ".tmp")) {}
   ~TemporaryFile() {
     std::error_code ignored;
-    if (!placed_) fs::remove(path_, ignored);
+    fs::remove(path_, ignored);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   const fs::path& path() const { return path_; }
-  void MarkPlaced() { placed_ = true; }
 
  private:
   fs::path path_;
-  bool placed_ = false;
 };
 
 }  // namespace
@@ -98,7 +98,6 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool re
     if (!out) Fail(target, "cannot be written (the device may be full)");
   }
   Place(temporary.path(), target, replace);
-  temporary.MarkPlaced();
 }
 
 void MoveFileInto(const fs::path& source, const fs::path& target, bool replace) {
