@@ -2,22 +2,107 @@
 
 #include <algorithm>
 
-#include <boost/process.hpp>
-
 #include "support/TempDir.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
 
 namespace tooltest {
 
-namespace bp = boost::process;
 namespace fs = boost::filesystem;
+
+namespace {
+
+#if defined(_WIN32)
+// One argument as the C runtime of the child splits the command line again:
+// quotes around it, a quote escaped, and the backslashes before a quote (or
+// the closing one) doubled.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err) {
+  std::wstring command = Quoted(fs::path(NORVA_VELMAR_TOOL).wstring());
+  for (const std::string& argument : arguments) command += L" " + Quoted(fs::path(argument).wstring());
+  HANDLE in = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE error = Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  int code = -1;
+  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(process.hProcess, &exitCode)) code = static_cast<int>(exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  for (HANDLE handle : {in, output, error}) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  return code;
+}
+#else
+// The exit code, or -1 when the tool did not exit by itself (a crash).
+int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err) {
+  std::vector<std::string> words{NORVA_VELMAR_TOOL};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+}  // namespace
 
 Outcome RunTool(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
   testsupport::TempDir streams;
   const fs::path out = stdoutPath.empty() ? streams.path() / "stdout" : fs::path(stdoutPath);
   const fs::path err = streams.path() / "stderr";
   Outcome run;
-  run.code = bp::system(fs::path(NORVA_VELMAR_TOOL), bp::args(arguments), bp::std_in < bp::null, bp::std_out > out,
-                        bp::std_err > err);
+  run.code = Spawn(arguments, out, err);
   if (stdoutPath.empty()) run.out = testsupport::ReadFile(out.string());
   run.err = testsupport::ReadFile(err.string());
   return run;

@@ -1,5 +1,7 @@
 // Runs the built norva-velmar as a process, with stdin empty and stdout and
-// stderr caught in files, and answers what it left behind.
+// stderr caught in files, and answers what it left behind. The process is
+// started through the system's own call (posix_spawn, CreateProcessW), the
+// one place here that differs between systems.
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 namespace tooltest {
 
 struct Outcome {
-  int code = -1;
+  int code = -1;  // -1 when the tool did not exit by itself
   std::string out;
   std::string err;
 };

@@ -389,50 +389,56 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   EXPECT_EQ("norva-velmar: \"" + Native(At("nowhere")) + "\": no such file or folder\n", missing.err);
 }
 
-#if defined(__linux__)
 // The tests run as root, for whom permission bits do not stop a write; the
-// immutable attribute does, where the file system has it.
+// immutable attribute does, where the file system has it. Windows has
+// neither for folders.
 class ReadOnlyFolder {
  public:
   explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
     fs::create_directories(folder);
+#if defined(__linux__)
     if (::geteuid() != 0) {
       fs::permissions(folder, fs::owner_read | fs::owner_exe);
-      readOnly_ = true;
+      permissions_ = readOnly_ = true;
       return;
     }
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    if (descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      immutable_ = readOnly_ = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (descriptor >= 0) ::close(descriptor);
+    immutable_ = readOnly_ = SetImmutable(true);
+#endif
   }
   ~ReadOnlyFolder() {
-    if (immutable_) {
-      const int descriptor = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-      int flags = 0;
-      if (descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
-      }
-      if (descriptor >= 0) ::close(descriptor);
-    } else if (readOnly_) {
-      fs::permissions(folder_, fs::owner_all);
-    }
+#if defined(__linux__)
+    if (immutable_) SetImmutable(false);
+    if (permissions_) fs::permissions(folder_, fs::owner_all);
+#endif
   }
   bool readOnly() const { return readOnly_; }
 
  private:
+#if defined(__linux__)
+  bool SetImmutable(bool on) const {
+    const int descriptor = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(descriptor);
+    return done;
+  }
+#endif
+
   fs::path folder_;
   bool readOnly_ = false;
   bool immutable_ = false;
+  bool permissions_ = false;
 };
 
 TEST_F(Workspace, AReadOnlyOutputFolderFailsAndKeepsNothing) {
   ReadOnlyFolder folder(At("locked"));
-  if (!folder.readOnly()) GTEST_SKIP() << "running as root on a file system without the immutable attribute";
+  if (!folder.readOnly()) {
+    GTEST_SKIP() << "no way to make a folder read-only here: running as root on a file system without the "
+                    "immutable attribute, or not on Linux";
+  }
   const std::vector<std::vector<std::string>> kRuns = {
       {"pack", Native(SampleLibrary()), "-o", Native(At("locked/out.blob"))},
       {"unpack", Native(ToolData("sample.blob")), "-o", Native(At("locked"))},
@@ -449,6 +455,7 @@ TEST_F(Workspace, AReadOnlyOutputFolderFailsAndKeepsNothing) {
   }
 }
 
+#if defined(__linux__)
 TEST_F(Workspace, AnOutputThatCannotBeWrittenFailsTheRun) {
   const Outcome run = RunTool({"inspect", Native(SampleLibrary())}, "/dev/full");
   EXPECT_EQ(1, run.code);
