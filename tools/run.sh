@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The main job: install what is missing, build the tool with the release
-# preset and run it end to end on the sample library (samples/library):
-# check it, pack it into a blob, unpack the blob into a fresh folder and
-# export its materials to JSON. The outputs go to build/sample-run/, made
-# anew on every run; the last lines say where they are.
+# The main job: install what is missing, build the libraries and the tool as
+# they are installed (no tests, so neither GoogleTest nor Google Benchmark is
+# needed) and run the tool end to end on the sample library
+# (samples/library): check it, pack it into a blob, unpack the blob into a
+# fresh folder and export its materials to JSON. The outputs go to
+# build/sample-run/, made anew on every run; the last lines say where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target norva-velmar
-tool=./build/release/tools/norva-velmar
+cmake --preset package >/dev/null
+cmake --build --preset package --target norva-velmar
+tool=./build/package/tools/norva-velmar
 sample=samples/library
 out=build/sample-run
 rm -rf "$out"

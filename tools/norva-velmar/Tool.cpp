@@ -10,10 +10,7 @@
 #include "Failure.h"
 #include "Paths.h"
 #include "Verbs.h"
-
-#ifndef NORVA_VELMAR_VERSION
-#error "NORVA_VELMAR_VERSION must name the project version"
-#endif
+#include "norva/Version.h"
 
 namespace velmar {
 
@@ -50,7 +47,8 @@ void AddLibrary(CLI::App& verb, Options& options) {
 
 int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   CLI::App app("Inspects, packs, unpacks, checks and exports asset libraries and blobs.", kName);
-  app.set_version_flag("--version", std::string(kName) + " " + NORVA_VELMAR_VERSION);
+  // The version of the library actually loaded, which the tool's own is.
+  app.set_version_flag("--version", std::string(kName) + " " + Norva::LibraryVersion::String());
   app.require_subcommand(1);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string(kName) + ": " + error.what() + "\nRun '" + kName + " --help' for more information.\n";

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/LibraryFile.h"
+#include "assets/LibraryPaths.h"
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
+#include "core/LibraryLocation.h"
 
+// The build gives both: the content of the source tree, absolute, and the
+// place of the installed content relative to the installed library's folder.
 #ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
+#endif
+#ifndef CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY
+#define CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY ""
 #endif
 
 namespace corvane {
@@ -20,7 +28,37 @@ ManagerOverride& CurrentManagerOverride() {
   return current;
 }
 
-std::string DefaultSystemLibraryDirectory() { return CORVANE_SYSTEM_LIBRARY_DIRECTORY; }
+std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
+                                         const std::string& installedContent, const std::string& buildTreeContent) {
+  namespace fs = std::filesystem;
+  if (libraryFolder.empty() || installedContent.empty()) return buildTreeContent;
+  try {
+    const fs::path content = libraryFolder / PathFromUtf8(installedContent);
+    std::error_code error;
+    if (!fs::is_regular_file(content / kLibraryFileName, error)) return buildTreeContent;
+    // Canonical, not merely lexically normal: with the library folder behind
+    // a link, "lib/../share" is where the link leads, which is where the file
+    // was just found.
+    const fs::path canonical = fs::canonical(content, error);
+    std::string directory = Utf8FromPath(error ? content : canonical);
+    if (directory.back() != '/' && directory.back() != '\\') {
+      directory += static_cast<char>(fs::path::preferred_separator);
+    }
+    return directory;
+  } catch (const std::exception&) {
+    // A path the platform cannot spell (invalid UTF-8 on Windows): as if
+    // the content were not there.
+    return buildTreeContent;
+  }
+}
+
+std::string DefaultSystemLibraryDirectory() {
+  // The library does not move while it is loaded, so the answer is kept.
+  static const std::string directory =
+      ChooseSystemLibraryDirectory(core::host::PlatformLibraryFile().parent_path(),
+                                   CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY, CORVANE_SYSTEM_LIBRARY_DIRECTORY);
+  return directory;
+}
 
 Manager::Manager() = default;
 
