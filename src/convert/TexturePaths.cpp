@@ -7,6 +7,7 @@
 
 #include "access/NativePath.h"
 #include "norvacore/Utilities.h"
+#include "streams/FileReplacement.h"
 
 namespace Norva {
 

@@ -1,6 +1,7 @@
 #include "support/TempDir.h"
 
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 namespace testsupport {
@@ -28,6 +29,16 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> EntryNames(const boost::filesystem::path& folder) {
+  std::vector<std::string> names;
+  boost::system::error_code error;
+  for (boost::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -27,5 +28,9 @@ class TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The names of the entries directly inside a folder, sorted; so that a test
+// can see that nothing but the expected files was left there.
+std::vector<std::string> EntryNames(const boost::filesystem::path& folder);
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,7 +57,8 @@ TEST(SafeName, AnyOtherIdGetsAPlainDistinctName) {
     for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     EXPECT_TRUE(names.insert(lower).second) << "met again: " << name;
   }
-  EXPECT_THAT(velmar::SafeName("Oak Floor"), ::testing::MatchesRegex("Oak_Floor~[0-9a-f]{16}"));
+  const std::string readable = velmar::SafeName("Oak Floor");
+  EXPECT_TRUE(std::regex_match(readable, std::regex("Oak_Floor~[0-9a-f]{16}"))) << readable;
 }
 
 TEST(NameBook, ANameMetAgainInARunGetsANumber) {

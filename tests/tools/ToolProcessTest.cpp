@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,15 +43,17 @@ using Owned = testsupport::Owned<corvane::platform::assets::IAssetInstance>;
 
 std::string Native(const fs::path& path) { return path.string(); }
 
-// Every "asset "<id>"" line without its id: blob ids are the writer's to give.
-std::string WithoutAssetIds(const std::string& text) {
+// The text without what the writer of a blob gives anew each time: the id on
+// every "asset" line and the blob's own part of each packed URI.
+std::string WithoutWritersParts(const std::string& text) {
   std::string out;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    out += (line.rfind("asset \"", 0) == 0 ? std::string("asset") : line) + "\n";
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("asset \"", 0) == 0) line = "asset";
+    out += std::regex_replace(line, std::regex("zem:\\?asset=/[0-9a-f]{16}/"), "zem:?asset=/") + "\n";
     start = end + 1;
   }
   return out;
@@ -255,17 +258,22 @@ TEST_F(Workspace, PackAndUnpackGiveBackTheLibrarysImages) {
   EXPECT_EQ("", pack.err);
 
   const Outcome inspect = RunTool({"inspect", Native(At("sample.blob"))});
-  EXPECT_EQ(WithoutAssetIds(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutAssetIds(inspect.out));
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
 
   const Outcome unpack = RunTool({"unpack", Native(At("sample.blob")), "-o", Native(At("out/images"))});
   ASSERT_EQ(0, unpack.code) << unpack.err;
-  EXPECT_EQ(Native(At("out/images/brick-bump.png")) + "\n" + Native(At("out/images/brick-color.png")) + "\n",
-            unpack.out);
   EXPECT_EQ("", unpack.err);
-  EXPECT_THAT(Listing(At("out/images")), ElementsAre("brick-bump.png", "brick-color.png"));
-  for (const char* image : {"brick-bump.png", "brick-color.png"}) {
-    EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / image)), ReadFile(Native(At("out/images") / image)))
-        << image;
+  // The host names each file after its URI; the URIs of this blob carry a
+  // part of its own, which the names may carry too.
+  const std::vector<std::string> names = Listing(At("out/images"));
+  ASSERT_EQ(2u, names.size());
+  EXPECT_EQ(Native(At("out/images") / names[0]) + "\n" + Native(At("out/images") / names[1]) + "\n", unpack.out);
+  const char* const kImages[] = {"brick-bump", "brick-color"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kImages[i]);
+    EXPECT_TRUE(std::regex_match(names[i], std::regex(std::string(kImages[i]) + "(~[0-9a-f]+)?\\.png"))) << names[i];
+    EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / (std::string(kImages[i]) + ".png"))),
+              ReadFile(Native(At("out/images") / names[i])));
   }
   EXPECT_THAT(Listing(dir_.path()), ElementsAre("out/", "sample.blob"));
 }
