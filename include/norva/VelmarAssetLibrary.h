@@ -50,8 +50,9 @@ class NORVA_API VelmarAssetLibrary {
 
   // True when the library is open.
   bool IsOpen() const;
-  // Why it is not open; a default error (empty texts, line and column 0)
-  // while it is.
+  // Why it is not open, as the asset library manager tells it (with a
+  // message of its own when the manager keeps no reasons); a default error
+  // (empty texts, line and column 0) while it is.
   VelmarAssetLibraryError Error() const;
   // The library's identifier; empty when it is not open.
   UTF8String Identifier() const;

@@ -20,13 +20,18 @@ class VelmarAssetLibraryState {
 
 namespace {
 
-// The folder that holds the library file: the path itself unless it names
-// the file.
+// The folder that holds the library file (the path itself unless it names
+// the file), made absolute: the paths resolved through it must still lead to
+// the files after the working directory changed.
 UTF16String LibraryFolder(const UTF16String& path) {
-  const boost::filesystem::path given = ToNativePath(path);
-  boost::system::error_code ignored;
-  if (boost::filesystem::is_regular_file(given, ignored)) return FromNativePath(given.parent_path());
-  return path;
+  boost::system::error_code error;
+  boost::filesystem::path folder = ToNativePath(path);
+  if (boost::filesystem::is_regular_file(folder, error)) folder = folder.parent_path();
+  try {
+    return FromNativePath(boost::filesystem::absolute(folder).lexically_normal());
+  } catch (const boost::filesystem::filesystem_error&) {
+    return FromNativePath(folder);  // no working directory to start from
+  }
 }
 
 VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
@@ -39,8 +44,17 @@ VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
   }
   state->library = handle.manager->openLibrary(PlatformWideString(path.Value()));
   if (state->library == nullptr) {
-    state->error.file = UTF8String(path);
-    state->error.message = "the asset library manager cannot open it as a library";
+    corvane::platform::assets::LibraryError reason;
+    if (handle.manager->getLastLibraryError(reason)) {
+      state->error.file = FromPlatformText(reason.file);
+      state->error.line = reason.line;
+      state->error.column = reason.column;
+      state->error.message = FromPlatformText(reason.message);
+    } else {
+      // A manager that keeps no reasons.
+      state->error.file = UTF8String(path);
+      state->error.message = "the asset library manager cannot open it as a library";
+    }
     return state.release();
   }
   if (assets::ManagerSettings* settings = handle.manager->getSettings()) {

@@ -79,16 +79,32 @@ TEST_F(AssetLibraryTest, ListsAndInstantiatesItsAssets) {
   }
 }
 
-TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndAnswersNothing) {
+// The place and cause are the manager's, passed on whole.
+TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) {
   folder_.write("broken/library.json", "{\"identifier\": ");
   folder_.write("empty/readme.txt", "no library here");
-  for (const char* path : {"missing", "empty", "broken", ""}) {
-    SCOPED_TRACE(path);
-    const std::string given = *path != '\0' ? folder_.file(path) : std::string();
-    VelmarAssetLibrary library(PathOf(given));
+  const std::string root = folder_.path().string();
+  const struct {
+    std::string path;
+    std::string file;
+    unsigned int line;
+    unsigned int column;
+    const char* message;
+  } kCases[] = {
+      {folder_.file("missing"), root + "/missing", 0, 0, "there is no file or folder of this name"},
+      {folder_.file("empty"), root + "/empty", 0, 0, "the folder holds no library.json"},
+      {folder_.file("broken"), root + "/broken/library.json", 1, 16, "the file ends inside the JSON document"},
+      {std::string(), std::string(), 0, 0, "no library path was given"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    VelmarAssetLibrary library(PathOf(c.path));
     EXPECT_FALSE(library.IsOpen());
-    EXPECT_EQ(given, library.Error().file.Value());
-    EXPECT_FALSE(library.Error().message.IsEmpty());
+    const Norva::VelmarAssetLibraryError error = library.Error();
+    EXPECT_EQ(c.file, error.file.Value());
+    EXPECT_EQ(c.line, error.line);
+    EXPECT_EQ(c.column, error.column);
+    EXPECT_STREQ(c.message, error.message.Value());
     EXPECT_TRUE(library.Identifier().IsEmpty());
     IdSet ids;
     EXPECT_FALSE(library.AssetIds(ids));
@@ -98,15 +114,23 @@ TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndAnswersNothing) {
 }
 
 // Relative file paths of the library's assets resolve through the manager's
-// settings once the library was opened.
+// settings once the library was opened, to absolute paths even when the
+// library was named relative to the working directory.
 TEST_F(AssetLibraryTest, OpeningMakesItsRelativeFilePathsResolve) {
   assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
   ASSERT_NE(nullptr, manager);
   PlatformUTF8String found;
   EXPECT_FALSE(manager->getSettings()->resolveFilePath(PlatformUTF8String("wood-maps/oak.png"), found));
-  VelmarAssetLibrary library(PathOf(folder_.file("woods")));
-  ASSERT_TRUE(library.IsOpen());
-  ASSERT_TRUE(manager->getSettings()->resolveFilePath(PlatformUTF8String("wood-maps/oak.png"), found));
+  const boost::filesystem::path before = boost::filesystem::current_path();
+  boost::filesystem::current_path(folder_.path());
+  {
+    VelmarAssetLibrary library(PathOf("woods"));
+    boost::filesystem::current_path(before);
+    ASSERT_TRUE(library.IsOpen());
+    ASSERT_TRUE(manager->getSettings()->resolveFilePath(PlatformUTF8String("wood-maps/oak.png"), found));
+  }
+  EXPECT_TRUE(boost::filesystem::path(found.string()).is_absolute()) << found.string();
+  EXPECT_TRUE(boost::filesystem::equivalent(folder_.path() / "woods" / "wood-maps" / "oak.png", found.string()));
   EXPECT_EQ("oak", testsupport::ReadFile(found.string()));
 }
 
@@ -130,12 +154,28 @@ TEST_F(FakeManagerLibraryTest, TheOpenIsClosedOnceAndSettingsAreOptional) {
   EXPECT_TRUE(opened.IsOpen());
 }
 
-TEST_F(FakeManagerLibraryTest, ARefusedOpenClosesNothing) {
-  EXPECT_CALL(manager, openLibrary(_)).WillOnce(Return(nullptr));
+// A manager that keeps no reasons still leaves the library a message.
+TEST_F(FakeManagerLibraryTest, ARefusedOpenClosesNothingAndSaysWhatItCan) {
+  EXPECT_CALL(manager, openLibrary(_)).WillRepeatedly(Return(nullptr));
   EXPECT_CALL(manager, closeLibrary(_)).Times(0);
-  VelmarAssetLibrary refused(PathOf("/libraries/woods"));
-  EXPECT_FALSE(refused.IsOpen());
-  EXPECT_STREQ("/libraries/woods", refused.Error().file.Value());
+  EXPECT_CALL(manager, getLastLibraryError(_))
+      .WillOnce(Return(false))
+      .WillOnce([](assets::LibraryError& error) {
+        error.file = PlatformUTF8String("/libraries/woods/library.json");
+        error.line = 3;
+        error.column = 14;
+        error.message = PlatformUTF8String("unknown asset 'pine'");
+        return true;
+      });
+  VelmarAssetLibrary withoutReason(PathOf("/libraries/woods"));
+  EXPECT_FALSE(withoutReason.IsOpen());
+  EXPECT_STREQ("/libraries/woods", withoutReason.Error().file.Value());
+  EXPECT_STREQ("the asset library manager cannot open it as a library", withoutReason.Error().message.Value());
+  VelmarAssetLibrary withReason(PathOf("/libraries/woods"));
+  EXPECT_STREQ("/libraries/woods/library.json", withReason.Error().file.Value());
+  EXPECT_EQ(3u, withReason.Error().line);
+  EXPECT_EQ(14u, withReason.Error().column);
+  EXPECT_STREQ("unknown asset 'pine'", withReason.Error().message.Value());
 }
 
 TEST(AssetLibraryWithoutManagerTest, NothingIsOpened) {

@@ -277,6 +277,7 @@ class MockAssetLibraryManager : public assets::IAssetLibraryManager {
   MOCK_METHOD(bool, getLibraryType, (unsigned int index, int& type), (const, override));
   MOCK_METHOD(bool, getLibraryPath, (unsigned int index, IString& path), (const, override));
   MOCK_METHOD(assets::IAssetLibrary*, openLibrary, (const IString& path), (override));
+  MOCK_METHOD(bool, getLastLibraryError, (assets::LibraryError & error), (const, override));
   MOCK_METHOD(void, closeLibrary, (assets::IAssetLibrary * library), (override));
   MOCK_METHOD(assets::IAssetLibrary*, findLibrary, (const IString& identifier), (override));
   MOCK_METHOD(assets::IAssetSerializer*, createSerializer, (const assets::IAssetSerializer::Options& options),

@@ -41,6 +41,10 @@ using ::testing::StartsWith;
 
 using Owned = testsupport::Owned<corvane::platform::assets::IAssetInstance>;
 
+// The name under which the host unpacks the colour image of the checked-in
+// sample blob: its own name and a hash of its URI, which holds the blob's part.
+const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
+
 std::string Native(const fs::path& path) { return path.string(); }
 
 // The text without what the writer of a blob gives anew each time: the id on
@@ -124,7 +128,8 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
 //   folder/          a folder where a file is expected
 //   corrupt/         a library whose library.json stops short
 //   existing.blob    a file that an output would replace
-//   taken/           an output folder that already holds brick-color.png and brick.json
+//   taken/           an output folder that already holds the sample blob's
+//                    colour image and brick.json
 class BadInputs : public ::testing::Test {
  protected:
   BadInputs() {
@@ -134,7 +139,7 @@ class BadInputs : public ::testing::Test {
     fs::create_directories(dir_.path() / "folder");
     dir_.write("corrupt/library.json", "{\"format\": 1, \"identifier\": ");
     dir_.write("existing.blob", "mine");
-    dir_.write("taken/brick-color.png", "mine");
+    dir_.write(std::string("taken/") + kSampleColourImage, "mine");
     dir_.write("taken/brick.json", "mine");
     before_ = Listing(dir_.path());
   }
@@ -142,7 +147,17 @@ class BadInputs : public ::testing::Test {
   std::string Fill(const std::string& text) const {
     return Filled(text, {{"DIR", Native(dir_.path())},
                          {"SAMPLES", Native(SampleLibrary())},
-                         {"BLOB", Native(ToolData("sample.blob"))}});
+                         {"BLOB", Native(ToolData("sample.blob"))},
+                         {"FIRST", FirstIdOfTheSample()}});
+  }
+
+  static std::string FirstIdOfTheSample() {
+    Norva::VelmarAssetReader reader{Norva::UTF16String(), Norva::UTF16String()};
+    Norva::IdSet ids;
+    if (!reader.Read(Norva::UTF8String(Native(ToolData("sample.blob")))) || !reader.AssetIds(ids) || ids.Size() == 0) {
+      return "(no id)";
+    }
+    return ids.At(0).Value();
   }
 
   testsupport::TempDir dir_;
@@ -167,21 +182,21 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/truncated.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
       {{"export-json", "@DIR@/noise.blob", "-o", "@DIR@/out"},
        "\"@DIR@/noise.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
-      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt\": the asset library manager cannot open it as a library"},
+      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
       {{"pack", "@DIR@/corrupt", "-o", "@DIR@/out.blob"},
-       "\"@DIR@/corrupt\": the asset library manager cannot open it as a library"},
+       "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
       {{"pack", "@SAMPLES@", "-o", "@DIR@/existing.blob"},
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
        "\"@SAMPLES@\": the library holds no asset \"marble\""},
-      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken/brick-color.png\": already exists; give --force to replace it"},
+      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken/brick-color~74aa535e6731e3d8.png\": already exists; give --force to replace it"},
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
       {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken/brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
-       "\"@BLOB@\": asset \"asset-1\" cannot be written as a document; its library \"norva-samples\" must be open "
+       "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document; its library \"norva-samples\" must be open "
        "(give its folder with --library)"},
       {{"export-json", "@BLOB@", "--library", "@DIR@/corrupt", "-o", "@DIR@/out"},
-       "\"@DIR@/corrupt\": the asset library manager cannot open it as a library"},
+       "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> arguments;
@@ -193,8 +208,8 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
     EXPECT_EQ(Fill("norva-velmar: " + std::string(c.message) + "\n"), run.err);
     // Nothing was made, replaced or left half written.
     EXPECT_EQ(before_, Listing(dir_.path()));
-    EXPECT_THAT(Listing(dir_.path() / "taken"), ElementsAre("brick-color.png", "brick.json"));
-    EXPECT_EQ("mine", ReadFile(Native(dir_.path() / "taken" / "brick-color.png")));
+    EXPECT_THAT(Listing(dir_.path() / "taken"), ElementsAre(kSampleColourImage, "brick.json"));
+    EXPECT_EQ("mine", ReadFile(Native(dir_.path() / "taken" / kSampleColourImage)));
     EXPECT_EQ("mine", ReadFile(Native(dir_.path() / "existing.blob")));
   }
 }
@@ -278,19 +293,33 @@ TEST_F(Workspace, PackAndUnpackGiveBackTheLibrarysImages) {
   EXPECT_THAT(Listing(dir_.path()), ElementsAre("out/", "sample.blob"));
 }
 
-TEST_F(Workspace, PackWritesTheNamedAssetsAndWhatTheyConnectTo) {
-  const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "--asset", "brushed-steel", "--asset", "frosted-glass",
-                            "-o", Native(At("two.blob"))});
-  ASSERT_EQ(0, pack.code) << pack.err;
-  const Outcome inspect = RunTool({"inspect", Native(At("two.blob")), "--json"});
-  ASSERT_EQ(0, inspect.code) << inspect.err;
-  std::vector<std::string> definitions;
-  for (std::size_t at = inspect.out.find("\"definition\":\t\""); at != std::string::npos;
-       at = inspect.out.find("\"definition\":\t\"", at + 1)) {
-    const std::size_t start = at + std::string("\"definition\":\t\"").size();
-    definitions.push_back(inspect.out.substr(start, inspect.out.find('"', start) - start));
+// Every asset once: one that another connects to comes with it, not again
+// on its own.
+TEST_F(Workspace, PackWritesTheNamedAssetsAndWhatTheyConnectToOnce) {
+  const struct {
+    std::vector<std::string> assets;
+    std::vector<std::string> definitions;
+  } kCases[] = {
+      {{}, {"brick", "frosted-glass", "brushed-steel", "brick-color", "brick-bump"}},
+      {{"brushed-steel", "frosted-glass"}, {"brushed-steel", "frosted-glass"}},
+      {{"brick-bump", "brick"}, {"brick", "brick-color", "brick-bump"}},
+      {{"brick-color"}, {"brick-color"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.assets));
+    std::vector<std::string> arguments = {"pack", Native(SampleLibrary()), "-o", Native(At("out.blob")), "--force"};
+    for (const std::string& asset : c.assets) arguments.insert(arguments.end(), {"--asset", asset});
+    const Outcome pack = RunTool(arguments);
+    ASSERT_EQ(0, pack.code) << pack.err;
+    const Outcome inspect = RunTool({"inspect", Native(At("out.blob"))});
+    ASSERT_EQ(0, inspect.code) << inspect.err;
+    std::vector<std::string> definitions;
+    const std::regex definition("\n  definition: \"([^\"]*)\"");
+    for (std::sregex_iterator it(inspect.out.begin(), inspect.out.end(), definition), end; it != end; ++it) {
+      definitions.push_back((*it)[1]);
+    }
+    EXPECT_EQ(c.definitions, definitions);
   }
-  EXPECT_THAT(definitions, ElementsAre("brushed-steel", "frosted-glass"));
 }
 
 // Each material document is what the library's own export writes for it.
@@ -316,33 +345,50 @@ TEST_F(Workspace, ExportJsonWritesTheLibrarysDocuments) {
 }
 
 // From a blob, with the library its assets come from kept open, the
-// documents are those of the stored instances, named by the blob's ids.
+// documents are those of the stored instances, named by the blob's ids, and
+// name the packed files as the blob stores them.
 TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   const Outcome run = RunTool({"export-json", Native(ToolData("sample.blob")), "--library", Native(SampleLibrary()),
-                           "--asset", "asset-3", "-o", Native(At("json"))});
+                               "-o", Native(At("json"))});
   ASSERT_EQ(0, run.code) << run.err;
-  EXPECT_EQ(Native(At("json/asset-3.json")) + "\n" + Native(At("json/asset-3.files.json")) + "\n", run.out);
 
   Norva::VelmarAssetReader reader(Norva::UTF8String(Native(SampleLibrary())), Norva::UTF16String());
   ASSERT_TRUE(reader.Read(Norva::UTF8String(Native(ToolData("sample.blob")))));
-  Norva::IdSet id;
-  id.AddWithUniquenessCheck("asset-3");
+  Norva::IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
   Norva::VelmarAssetInstanceSet stored;
-  ASSERT_TRUE(reader.GetAssets(id, stored));
-  ASSERT_EQ(1u, stored.Size());
-  Owned instance(stored.At(0));
-  Norva::UTF8String json;
-  std::vector<Norva::FileReference> files;
-  ASSERT_TRUE(Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files));
-  EXPECT_EQ(std::string(json.Value()), ReadFile(Native(At("json/asset-3.json"))));
-  EXPECT_EQ("[]\n", ReadFile(Native(At("json/asset-3.files.json"))));
+  ASSERT_TRUE(reader.GetAssets(ids, stored));
+  ASSERT_EQ(ids.Size(), stored.Size());
+  std::string lines;
+  std::vector<std::string> written;
+  for (unsigned int i = 0; i < stored.Size(); ++i) {
+    Owned instance(stored.At(i));
+    Owned appearance(Norva::VelmarUtil::GetGenericInstance(instance.get()));
+    if (appearance.get() != instance.get()) continue;  // a texture: inside its material's document
+    const std::string id = ids.At(i).Value();
+    SCOPED_TRACE(id);
+    Norva::UTF8String json;
+    std::vector<Norva::FileReference> files;
+    ASSERT_TRUE(Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files));
+    EXPECT_EQ(std::string(json.Value()), ReadFile(Native(At("json") / (id + ".json"))));
+    const bool brick = std::string(json.Value()).find("\"tag\":\t\"brick\"") != std::string::npos;
+    EXPECT_EQ(brick ? ReadFile(Native(ToolData("export/blob-brick.files.json"))) : std::string("[]\n"),
+              ReadFile(Native(At("json") / (id + ".files.json"))));
+    lines += Native(At("json") / (id + ".json")) + "\n" + Native(At("json") / (id + ".files.json")) + "\n";
+    written.push_back(id + ".files.json");
+    written.push_back(id + ".json");
+  }
+  EXPECT_EQ(lines, run.out);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, Listing(At("json")));
+  EXPECT_EQ(6u, written.size());
 }
 
 // --force replaces what a run would otherwise refuse, keeping the
 // permission bits of what it replaces.
 TEST_F(Workspace, ForceReplacesExistingFiles) {
   dir_.write("out.blob", "old");
-  dir_.write("images/brick-color.png", "old");
+  dir_.write(std::string("images/") + kSampleColourImage, "old");
   dir_.write("json/brick.json", "old");
 #if !defined(_WIN32)
   ::chmod(Native(At("out.blob")).c_str(), 0640);
@@ -356,7 +402,8 @@ TEST_F(Workspace, ForceReplacesExistingFiles) {
     const Outcome run = RunTool(arguments);
     EXPECT_EQ(0, run.code) << arguments.front() << ": " << run.err;
   }
-  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-color.png")), ReadFile(Native(At("images/brick-color.png"))));
+  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-color.png")),
+            ReadFile(Native(At("images") / kSampleColourImage)));
   EXPECT_EQ(LibraryDocument(SampleLibrary(), "brick"), ReadFile(Native(At("json/brick.json"))));
   EXPECT_NE("old", ReadFile(Native(At("out.blob"))));
 #if !defined(_WIN32)
@@ -378,7 +425,7 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
     std::string out;
   } kCases[] = {
       {SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
-      {At("corrupt"), 1, Native(At("corrupt")) + ": the asset library manager cannot open it as a library\n"},
+      {At("corrupt"), 1, Native(At("corrupt/library.json")) + ":1:29: the file ends inside the JSON document\n"},
       {At("missing-image"), 1,
        Native(At("missing-image/library.json")) +
            ": asset \"lost-map\" names the file \"maps/lost.png\", which is not in the library's folders\n" +

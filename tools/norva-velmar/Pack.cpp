@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "Describe.h"
@@ -30,6 +31,36 @@ void RequireFilesFound(const fs::path& library, const std::string& id, const cor
   }
 }
 
+std::string DefinitionText(const corvane::platform::assets::IAssetInstance& instance, bool library) {
+  std::string text;
+  if (corvane::platform::assets::IAssetDefinition* definition = instance.getAssetDefinition()) {
+    corvane::platform::core::string::UTF8String value;
+    if (library ? definition->getLibraryId(value) : definition->getId(value)) text = value.string();
+    definition->release();
+  }
+  return text;
+}
+
+// The ids of the library assets that instance connects to, directly or
+// further down. Each instance is walked once, and held until the walk ends
+// so that its address cannot be taken by another meanwhile.
+void AddConnectedIds(const corvane::platform::assets::IAssetInstance& instance, const std::string& libraryId,
+                     std::set<const corvane::platform::assets::IAssetInstance*>& walked,
+                     std::vector<InstanceOwner>& held, std::set<std::string>& ids) {
+  corvane::platform::assets::IPropertyIterator* iterator = instance.createPropertyIterator(0);
+  for (; iterator != nullptr && iterator->isValid(); iterator->next()) {
+    const corvane::platform::assets::IProperty* property = iterator->current();
+    for (unsigned int i = 0, count = property != nullptr ? property->getConnectedInstanceCount() : 0; i < count; ++i) {
+      InstanceOwner connected(property->getConnectedInstance(i));
+      if (!connected || !walked.insert(connected.get()).second) continue;
+      if (DefinitionText(*connected, true) == libraryId) ids.insert(DefinitionText(*connected, false));
+      held.push_back(std::move(connected));
+      AddConnectedIds(*held.back(), libraryId, walked, held, ids);
+    }
+  }
+  if (iterator != nullptr) instance.releasePropertyIterator(iterator);
+}
+
 }  // namespace
 
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& wanted, const fs::path& file,
@@ -40,17 +71,25 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
 
   // The instances must outlive the writer, which only borrows them.
   std::vector<InstanceOwner> instances;
-  Norva::VelmarAssetInstanceSet set;
+  std::set<std::string> connected;
   {
     Progress progress(context.err, context.errIsTerminal, "reading assets", ids.size());
+    std::set<const corvane::platform::assets::IAssetInstance*> walked;
+    std::vector<InstanceOwner> held;
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
       if (!instance) throw Failure(Quoted(library) + ": asset \"" + id + "\" cannot be instantiated");
       RequireFilesFound(library, id, *instance);
-      set.Add(instance.get());
+      AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));
       progress.Update(instances.size());
     }
+  }
+  // An asset that another one connects to is written with it: written on
+  // its own too, the blob would hold it twice.
+  Norva::VelmarAssetInstanceSet set;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (connected.count(ids[i]) == 0) set.Add(instances[i].get());
   }
 
   Norva::VelmarAssetWriter writer(set, true);

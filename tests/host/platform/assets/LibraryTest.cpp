@@ -115,7 +115,7 @@ TEST_F(LibraryTest, ClosingWithResultsOutstandingEndsThem) {
 }
 
 TEST_F(LibraryTest, ListsItsAssetIdsInFileOrder) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   ASSERT_EQ(2u, library_->getAssetCount());
   UTF8String first, second, untouched("untouched");
   EXPECT_TRUE(library_->getAssetId(0, first));
