@@ -87,7 +87,7 @@ class NORVA_API VelmarUtil {
   // The framework unit of a scalar property; a unit code without a framework
   // value gives kUnitNone (0) and still answers true.
   static bool GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit);
-  // Entry 0 of a scalar property.
+  // Entry 0 of a scalar property; false when it has no entry 0.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& value);
   // Entry 0 of a URI or text property (UUID and further text are refused);
   // false when it has no entry 0.

@@ -53,4 +53,16 @@ UTF16String PrefixLibraryDirectory(const UTF16String& directory, const UTF16Stri
   return directory + UTF16String(kPreferredSeparator) + relativePath;
 }
 
+UTF16String WithNativeSeparators(const UTF16String& relativePath) {
+#if defined(_WIN32)
+  return relativePath;
+#else
+  std::wstring text(relativePath.Value(), relativePath.Length());
+  for (wchar_t& c : text) {
+    if (c == L'\\') c = L'/';
+  }
+  return UTF16String(text);
+#endif
+}
+
 }  // namespace Norva

@@ -41,4 +41,13 @@ std::vector<std::string> EntryNames(const boost::filesystem::path& folder) {
   return names;
 }
 
+void RemovePrivateFolderFiles(const std::string& extractedFile) {
+  boost::system::error_code error;
+  const boost::filesystem::path folder = boost::filesystem::path(extractedFile).parent_path();
+  for (boost::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    boost::system::error_code ignored;
+    if (boost::filesystem::is_regular_file(entry->symlink_status())) boost::filesystem::remove(entry->path(), ignored);
+  }
+}
+
 }  // namespace testsupport

@@ -33,4 +33,10 @@ std::string ReadFile(const std::string& path);
 // can see that nothing but the expected files was left there.
 std::vector<std::string> EntryNames(const boost::filesystem::path& folder);
 
+// Removes every file in the folder of `extractedFile`, a file that the
+// library extracted into the process's private folder: a test that makes the
+// library use that folder leaves it empty, for the library to remove when it
+// is unloaded.
+void RemovePrivateFolderFiles(const std::string& extractedFile);
+
 }  // namespace testsupport

@@ -221,12 +221,14 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   ASSERT_NE("(refused)", path);
   EXPECT_EQ("oak", testsupport::ReadFile(path));
   EXPECT_EQ("oak.png", fs::path(path).filename().string());
-  EXPECT_EQ(fs::path(path).parent_path(), fs::path(Extract("zem:?asset=/maps/oak.png", "")).parent_path());
+  const std::string second = Extract("zem:?asset=/maps/oak.png", "");
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(second).parent_path());
 #ifndef _WIN32
   EXPECT_EQ(fs::perms::owner_all, fs::status(fs::path(path).parent_path()).permissions() & fs::perms::all_all);
 #endif
   boost::system::error_code ignored;
   fs::remove(path, ignored);
+  fs::remove(second, ignored);
 }
 
 #ifndef _WIN32

@@ -1,6 +1,7 @@
 #include "assets/serialization/BlobFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -410,10 +411,12 @@ void AppendQuoted(std::string& out, const std::string& text) {
   out += '"';
 }
 
+// The "%.17g" form of the C locale whatever locale the process has set: a
+// decimal comma would make the text differ between runs and machines.
 std::string Number(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+  return std::string(text, result.ptr);
 }
 
 void AppendLocalized(std::string& out, const char* label, const std::vector<LocalizedRecord>& texts) {

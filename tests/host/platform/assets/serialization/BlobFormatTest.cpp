@@ -1,13 +1,16 @@
 // The blob codec alone: encoding, decoding and the checks that keep a hostile
 // index from reaching the deserializer.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "assets/serialization/BlobFormat.h"
+#include "support/ScopedLocale.h"
 
 namespace host = corvane::platform::assets::host;
 
@@ -423,6 +426,41 @@ TEST(BlobFormat, TextFormListsEveryAssetPropertyAndConnection) {
       "  version \"guid-asset-2\"\n"
       "  property \"unifiedbitmap_Bitmap\" type 4 flags 0x1\n"
       "    strings \"zem:?asset=/oak.png\"\n";
+  EXPECT_EQ(host::FormatIndexAsText(index), expected);
+}
+
+TEST(BlobFormat, TextFormNumbersAreThoseOfTheCLocaleWhateverTheProcessLocale) {
+  host::BlobIndex index;
+  host::AssetRecord asset = Asset("asset-1");
+  host::PropertyRecord scalar = Property("texture_RealWorldScaleX", 7, host::ValueKind::kScalars);
+  scalar.hasMinimum = true;
+  scalar.minimum = 0.5;
+  scalar.hasMaximum = true;
+  scalar.maximum = 1234567.5;
+  scalar.scalars = {0.875, 0.1, 1e-7, -2.5e300, std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::quiet_NaN()};
+  host::PropertyRecord color = Property("generic_diffuse", 8, host::ValueKind::kColors);
+  color.colors = {{0.125, 0.5, 0.75, 1.0}};
+  asset.properties = {scalar, color};
+  index.assets = {asset};
+  const std::string expected =
+      "assets 1\n"
+      "asset \"asset-1\"\n"
+      "  schema \"UnifiedBitmapSchema\" type \"texture\"\n"
+      "  version \"guid-asset-1\"\n"
+      "  property \"texture_RealWorldScaleX\" type 7 flags 0x0\n"
+      "    scalars unit 0 minimum 0.5 maximum 1234567.5 values 0.875 0.10000000000000001 9.9999999999999995e-08 "
+      "-2.5000000000000001e+300 inf nan\n"
+      "  property \"generic_diffuse\" type 8 flags 0x0\n"
+      "    colors (0.125 0.5 0.75 1)\n";
+
+  EXPECT_EQ(host::FormatIndexAsText(index), expected);
+
+  testsupport::ScopedGlobalLocales restore;
+  if (!testsupport::SetGermanGlobalLocale()) GTEST_SKIP() << "no de_DE locale installed";
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%g", 0.875);
+  ASSERT_STREQ(printed, "0,875");
   EXPECT_EQ(host::FormatIndexAsText(index), expected);
 }
 
