@@ -330,27 +330,6 @@ host::BlobIndex SharedTextures(std::uint32_t materials, std::uint32_t textures) 
   return index;
 }
 
-// Building every asset with all it reaches, once per asset, stays within a
-// small multiple of the blob: small assets that all lead to one big one are
-// refused, materials that share their textures are not.
-TEST(BlobFormat, SharingIsBoundedInBuildCost) {
-  const struct {
-    const char* name;
-    host::BlobIndex index;
-    bool accepted;
-  } cases[] = {
-      {"materials sharing ten textures", SharedTextures(400, 10), true},
-      {"a hub reached from a few roots", Hub(4, 3000), true},
-      {"a hub reached from thousands of roots", Hub(3000, 3000), false},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(host::HasBoundedAcyclicConnections(c.index)) << c.name;
-    EXPECT_EQ(host::HasBoundedBuildCost(c.index), c.accepted) << c.name;
-    host::BlobIndex decoded;
-    EXPECT_EQ(host::DecodeIndex(BodyOf(c.index), 0, decoded), c.accepted) << c.name;
-  }
-}
-
 host::ConnectionRecord ToLibrary(const std::string& assetId) {
   host::ConnectionRecord connection;
   connection.kind = host::ConnectionKind::kLibrary;
@@ -450,16 +429,22 @@ std::uint64_t PackedBytes(const host::BlobIndex& index) {
   return bytes;
 }
 
-// Each library connection and each packed file is charged the work a reader
-// does for it, which the few bytes that name them do not pay for: blobs made
-// of little else are refused, while large blobs of ordinary materials, with
-// their maps and textures packed or not, stay well within the bound.
-TEST(BlobFormat, LibraryConnectionsAndPackedFilesAreBoundedInBuildCost) {
+// Building every asset with all it reaches, once per asset, stays within a
+// small multiple of the blob: small assets that all lead to one big one are
+// refused, materials that share their textures are not. Each library
+// connection and each packed file is charged the work a reader does for it,
+// which the few bytes that name them do not pay for: blobs made of little
+// else are refused, large blobs of ordinary materials with their maps and
+// textures, packed or not, are not.
+TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   const struct {
     const char* name;
     host::BlobIndex index;
     bool accepted;
   } cases[] = {
+      {"materials sharing ten textures", SharedTextures(400, 10), true},
+      {"a hub reached from a few roots", Hub(4, 3000), true},
+      {"a hub reached from thousands of roots", Hub(3000, 3000), false},
       {"2,000 materials with library maps, textures not packed", Materials(2000, 0), true},
       {"2,000 materials with library maps and packed 4 KiB textures", Materials(2000, 4096), true},
       {"2,000 materials with library maps and packed 256 KiB textures", Materials(2000, 256 * 1024), true},
