@@ -263,18 +263,45 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return schema;
   }
 
-  // Writes the packed file into the folder under the name that
-  // ExtractionName gives its URI, a plain name that cannot leave the folder. Whatever the
-  // folder holds under that name is replaced, never written through.
-  static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
-                      fs::path& target) {
-    std::error_code error;
-    const fs::path folder = PathFromUtf8(folderText.empty() ? PrivateExtractionFolder() : folderText);
-    if (folder.empty()) return false;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) return false;
+  // A folder made, checked and given its name key once per deserializer.
+  struct PreparedFolder {
+    fs::path path;
+    std::string key;
+  };
 
-    ExtractedFile out(folder, ExtractionName(folder, file.uri));
+  static bool prepare(const std::string& folderText, PreparedFolder& folder) {
+    std::error_code error;
+    folder.path = PathFromUtf8(folderText);
+    fs::create_directories(folder.path, error);
+    if (!fs::is_directory(folder.path, error)) return false;
+    folder.key = ExtractionFolderKey(folder.path);
+    return true;
+  }
+
+  // Writes the packed file into the folder under the name that
+  // ExtractionName gives its URI, a plain name that cannot leave the folder.
+  // Whatever the folder holds under that name is replaced, never written
+  // through. A blob may pack thousands of small files, so the folder is
+  // checked for the first of them only; when a later one fails (the folder
+  // may have gone meanwhile) it is checked and the file tried again.
+  bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
+               fs::path& target) {
+    const std::string folderName = folderText.empty() ? PrivateExtractionFolder() : folderText;
+    if (folderName.empty()) return false;
+    auto known = folders_.find(folderName);
+    if (known != folders_.end()) {
+      if (write(source, file, known->second, target)) return true;
+      folders_.erase(known);
+    }
+    PreparedFolder folder;
+    if (!prepare(folderName, folder)) return false;
+    known = folders_.emplace(folderName, std::move(folder)).first;
+    return write(source, file, known->second, target);
+  }
+
+  static bool write(const Source& source, const PackedFileRecord& file, const PreparedFolder& folder,
+                    fs::path& target) {
+    ExtractedFile out(folder.path, ExtractionNameForKey(folder.key, file.uri));
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
     if (source.stream->seekRead(start, 0) != start || !out.open()) return false;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
@@ -293,6 +320,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   std::vector<std::string> ids_;
   std::set<std::string> knownIds_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
+  std::map<std::string, PreparedFolder> folders_;  // by the folder's text
 };
 
 }  // namespace

@@ -681,6 +681,26 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
 }
 #endif
 
+// Packing thousands of tiny files would make a blob that the reader refuses
+// as too costly to unpack: it is not written. Without packing, the same
+// instance names its files and is written.
+TEST(Serializer, PackingThatTheReaderWouldRefuseIsNotWritten) {
+  testsupport::TempDir folder;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 100; ++i) paths.push_back(folder.write("tiny/" + std::to_string(i) + ".png", "12345678"));
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", paths, assets::kFlagFilePath)
+                         .build());
+  for (bool pack : {true, false}) {
+    SerializerPtr serializer(host::CreateSerializer(Packing(pack)));
+    UTF8String id;
+    ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+    TestStream stream;
+    stream.open();
+    EXPECT_EQ(serializer->write(&stream, 0), !pack) << pack;
+  }
+}
+
 TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
   TestStream stream(Serialize(*serializer));
