@@ -1,6 +1,7 @@
 // The exported export of a material instance that already exists; the
 // render-style route converts its style first and then comes here.
 
+#include <string>
 #include <utility>
 
 #include "assetapi/PlatformText.h"
@@ -24,10 +25,12 @@ bool VelmarUtil::MaterialToJSON(const IAssetInstance* material, UTF8String& json
   for (const FileRecord& record : document.files) {
     newFiles.emplace_back(FromPlatformText(record.fullPath), FromPlatformText(record.uri), record.isAbsolute);
   }
-  UTF8String text(document.text);
+  // The one copy of the text that the caller's string needs; it moves in.
+  UTF8String text(document.text.data(), document.text.size());
+  std::string().swap(document.text);
   files.reserve(files.size() + newFiles.size());
 
-  json = text;
+  json = std::move(text);
   for (FileReference& file : newFiles) files.push_back(std::move(file));
   return true;
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "InternalExport.h"
@@ -80,6 +82,9 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
+  // The assets by id, keyed by views of the definitions' own ids, which
+  // live as long as the library; lookups cost the same at any size.
+  std::unordered_map<std::string_view, const AssetDefinition*> assetsById_;
   mutable std::mutex resultsMutex_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };

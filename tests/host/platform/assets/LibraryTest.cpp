@@ -280,6 +280,42 @@ TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   EXPECT_EQ(root_.file("library"), byFile->directory());
 }
 
+// Enough assets that the id index rehashes many times. File order is the
+// library's order, whatever order the ids sort in, and every id finds its own
+// asset, which instantiates with its own values.
+TEST(LargeLibraryTest, KeepsFileOrderAndFindsEveryAsset) {
+  const int count = 3000;
+  std::vector<std::string> ids;
+  std::string text = R"({"identifier": "many", "assets": [)";
+  for (int i = 0; i < count; ++i) {
+    // Neither ascending nor descending as text or as numbers.
+    ids.push_back("asset" + std::to_string((i * 1237) % count));
+    text += std::string(i == 0 ? "" : ",") + R"({"id": ")" + ids.back() +
+            R"(", "schema": "GenericSchema", "type": "materialappearance", "properties": [)" +
+            R"({"name": "number", "type": "integer", "values": [)" + std::to_string(i) + "]}]}";
+  }
+  text += "]}";
+  testsupport::TempDir folder;
+  folder.write("library.json", text);
+  assets::LibraryError error;
+  std::unique_ptr<host::Library> library = host::Library::Open(folder.file("library.json"), &error);
+  ASSERT_TRUE(library) << error.describe().string();
+
+  ASSERT_EQ(library->assets().size(), ids.size());
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(library->assets()[i]->id(), ids[i]) << "position " << i;
+    ASSERT_EQ(library->asset(ids[i]), library->assets()[i].get()) << ids[i];
+    InstancePtr instance = Instantiate(*library, ids[i]);
+    ASSERT_TRUE(instance) << ids[i];
+    auto* number = dynamic_cast<const assets::IIntegerValue*>(
+        instance->findProperty(UTF8String("number"))->getValue());
+    ASSERT_NE(nullptr, number);
+    ASSERT_EQ(number->getInteger(0), i) << ids[i];
+  }
+  EXPECT_EQ(nullptr, library->asset("asset" + std::to_string(count)));
+  EXPECT_EQ(nullptr, library->asset(""));
+}
+
 // A material whose textures are assets of the same library, named before
 // they are defined; the colour map is reached by two paths.
 const char kConnectedLibrary[] = R"({"identifier": "bricks", "assets": [
