@@ -15,7 +15,6 @@
 // usage error points to --help.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <system_error>
 #include <sstream>
 #include <string>
@@ -28,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fuzzsupport::Require;
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Require(out.good(), "the input file cannot be written");
-}
 
 std::string Substituted(const std::string& word, const fs::path& blob, const fs::path& library, const fs::path& out) {
   if (word == "@IN@") return blob.string();
@@ -113,14 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path inputs = scope.workFolder("inputs");
   const fs::path blob = inputs / "input.blob";
   const fs::path library = inputs / "library";
-  fs::create_directories(library);
   const Call call = Decode(data, size, blob, library, scope.folder());
   if (call.arguments.empty()) {
     scope.Finish();
     return 0;
   }
-  WriteFile(blob, call.file);
-  WriteFile(library / "library.json", call.file);
+  fuzzsupport::WriteFile(blob, call.file.data(), call.file.size());
+  fuzzsupport::WriteFile(library / "library.json", call.file.data(), call.file.size());
 
   // Words the input gives may name paths of their own: they are taken from
   // a working folder of the target's, emptied for each input, so that they
