@@ -8,6 +8,12 @@ namespace Norva {
 
 namespace {
 
+// Not cJSON_free itself as the deleter: on 32-bit Windows cJSON's functions
+// are __stdcall and do not convert to a plain function pointer.
+struct PrintedTextDeleter {
+  void operator()(char* text) const { cJSON_free(text); }
+};
+
 JsonPtr Owned(cJSON* item) {
   if (item == nullptr) throw std::bad_alloc();
   return JsonPtr(item);
@@ -46,7 +52,7 @@ cJSON* AddJsonElement(cJSON* array, JsonPtr item) {
 std::string PrintJsonDocument(const cJSON* root) {
   char* printed = cJSON_Print(root);
   if (printed == nullptr) throw std::bad_alloc();
-  std::unique_ptr<char, void (*)(void*)> owner(printed, cJSON_free);
+  std::unique_ptr<char, PrintedTextDeleter> owner(printed);
   return std::string(printed);
 }
 
