@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/LibraryPaths.h"
+#include "assets/PlatformFiles.h"
 #include "assets/SafeFileName.h"
 
 namespace corvane {
@@ -183,8 +184,7 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (!fs::equivalent(sourcePath, destination, code)) {
       code.clear();
       if (!ReadyExtractionTarget(destination)) return false;
-      fs::copy_file(sourcePath, destination, fs::copy_options::overwrite_existing, code);
-      if (code) return false;
+      if (!CopyFileReplacing(sourcePath, destination)) return false;
     }
     AssignUtf8(path, Utf8FromPath(destination));
     return true;

@@ -9,6 +9,7 @@ target_sources(corvane_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibraryPaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlatformFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
 )
