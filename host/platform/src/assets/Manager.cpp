@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/LibraryPaths.h"
 #include "assets/Model.h"
+#include "assets/PlatformFiles.h"
 #include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
 
 #ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
+#endif
+#ifndef CORVANE_SYSTEM_LIBRARY_FROM_DLL
+#define CORVANE_SYSTEM_LIBRARY_FROM_DLL ""
 #endif
 
 namespace corvane {
@@ -24,7 +29,23 @@ bool overrideActive = false;
 
 }  // namespace
 
+#if defined(_WIN32)
+// Computed at run time from where this DLL lies, since the path the build
+// knows is the build machine's: the content sits at the same place relative
+// to the DLL's folder (CORVANE_SYSTEM_LIBRARY_FROM_DLL).
+std::string DefaultSystemLibraryDirectory() {
+  static const std::string directory = [] {
+    const std::filesystem::path folder = ThisLibraryFolder();
+    if (folder.empty()) return std::string();
+    std::string text = Utf8FromPath((folder / PathFromUtf8(CORVANE_SYSTEM_LIBRARY_FROM_DLL)).lexically_normal());
+    if (text.back() != '\\') text += '\\';
+    return text;
+  }();
+  return directory;
+}
+#else
 std::string DefaultSystemLibraryDirectory() { return CORVANE_SYSTEM_LIBRARY_DIRECTORY; }
+#endif
 
 Manager::Manager() = default;
 
