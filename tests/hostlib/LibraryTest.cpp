@@ -179,24 +179,25 @@ TEST_F(LibraryTest, ExtractionMakesTheFolderAndReplacesAnOlderCopy) {
   testsupport::TempDir out;
   const std::string folder = out.file("new/deeper");
   out.write("new/deeper/oak.png", "older");
-  EXPECT_EQ(folder + "/oak.png", Extract("zem:?asset=/oak.png", folder));
-  EXPECT_EQ("oak", testsupport::ReadFile(folder + "/oak.png"));
+  EXPECT_EQ(testsupport::JoinPath(folder, "oak.png"), Extract("zem:?asset=/oak.png", folder));
+  EXPECT_EQ("oak", testsupport::ReadFile(testsupport::JoinPath(folder, "oak.png")));
 
   const std::string fresh = out.file("fresh");
-  EXPECT_EQ(fresh + "/oak.png", Extract("zem:?asset=/oak.png", fresh));
+  EXPECT_EQ(testsupport::JoinPath(fresh, "oak.png"), Extract("zem:?asset=/oak.png", fresh));
 }
 
 TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
   ASSERT_TRUE(library_) << error_;
-  EXPECT_EQ(root_.file("library") + "/oak.png", Extract("zem:?asset=/oak.png", root_.file("library")));
+  const std::string folder = root_.file("library");
+  EXPECT_EQ(testsupport::JoinPath(folder, "oak.png"), Extract("zem:?asset=/oak.png", folder));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/oak.png")));
-#ifndef _WIN32
+
   // Also when the source is a link of the library's that stays inside it.
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink("oak.png", root_.path() / "library" / "alias.png");
-  EXPECT_EQ(root_.file("library") + "/alias.png", Extract("zem:?asset=/alias.png", root_.file("library")));
+  EXPECT_EQ(testsupport::JoinPath(folder, "alias.png"), Extract("zem:?asset=/alias.png", folder));
   EXPECT_TRUE(fs::is_symlink(root_.path() / "library" / "alias.png"));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/alias.png")));
-#endif
 }
 
 TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
@@ -213,11 +214,11 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   fs::remove(path, ignored);
 }
 
-#ifndef _WIN32
 // A link planted in the target folder under the name a URI maps to is
 // replaced, not written through.
 TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
   ASSERT_TRUE(library_) << error_;
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   testsupport::TempDir out;
   const std::string outside = root_.write("outside.txt", "keep");
   fs::create_symlink(outside, out.path() / "oak.png");
@@ -227,7 +228,6 @@ TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_EQ("oak", testsupport::ReadFile(path));
 }
-#endif
 
 TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   ASSERT_TRUE(library_) << error_;

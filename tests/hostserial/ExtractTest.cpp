@@ -161,10 +161,10 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   bfs::remove(second);
 }
 
-#ifndef _WIN32
 // A link planted in the folder under the name a URI maps to is replaced, not
 // written through.
 TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   const std::string outside = root.write("outside.txt", "keep");
   bfs::create_directories(folder);
   bfs::create_symlink(outside, bfs::path(folder) / "wood.png");
@@ -174,7 +174,6 @@ TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
   EXPECT_FALSE(bfs::is_symlink(path));
   EXPECT_EQ(testsupport::ReadFile(path), "file 0");
 }
-#endif
 
 }  // namespace
 }  // namespace hostserialtest

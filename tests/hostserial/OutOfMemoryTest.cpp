@@ -18,6 +18,8 @@ namespace {
 
 // Below 0: no limit. Otherwise the allocations still allowed.
 std::atomic<long> allowedAllocations{-1};
+// Every allocation that reached the replacement.
+std::atomic<long> seenAllocations{0};
 
 // Reached through a pointer the optimizer cannot see through, so that it
 // does not take the replaced delete's free for a mismatch with new.
@@ -26,6 +28,7 @@ void (*volatile freeBlock)(void*) = std::free;
 }  // namespace
 
 void* operator new(std::size_t size) {
+  ++seenAllocations;
   long left = allowedAllocations.load();
   while (left >= 0) {
     if (left == 0) throw std::bad_alloc();
@@ -55,6 +58,24 @@ class AllocationBudget {
   ~AllocationBudget() { allowedAllocations = -1; }
   AllocationBudget(const AllocationBudget&) = delete;
   AllocationBudget& operator=(const AllocationBudget&) = delete;
+};
+
+// Where each module binds operator new on its own (Windows DLLs), the host
+// library's allocations never reach this program's replacement: then no
+// budget could fail them.
+bool ReplacementReachesTheHostLibrary() {
+  const long before = seenAllocations.load();
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  return serializer && seenAllocations.load() != before;
+}
+
+class OutOfMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ReplacementReachesTheHostLibrary()) {
+      GTEST_SKIP() << "the host library does not allocate through this program's operator new here";
+    }
+  }
 };
 
 // A material sharing one texture between two properties, so that the reader
@@ -108,7 +129,7 @@ void UnderEveryBudget(Step step) {
   EXPECT_GT(failures, 0);
 }
 
-TEST(OutOfMemory, ReadingBackLeavesNoReference) {
+TEST_F(OutOfMemory, ReadingBackLeavesNoReference) {
   std::string id;
   const std::string blob = MaterialBlob(id);
   UnderEveryBudget([&] {
@@ -120,7 +141,7 @@ TEST(OutOfMemory, ReadingBackLeavesNoReference) {
   });
 }
 
-TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
+TEST_F(OutOfMemory, AddingAndWritingLeavesNoReference) {
   InstancePtr material(
       InstanceBuilder("GenericSchema", "materialappearance").scalar("generic_glossiness", {0.5}).build());
   InstancePtr other(InstanceBuilder("GenericSchema", "materialappearance").build());

@@ -496,27 +496,36 @@ TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
 }
 
-#ifndef _WIN32  // the table makes files that Windows cannot name ("...", "con.png")
 // Packed names come from the files' own names, made plain and unique.
 TEST(Serializer, PackedNamesArePlainAndUnique) {
   testsupport::TempDir folder;
   struct Case {
     const char* file;
     const char* uri;
+    bool windowsCanName;  // no reserved device name, no trailing dot
   };
-  const Case cases[] = {
-      {"a/oak.png", "zem:?asset=/oak.png"},
-      {"b/oak.png", "zem:?asset=/oak-2.png"},
-      {"c/oak.png", "zem:?asset=/oak-3.png"},
-      {"oak wood (1).png", "zem:?asset=/oak_wood__1_.png"},
-      {".hidden.png", "zem:?asset=/hidden.png"},
-      {"con.png", "zem:?asset=/filecon.png"},
-      {"trailing.", "zem:?asset=/trailing"},
-      {"...", "zem:?asset=/file"},
-      {"d/...", "zem:?asset=/file-2"},
-      {"noextension", "zem:?asset=/noextension"},
-      {"Gr\xc3\xbcn.png", "zem:?asset=/Gr__n.png"},
+  const Case table[] = {
+      {"a/oak.png", "zem:?asset=/oak.png", true},
+      {"b/oak.png", "zem:?asset=/oak-2.png", true},
+      {"c/oak.png", "zem:?asset=/oak-3.png", true},
+      {"oak wood (1).png", "zem:?asset=/oak_wood__1_.png", true},
+      {".hidden.png", "zem:?asset=/hidden.png", true},
+      {"con.png", "zem:?asset=/filecon.png", false},
+      {"trailing.", "zem:?asset=/trailing", false},
+      {"...", "zem:?asset=/file", false},
+      {"d/...", "zem:?asset=/file-2", false},
+      {"noextension", "zem:?asset=/noextension", true},
+      {"Gr\xc3\xbcn.png", "zem:?asset=/Gr__n.png", true},
   };
+#if defined(_WIN32)
+  const bool onWindows = true;
+#else
+  const bool onWindows = false;
+#endif
+  std::vector<Case> cases;
+  for (const Case& c : table) {
+    if (c.windowsCanName || !onWindows) cases.push_back(c);
+  }
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(folder.write(c.file, c.file));
   InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
@@ -533,7 +542,7 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   ASSERT_NE(read, nullptr);
   auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
   ASSERT_NE(uris, nullptr);
-  for (unsigned int i = 0; i < std::size(cases); ++i) {
+  for (unsigned int i = 0; i < cases.size(); ++i) {
     UTF8String uri, path;
     uris->getUri(uri, i);
     EXPECT_EQ(uri.string(), cases[i].uri) << cases[i].file;
@@ -556,8 +565,10 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   UTF8String uri;
   again->getUri(uri, 0);
   EXPECT_EQ(uri.string(), "zem:?asset=/oak.png");
+  if (cases.size() < std::size(table)) {
+    GTEST_SKIP() << "file names that Windows cannot make (\"...\", \"con.png\", \"trailing.\") left out";
+  }
 }
-#endif
 
 TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
