@@ -25,7 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "jsonexport/JsonNumber.h"
 #include "jsonexport/JsonTree.h"

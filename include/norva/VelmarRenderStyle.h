@@ -18,6 +18,8 @@
 // cache and must not race with any other call on the same style.
 #pragma once
 
+#include <memory>
+
 #include "corvane/platform/assets/AssetApi.h"
 #include "norva/Export.h"
 #include "norvacore/Color.h"
@@ -80,7 +82,7 @@ class NORVA_API VelmarRenderStyle : public IVelmarRenderStyle {
 
  private:
   corvane::platform::assets::IAssetInstance* instance_;  // borrowed; may be null
-  mutable VelmarSerializedAsset* serializedAsset_;       // owned; null until first asked
+  mutable std::unique_ptr<VelmarSerializedAsset> serializedAsset_;  // null until first asked
   UTF8String id_;
   UTF16String label_;
   UTF16String libraryId_;

@@ -1,12 +1,11 @@
 #include "access/SystemLibraryHolder.h"
 
-#include "access/PlatformText.h"
+#include "assetapi/PlatformText.h"
 #include "norvacore/Utilities.h"
 
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 SystemLibraryHolder::SystemLibraryHolder(ManagerSource source)
     : source_(source), manager_(nullptr), library_(nullptr, LibraryCloser{nullptr}) {}

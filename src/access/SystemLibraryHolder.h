@@ -12,7 +12,7 @@
 // uses must not come from several threads at once. Once ready, it only reads.
 #pragma once
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "norvacore/Strings.h"
 

@@ -1,6 +1,6 @@
 #include "norva/VelmarUtil.h"
 
-#include "access/PlatformText.h"
+#include "assetapi/PlatformText.h"
 
 namespace Norva {
 

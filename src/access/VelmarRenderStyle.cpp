@@ -1,8 +1,11 @@
 #include "norva/VelmarRenderStyle.h"
 
 #include <memory>
+#include <utility>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
+#include "assetapi/PropertyNames.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
 #include "norvacore/IdSet.h"
@@ -12,7 +15,6 @@ namespace Norva {
 namespace {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 // The editable value of the named property, or null when there is no such
 // property or it holds no value object.
@@ -59,39 +61,36 @@ IsValueSpecifiedEnum ReadMeanNumber(const assets::IAssetInstance* instance, cons
 }
 
 // A copy of the record when there is one; null otherwise.
-VelmarSerializedAsset* CopyOf(const VelmarSerializedAsset* record) {
-  return record != nullptr ? new VelmarSerializedAsset(*record) : nullptr;
+std::unique_ptr<VelmarSerializedAsset> CopyOf(const std::unique_ptr<VelmarSerializedAsset>& record) {
+  return record ? std::make_unique<VelmarSerializedAsset>(*record) : nullptr;
 }
 
 }  // namespace
 
 VelmarRenderStyle::VelmarRenderStyle(corvane::platform::assets::IAssetInstance* instance, const UTF8String& id,
                                      const UTF16String& label, const UTF16String& libraryId)
-    : instance_(instance), serializedAsset_(nullptr), id_(id), label_(label), libraryId_(libraryId) {}
+    : instance_(instance), id_(id), label_(label), libraryId_(libraryId) {}
 
 // The base part starts fresh; the three strings travel with the instance so
 // that a copy never answers another library id than the asset it stands for.
 VelmarRenderStyle::VelmarRenderStyle(const VelmarRenderStyle& other)
     : IVelmarRenderStyle(),
       instance_(other.instance_),
-      serializedAsset_(nullptr),
+      serializedAsset_(CopyOf(other.serializedAsset_)),
       id_(other.id_),
       label_(other.label_),
-      libraryId_(other.libraryId_) {
-  serializedAsset_ = CopyOf(other.serializedAsset_);
-}
+      libraryId_(other.libraryId_) {}
 
 // The base part is left alone. Every copy is made before anything of this
 // style changes, so a failed allocation leaves the target as it was.
 VelmarRenderStyle& VelmarRenderStyle::operator=(const VelmarRenderStyle& other) {
   if (this == &other) return *this;
-  std::unique_ptr<VelmarSerializedAsset> record(CopyOf(other.serializedAsset_));
+  std::unique_ptr<VelmarSerializedAsset> record = CopyOf(other.serializedAsset_);
   UTF8String id(other.id_);
   UTF16String label(other.label_);
   UTF16String libraryId(other.libraryId_);
 
-  delete serializedAsset_;
-  serializedAsset_ = record.release();
+  serializedAsset_ = std::move(record);
   instance_ = other.instance_;
   id_ = id;
   label_ = label;
@@ -99,42 +98,42 @@ VelmarRenderStyle& VelmarRenderStyle::operator=(const VelmarRenderStyle& other) 
   return *this;
 }
 
-VelmarRenderStyle::~VelmarRenderStyle() { delete serializedAsset_; }
+VelmarRenderStyle::~VelmarRenderStyle() = default;
 
 UTF8String VelmarRenderStyle::Id() const { return id_; }
 
 UTF16String VelmarRenderStyle::Label() const { return label_; }
 
 IsValueSpecifiedEnum VelmarRenderStyle::DiffuseColor(Color& color) const {
-  return ReadMeanColor(instance_, "generic_diffuse", color);
+  return ReadMeanColor(instance_, propertynames::kGenericDiffuse, color);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::DiffuseFactor(double& factor) const {
-  return ReadMeanNumber(instance_, "generic_diffuse_image_fade", factor);
+  return ReadMeanNumber(instance_, propertynames::kGenericDiffuseImageFade, factor);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::AmbientColor(Color& color) const {
-  return ReadMeanColor(instance_, "generic_self_illum_filter_map", color);
+  return ReadMeanColor(instance_, propertynames::kGenericSelfIllumFilterMap, color);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::AmbientFactor(double& factor) const {
-  return ReadMeanNumber(instance_, "generic_self_illum_luminance", factor);
+  return ReadMeanNumber(instance_, propertynames::kGenericSelfIllumLuminance, factor);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Shininess(double& shininess) const {
-  return ReadMeanNumber(instance_, "generic_glossiness", shininess);
+  return ReadMeanNumber(instance_, propertynames::kGenericGlossiness, shininess);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Reflection(double& reflection) const {
-  return ReadMeanNumber(instance_, "generic_reflectivity_at_0deg", reflection);
+  return ReadMeanNumber(instance_, propertynames::kGenericReflectivityAt0Deg, reflection);
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::Transparency(double& transparency) const {
-  return ReadMeanNumber(instance_, "generic_transparency", transparency);
+  return ReadMeanNumber(instance_, propertynames::kGenericTransparency, transparency);
 }
 
 const VelmarSerializedAsset* VelmarRenderStyle::SerializedAsset() const {
-  if (serializedAsset_ != nullptr) return serializedAsset_;
+  if (serializedAsset_) return serializedAsset_.get();
   if (instance_ == nullptr) return nullptr;
 
   VelmarAssetInstanceSet instances;
@@ -143,11 +142,11 @@ const VelmarSerializedAsset* VelmarRenderStyle::SerializedAsset() const {
 
   // Cached before writing: the record stays, whatever the write answers or
   // throws, and the writer hands its bytes straight to it.
-  serializedAsset_ = new VelmarSerializedAsset();
+  serializedAsset_ = std::make_unique<VelmarSerializedAsset>();
   IdSet ids;
   writer.Write(serializedAsset_->byteCount, serializedAsset_->bytes, ids);
   if (ids.Size() > 0) serializedAsset_->assetId = ids.At(0);
-  return serializedAsset_;
+  return serializedAsset_.get();
 }
 
 IsValueSpecifiedEnum VelmarRenderStyle::VelmarLibraryId(UTF16String& libraryId) {

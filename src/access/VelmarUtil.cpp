@@ -2,7 +2,7 @@
 // an instance's generic instance, and the system library itself.
 #include "norva/VelmarUtil.h"
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "access/SystemLibraryHolder.h"
 
 namespace Norva {

@@ -4,8 +4,10 @@
 // a type code it does not accept or a value without the view it needs.
 #include <algorithm>
 
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
+#include "assetapi/PropertyTypes.h"
+#include "assetapi/Units.h"
 #include "norva/VelmarUtil.h"
 
 namespace Norva {
@@ -13,7 +15,6 @@ namespace Norva {
 namespace {
 
 namespace assets = corvane::platform::assets;
-namespace platform_string = corvane::platform::core::string;
 
 const wchar_t kBitmapSchemaName[] = L"UnifiedBitmapSchema";
 
@@ -30,15 +31,8 @@ assets::IProperty* FindNamedProperty(const assets::IAssetInstance* instance,
 
 // The property types whose first entry is read and written as text.
 bool HoldsText(const assets::IProperty& property) {
-  switch (property.getType()) {
-    case assets::kPropertyText:
-    case assets::kPropertyUuid:
-    case assets::kPropertyUri:
-    case assets::kPropertyTextFurther:
-      return true;
-    default:
-      return false;
-  }
+  const PropertyTypeInfo* type = FindPropertyType(property.getType());
+  return type != nullptr && type->readsAsText;
 }
 
 // The scalar value of a scalar property, or null. The view is tested even
@@ -48,20 +42,6 @@ assets::IScalarValue* ScalarValueOf(const assets::IAssetInstance* instance, cons
   assets::IProperty* property = FindNamedProperty(instance, name);
   if (property == nullptr || property->getType() != assets::kPropertyScalar) return nullptr;
   return dynamic_cast<assets::IScalarValue*>(property->getValue());
-}
-
-UnitTypeEnum ToUnitType(int unitCode) {
-  switch (unitCode) {
-    case assets::kUnitCodeMeter: return kUnitMeter;
-    case assets::kUnitCodeKilometer: return kUnitKilometer;
-    case assets::kUnitCodeCentimeter: return kUnitCentimeter;
-    case assets::kUnitCodeMillimeter: return kUnitMillimeter;
-    case assets::kUnitCodeInch: return kUnitInch;
-    case assets::kUnitCodeFoot: return kUnitFoot;
-    case assets::kUnitCodeYard: return kUnitYard;
-    case assets::kUnitCodeMile: return kUnitMile;
-    default: return kUnitNone;
-  }
 }
 
 UTF16String ToFrameworkText(const platform_string::WideString& text) { return UTF16String(text.string()); }
@@ -108,7 +88,7 @@ bool VelmarUtil::GetDiffuseTextureFile(const IAssetInstance* instance, const Pla
 bool VelmarUtil::GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit) {
   const assets::IScalarValue* value = ScalarValueOf(instance, name);
   if (value == nullptr) return false;
-  unit = ToUnitType(value->getUnit());
+  unit = UnitOfCode(value->getUnit()).unit;
   return true;
 }
 

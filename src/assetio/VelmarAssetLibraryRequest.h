@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "access/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
 #include "corvane/platform/assets/AssetApi.h"
 
 namespace Norva {

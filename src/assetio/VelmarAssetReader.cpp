@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "access/AssetLibraryManagerHandle.h"
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "assetio/AssetUri.h"
 #include "assetio/VelmarAssetLibraryRequest.h"
 #include "streams/FileDataStream.h"
@@ -17,8 +17,6 @@ namespace Norva {
 
 namespace assets = corvane::platform::assets;
 namespace io = corvane::platform::core::io;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-using PlatformWideString = corvane::platform::core::string::WideString;
 
 class VelmarAssetReaderState {
  public:
@@ -31,7 +29,8 @@ class VelmarAssetReaderState {
 
   DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
-  assets::IAssetLibrary* library = nullptr;
+  // Closed through the manager that opened it.
+  LibraryPtr library;
   UTF16String extractionFolder;
   std::map<UTF16String, UTF16String> extractedFiles;
   // The deserializer may go on reading from these after Read returns.
@@ -96,8 +95,10 @@ VelmarAssetReaderState* NewReaderState(const UTF16String& libraryPath, const UTF
   if (!state->deserializer) return state.release();
   state->libraryRequest.reset(new VelmarAssetLibraryRequest);
   if (!extractionFolder.IsEmpty()) state->extractionFolder = extractionFolder;
-  // Last: the library is closed by the reader's destructor only.
-  if (!libraryPath.IsEmpty()) state->library = handle.manager->openLibrary(PlatformWideString(libraryPath.Value()));
+  if (!libraryPath.IsEmpty()) {
+    state->library = LibraryPtr(handle.manager->openLibrary(PlatformWideString(libraryPath.Value())),
+                                LibraryCloser{handle.manager});
+  }
   return state.release();
 }
 
@@ -111,9 +112,9 @@ VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16
 VelmarAssetReader::~VelmarAssetReader() {
   state_->deserializer.reset();
   {
+    // Keeps the manager initialized while the library goes back to it.
     AssetLibraryManagerHandle handle;
-    if (handle.manager != nullptr && state_->library != nullptr) handle.manager->closeLibrary(state_->library);
-    state_->library = nullptr;
+    state_->library.reset();
     state_->extractedFiles.clear();
     state_->libraryRequest.reset();
     state_->streams.clear();

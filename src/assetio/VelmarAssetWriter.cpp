@@ -2,16 +2,15 @@
 
 #include <memory>
 
-#include "access/AssetLibraryManagerHandle.h"
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "streams/FileDataStream.h"
 #include "streams/MemoryDataStream.h"
 
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
 class VelmarAssetWriterState {
  public:

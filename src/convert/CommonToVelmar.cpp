@@ -1,8 +1,7 @@
 #include "norva/CommonToVelmar.h"
 
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
-#include "convert/PropertyNames.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PropertyNames.h"
 #include "convert/TexturePaths.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Color.h"
@@ -13,7 +12,6 @@ namespace Norva {
 namespace {
 
 using corvane::platform::assets::IAssetInstance;
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
 // The texture getter of a render style that names one channel's texture id.
 using TextureIdGetter = IsValueSpecifiedEnum (IRenderStyle::*)(UTF8String&) const;
@@ -23,12 +21,12 @@ using TextureIdGetter = IsValueSpecifiedEnum (IRenderStyle::*)(UTF8String&) cons
 // it is still worth handing out.
 void ConnectTexture(IAssetInstance* material, const IRenderStyle* style,
                     const IMaterialTextureIdToIAssetInstanceMap* textureMap, TextureIdGetter getter,
-                    const PlatformUTF8String& propertyName) {
+                    const char* propertyName) {
   UTF8String textureId;
   if ((style->*getter)(textureId) == kValueNotSpecified) return;
   IAssetInstance* texture = textureMap->Lookup(textureId);
   if (texture == nullptr) return;
-  VelmarUtil::SetConnectedTextureAsset(material, FromPlatformText(propertyName), texture);
+  VelmarUtil::SetConnectedTextureAsset(material, UTF8String(propertyName), texture);
 }
 
 void ConnectDiffuseTexture(IAssetInstance* material, const IRenderStyle* style,
@@ -57,11 +55,11 @@ IAssetInstance* CommonToVelmar::ConvertRenderStyleToAssetInstance(
   }
   double transparency = 0.0;
   if (style->Transparency(transparency) == kValueSpecified) {
-    VelmarUtil::SetPropertyValue(material.get(), "generic_transparency", 1.0 - transparency);
+    VelmarUtil::SetPropertyValue(material.get(), propertynames::kGenericTransparency, 1.0 - transparency);
   }
   double shininess = 0.0;
   if (style->Shininess(shininess) == kValueSpecified) {
-    VelmarUtil::SetPropertyValue(material.get(), "generic_glossiness", shininess);
+    VelmarUtil::SetPropertyValue(material.get(), propertynames::kGenericGlossiness, shininess);
   }
   if (textureMap != nullptr) {
     ConnectDiffuseTexture(material.get(), style, textureMap);
@@ -83,22 +81,22 @@ IAssetInstance* CommonToVelmar::ConvertMaterialTextureToAssetInstance(const IMat
   // The copy stays on disk even when no bitmap can be made for it.
   InstancePtr bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
   if (bitmap == nullptr) return nullptr;
-  VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_Bitmap", copyPath);
+  VelmarUtil::SetPropertyValue(bitmap.get(), propertynames::kBitmapFile, copyPath);
 
   double radians = 0.0;
   if (texture->RotateAngle(radians) == kValueSpecified) {
-    VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_WAngle", radians * 180.0 / MathUtil::kPI);
+    VelmarUtil::SetPropertyValue(bitmap.get(), propertynames::kBitmapWAngle, radians * 180.0 / MathUtil::kPI);
   }
   double scaleU = 1.0;
   double scaleV = 1.0;
   if (texture->TextureScale(scaleU, scaleV) == kValueSpecified) {
     // Each scale is taken relative to the bitmap's own real-world size.
     double realWorldScaleX = 1.0;
-    VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleX", realWorldScaleX);
-    VelmarUtil::SetPropertyValue(bitmap.get(), "texture_UScale", realWorldScaleX * scaleU);
+    VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kTextureRealWorldScaleX, realWorldScaleX);
+    VelmarUtil::SetPropertyValue(bitmap.get(), propertynames::kTextureUScale, realWorldScaleX * scaleU);
     double realWorldScaleY = 1.0;
-    VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleY", realWorldScaleY);
-    VelmarUtil::SetPropertyValue(bitmap.get(), "texture_VScale", realWorldScaleY * scaleV);
+    VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kTextureRealWorldScaleY, realWorldScaleY);
+    VelmarUtil::SetPropertyValue(bitmap.get(), propertynames::kTextureVScale, realWorldScaleY * scaleV);
   }
   return bitmap.release();
 }

@@ -1,6 +1,7 @@
 #include "convert/SerializedAssetToCommonTexture.h"
 
-#include "access/AssetPtr.h"
+#include <memory>
+
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarToCommonUtil.h"
@@ -8,6 +9,23 @@
 #include "norvacore/IdSet.h"
 
 namespace Norva {
+
+namespace {
+
+// Ends a set whose entries are new references (those that a reader's
+// ExtractAssets appends): releases every entry, then deletes the set.
+struct InstanceSetReleaser {
+  void operator()(VelmarAssetInstanceSet* set) const {
+    if (set == nullptr) return;
+    for (unsigned int i = 0; i < set->Size(); ++i) {
+      if ((*set)[i] != nullptr) (*set)[i]->release();
+    }
+    delete set;
+  }
+};
+using OwnedInstanceSetPtr = std::unique_ptr<VelmarAssetInstanceSet, InstanceSetReleaser>;
+
+}  // namespace
 
 bool SerializedAssetToCommonTexture(const IVelmarRenderStyle* style, RenderStyle*& target, TextureList& textures) {
   if (target == nullptr) return false;

@@ -2,9 +2,10 @@
 
 #include <memory>
 
-#include "access/AssetPtr.h"
 #include "access/SystemLibraryHolder.h"
-#include "convert/PropertyNames.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
+#include "assetapi/PropertyNames.h"
 #include "convert/TexturePaths.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Utilities.h"
@@ -14,19 +15,18 @@ namespace Norva {
 namespace {
 
 using corvane::platform::assets::IAssetInstance;
-using corvane::platform::core::string::WideString;
 
 // A new texture for the UnifiedBitmap connected to the channel `channelName`
 // of the generic instance, or null when the channel has none whose image file
 // exists. The caller deletes it.
-MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const WideString& channelName) {
+MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const PlatformWideString& channelName) {
   IAssetInstance* connected = nullptr;
   if (!VelmarUtil::GetTextureInstance(generic, channelName, connected)) return nullptr;
   // The connection hands out a reference of our own.
   const InstancePtr bitmap(connected);
 
   UTF16String path;
-  if (!VelmarUtil::GetDiffuseTextureFile(bitmap.get(), "unifiedbitmap_Bitmap", path)) return nullptr;
+  if (!VelmarUtil::GetDiffuseTextureFile(bitmap.get(), propertynames::kBitmapFile, path)) return nullptr;
   if (!StringUtil::IsAbsolutePath(path)) {
     path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), path);
   }
@@ -43,11 +43,11 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Wi
   // group is marked set either way.
   double sizeX = 1.0;
   double sizeY = 1.0;
-  VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleX", sizeX);
-  VelmarUtil::GetPropertyValue(bitmap.get(), "texture_RealWorldScaleY", sizeY);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kTextureRealWorldScaleX, sizeX);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kTextureRealWorldScaleY, sizeY);
   // The unit of Y stands for both sizes.
   UnitTypeEnum unit = kUnitNone;
-  if (VelmarUtil::GetPropertyUnit(bitmap.get(), "texture_RealWorldScaleY", unit) && unit != kUnitNone) {
+  if (VelmarUtil::GetPropertyUnit(bitmap.get(), propertynames::kTextureRealWorldScaleY, unit) && unit != kUnitNone) {
     const double factor = UnitUtil::ScaleFactorToCM(unit);
     sizeX *= factor;
     sizeY *= factor;
@@ -56,18 +56,18 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Wi
 
   double scaleU = 1.0;
   double scaleV = 1.0;
-  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_UScale", scaleU);
-  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_VScale", scaleV);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kBitmapUScale, scaleU);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kBitmapVScale, scaleV);
   texture->SetTextureScale(scaleU, scaleV);
 
   double degrees = 0.0;
-  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_WAngle", degrees);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kBitmapWAngle, degrees);
   texture->SetRotateAngle((MathUtil::kPI / 180.0) * degrees);
 
   double offsetU = 0.0;
   double offsetV = 0.0;
-  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_UOffset", offsetU);
-  VelmarUtil::GetPropertyValue(bitmap.get(), "unifiedbitmap_VOffset", offsetV);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kBitmapUOffset, offsetU);
+  VelmarUtil::GetPropertyValue(bitmap.get(), propertynames::kBitmapVOffset, offsetV);
   texture->SetTextureOffSet(offsetU, offsetV);
   return texture.release();
 }
@@ -76,7 +76,7 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Wi
 using TextureIdSetter = void (RenderStyle::*)(const UTF8String&);
 
 struct Channel {
-  const WideString* propertyName;
+  const char* propertyName;
   TextureIdSetter setTextureId;
 };
 
@@ -88,12 +88,13 @@ bool VelmarToCommonUtil::ToCommonTexture(const IAssetInstance* asset, RenderStyl
   if (generic == nullptr) return false;
 
   const Channel channels[] = {
-      {&propertynames::kGenericDiffuseWide, &RenderStyle::SetDiffuseTexture},
-      {&propertynames::kGenericBumpMapWide, &RenderStyle::SetBumpMap},
-      {&propertynames::kGenericCutoutOpacityWide, &RenderStyle::SetCutoutTexture},
+      {propertynames::kGenericDiffuse, &RenderStyle::SetDiffuseTexture},
+      {propertynames::kGenericBumpMap, &RenderStyle::SetBumpMap},
+      {propertynames::kGenericCutoutOpacity, &RenderStyle::SetCutoutTexture},
   };
   for (const Channel& channel : channels) {
-    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), *channel.propertyName));
+    const PlatformWideString name{PlatformUTF8String(channel.propertyName)};
+    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), name));
     if (texture == nullptr) continue;
     (style->*channel.setTextureId)(texture->Id());
     textures.Add(texture.get());

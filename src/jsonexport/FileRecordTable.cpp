@@ -8,7 +8,7 @@ namespace Norva {
 
 namespace assets = corvane::platform::assets;
 
-bool IsAbsoluteFilePath(const corvane::platform::core::string::UTF8String& path) {
+bool IsAbsoluteFilePath(const PlatformUTF8String& path) {
   // A colon anywhere marks a drive letter or a scheme; a leading slash or
   // backslash a rooted or network path.
   const std::string& text = path.string();

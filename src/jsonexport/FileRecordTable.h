@@ -7,23 +7,21 @@
 #include <map>
 #include <vector>
 
-#include "corvane/platform/core/String.h"
+#include "assetapi/PlatformText.h"
 
 namespace Norva {
 
 struct FileRecord {
   // The path exactly as written in the document.
-  corvane::platform::core::string::UTF8String uri;
+  PlatformUTF8String uri;
   // uri itself when absolute, otherwise what the manager resolved it to
   // (empty when nothing was resolved).
-  corvane::platform::core::string::UTF8String fullPath;
+  PlatformUTF8String fullPath;
   bool isAbsolute = false;
 };
 
 class FileRecordTable {
  public:
-  using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-
   // Records path unless a record of the same text exists (the first stays).
   // A path holding a colon anywhere, or starting with "/" or "\", is absolute
   // and is its own full path; any other path is resolved against the asset
@@ -38,6 +36,6 @@ class FileRecordTable {
 };
 
 // True when the path is absolute by the rule of AddFileRecord.
-bool IsAbsoluteFilePath(const corvane::platform::core::string::UTF8String& path);
+bool IsAbsoluteFilePath(const PlatformUTF8String& path);
 
 }  // namespace Norva

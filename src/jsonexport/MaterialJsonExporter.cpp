@@ -1,44 +1,16 @@
 #include "jsonexport/MaterialJsonExporter.h"
 
-#include <array>
 #include <charconv>
 #include <utility>
+
+#include "assetapi/PropertyTypes.h"
+#include "assetapi/Units.h"
 
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
 
 namespace {
-
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
-
-// The sections of "properties", in the order in which they are written.
-struct Section {
-  int typeCode;
-  const char* name;
-};
-constexpr Section kSections[] = {
-    {assets::kPropertyText, "strings"},        {assets::kPropertyUri, "uris"},
-    {assets::kPropertyBoolean, "booleans"},    {assets::kPropertyInteger, "integers"},
-    {assets::kPropertyScalar, "scalars"},      {assets::kPropertyColor, "colors"},
-    {assets::kPropertyTexture, "textures"},    {assets::kPropertyChoiceList, "choicelists"},
-    {assets::kPropertyUuid, "uuids"},          {assets::kPropertyReference, "references"},
-};
-constexpr int kTypeCodeCount = 13;
-
-const char* UnitName(int unitCode) {
-  switch (unitCode) {
-    case assets::kUnitCodeMeter: return "m";
-    case assets::kUnitCodeKilometer: return "km";
-    case assets::kUnitCodeCentimeter: return "cm";
-    case assets::kUnitCodeMillimeter: return "mm";
-    case assets::kUnitCodeInch: return "in";
-    case assets::kUnitCodeFoot: return "ft";
-    case assets::kUnitCodeYard: return "yard";
-    case assets::kUnitCodeMile: return "mi";
-    default: return "";
-  }
-}
 
 // "GenericSchema" names the kind "Generic"; a name without "Schema" before
 // its end, or starting with it, names none. The sky schema is known to users
@@ -63,18 +35,28 @@ const View* ViewOf(assets::IProperty& property) {
   return dynamic_cast<const View*>(property.getValueForEdit());
 }
 
+// Hands each entry of the view to write, in order, until write answers
+// false. Nothing for a null view (a value without the view of its type).
+template <class View, class Write>
+void ForEachEntry(const View* view, Write write) {
+  if (view == nullptr) return;
+  for (unsigned int index = 0, count = view->getCount(); index < count; ++index) {
+    if (!write(*view, index)) return;
+  }
+}
+
 }  // namespace
 
 MaterialJsonExporter::MaterialJsonExporter() = default;
 MaterialJsonExporter::~MaterialJsonExporter() = default;
 
-MaterialJsonExporter::PlatformUTF8String MaterialJsonExporter::AddUserAsset(const IAssetInstance* instance) {
+PlatformUTF8String MaterialJsonExporter::AddUserAsset(const IAssetInstance* instance) {
   PlatformUTF8String id = WriteAsset(instance);
   userAssets.push_back(id);
   return id;
 }
 
-MaterialJsonExporter::PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instance) {
+PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instance) {
   if (instance == nullptr) return PlatformUTF8String();
   auto known = materialIds.find(instance);
   if (known != materialIds.end()) return known->second;
@@ -136,111 +118,107 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, cJSON* 
 
 void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, cJSON* properties) {
   IteratorPtr iterator = MakePropertyIterator(instance, 0);
-  std::array<std::vector<IProperty*>, kTypeCodeCount> byType;
+  std::vector<IProperty*> byType[kPropertyTypeCount];
   if (iterator) {
     for (; iterator->isValid(); iterator->next()) {
       IProperty* property = iterator->current();
       if (property == nullptr || (property->getFlags() & assets::kFlagHidden) != 0) continue;
-      int typeCode = property->getType();
-      if (typeCode >= 0 && typeCode < kTypeCodeCount) byType[static_cast<std::size_t>(typeCode)].push_back(property);
+      const std::size_t row = PropertyTypeIndex(property->getType());
+      if (row < kPropertyTypeCount) byType[row].push_back(property);
     }
   }
 
   // The properties stay borrowed from the instance through the iterator,
-  // which is held until every section is written.
-  for (const Section& section : kSections) {
-    cJSON* sectionObject = AddJsonFixedMember(properties, section.name, NewJsonObject());
-    for (IProperty* property : byType[static_cast<std::size_t>(section.typeCode)]) {
+  // which is held until every section is written. A type without a list
+  // name has no section.
+  for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
+    const PropertyTypeInfo& type = kPropertyTypes[row];
+    if (type.listName == nullptr) continue;
+    cJSON* sectionObject = AddJsonFixedMember(properties, type.listName, NewJsonObject());
+    for (IProperty* property : byType[row]) {
       PlatformUTF8String name;
       property->getName(name);
       cJSON* entry = AddJsonMember(sectionObject, name.value(), NewJsonObject());
       if (property->isConnected()) WriteConnections(*property, entry);
-      WriteValues(*property, section.typeCode, entry);
+      if (type.holdsValues) WriteValues(*property, type.code, entry);
     }
   }
 }
 
 void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, cJSON* entry) {
-  if (typeCode == assets::kPropertyTexture || typeCode == assets::kPropertyReference) return;
-
+  // Asked once: the scalar's view gives both the unit and the values.
+  const assets::IScalarValue* scalars = nullptr;
   if (typeCode == assets::kPropertyScalar) {
-    const auto* scalars = ViewOf<assets::IScalarValue>(property);
-    AddJsonFixedMember(entry, "units", NewJsonString(scalars != nullptr ? UnitName(scalars->getUnit()) : ""));
-    cJSON* values = AddJsonFixedMember(entry, "values", NewJsonArray());
-    if (scalars == nullptr) return;
-    for (unsigned int index = 0, count = scalars->getCount(); index < count; ++index) {
-      AddJsonElement(values, NewJsonNumber(scalars->getScalar(index)));
-    }
-    return;
+    scalars = ViewOf<assets::IScalarValue>(property);
+    const char* symbol = scalars != nullptr ? UnitOfCode(scalars->getUnit()).symbol : "";
+    AddJsonFixedMember(entry, "units", NewJsonString(symbol));
   }
-
   cJSON* values = AddJsonFixedMember(entry, "values", NewJsonArray());
   switch (typeCode) {
     case assets::kPropertyText:
-      if (const auto* strings = ViewOf<assets::IStringValue>(property)) {
-        for (unsigned int index = 0, count = strings->getCount(); index < count; ++index) {
-          PlatformUTF8String text;
-          strings->getString(text, index);
-          if (!text.isEmpty()) AddJsonElement(values, NewJsonString(text.value()));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IStringValue>(property), [values](const auto& strings, unsigned int index) {
+        PlatformUTF8String text;
+        strings.getString(text, index);
+        if (!text.isEmpty()) AddJsonElement(values, NewJsonString(text.value()));
+        return true;
+      });
       break;
     case assets::kPropertyUri:
-      if (const auto* uris = ViewOf<assets::IUriValue>(property)) {
-        for (unsigned int index = 0, count = uris->getCount(); index < count; ++index) {
-          PlatformUTF8String uri;
-          uris->getUri(uri, index);
-          if (uri.isEmpty()) continue;
-          AddJsonElement(values, NewJsonString(uri.value()));
-          if ((property.getFlags() & (assets::kFlagFilePath | assets::kFlagFilePathAlternate)) != 0) {
-            fileRecords.AddFileRecord(uri);
-          }
-          break;
+      // The first URI that is not empty stands for the property.
+      ForEachEntry(ViewOf<assets::IUriValue>(property), [&](const auto& uris, unsigned int index) {
+        PlatformUTF8String uri;
+        uris.getUri(uri, index);
+        if (uri.isEmpty()) return true;
+        AddJsonElement(values, NewJsonString(uri.value()));
+        if ((property.getFlags() & (assets::kFlagFilePath | assets::kFlagFilePathAlternate)) != 0) {
+          fileRecords.AddFileRecord(uri);
         }
-      }
+        return false;
+      });
       break;
     case assets::kPropertyBoolean:
-      if (const auto* booleans = ViewOf<assets::IBooleanValue>(property)) {
-        for (unsigned int index = 0, count = booleans->getCount(); index < count; ++index) {
-          AddJsonElement(values, NewJsonBool(booleans->getBoolean(index)));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IBooleanValue>(property), [values](const auto& booleans, unsigned int index) {
+        AddJsonElement(values, NewJsonBool(booleans.getBoolean(index)));
+        return true;
+      });
       break;
     case assets::kPropertyInteger:
-      if (const auto* integers = ViewOf<assets::IIntegerValue>(property)) {
-        for (unsigned int index = 0, count = integers->getCount(); index < count; ++index) {
-          AddJsonElement(values, NewJsonNumber(integers->getInteger(index)));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IIntegerValue>(property), [values](const auto& integers, unsigned int index) {
+        AddJsonElement(values, NewJsonNumber(integers.getInteger(index)));
+        return true;
+      });
+      break;
+    case assets::kPropertyScalar:
+      ForEachEntry(scalars, [values](const auto& scalars, unsigned int index) {
+        AddJsonElement(values, NewJsonNumber(scalars.getScalar(index)));
+        return true;
+      });
       break;
     case assets::kPropertyColor:
-      if (const auto* colors = ViewOf<assets::IColorValue>(property)) {
-        for (unsigned int index = 0, count = colors->getCount(); index < count; ++index) {
-          double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
-          colors->getColor(red, green, blue, alpha, index);
-          cJSON* color = AddJsonElement(values, NewJsonObject());
-          AddJsonFixedMember(color, "r", NewJsonNumber(red));
-          AddJsonFixedMember(color, "g", NewJsonNumber(green));
-          AddJsonFixedMember(color, "b", NewJsonNumber(blue));
-          AddJsonFixedMember(color, "a", NewJsonNumber(alpha));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IColorValue>(property), [values](const auto& colors, unsigned int index) {
+        double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
+        colors.getColor(red, green, blue, alpha, index);
+        cJSON* color = AddJsonElement(values, NewJsonObject());
+        AddJsonFixedMember(color, "r", NewJsonNumber(red));
+        AddJsonFixedMember(color, "g", NewJsonNumber(green));
+        AddJsonFixedMember(color, "b", NewJsonNumber(blue));
+        AddJsonFixedMember(color, "a", NewJsonNumber(alpha));
+        return true;
+      });
       break;
     case assets::kPropertyChoiceList:
-      if (const auto* choices = ViewOf<assets::IChoiceListValue>(property)) {
-        for (unsigned int index = 0, count = choices->getCount(); index < count; ++index) {
-          AddJsonElement(values, NewJsonNumber(choices->getSelection(index)));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IChoiceListValue>(property), [values](const auto& choices, unsigned int index) {
+        AddJsonElement(values, NewJsonNumber(choices.getSelection(index)));
+        return true;
+      });
       break;
     case assets::kPropertyUuid:
-      if (const auto* uuids = ViewOf<assets::IUuidValue>(property)) {
-        for (unsigned int index = 0, count = uuids->getCount(); index < count; ++index) {
-          PlatformUTF8String uuid;
-          uuids->getUuid(uuid, index);
-          AddJsonElement(values, NewJsonString(uuid.value()));
-        }
-      }
+      ForEachEntry(ViewOf<assets::IUuidValue>(property), [values](const auto& uuids, unsigned int index) {
+        PlatformUTF8String uuid;
+        uuids.getUuid(uuid, index);
+        AddJsonElement(values, NewJsonString(uuid.value()));
+        return true;
+      });
       break;
     default:
       break;

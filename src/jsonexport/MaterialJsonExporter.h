@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "corvane/platform/assets/AssetApi.h"
-#include "corvane/platform/core/String.h"
 #include "jsonexport/FileRecordTable.h"
 #include "jsonexport/JsonTree.h"
 
@@ -31,7 +31,6 @@ class MaterialJsonExporter {
  public:
   using IAssetInstance = corvane::platform::assets::IAssetInstance;
   using IProperty = corvane::platform::assets::IProperty;
-  using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
   struct Document {
     // The document in its fixed text form, UTF-8.

@@ -2,7 +2,8 @@
 // material document: decided by the schema, and for four schemas by the
 // values or connections of particular properties.
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PropertyNames.h"
 #include "jsonexport/MaterialJsonExporter.h"
 
 namespace Norva {
@@ -10,8 +11,6 @@ namespace Norva {
 namespace assets = corvane::platform::assets;
 
 namespace {
-
-using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
 bool ReadAssetType(const assets::IAssetInstance* instance, PlatformUTF8String& assetType) {
   if (instance == nullptr) return false;
@@ -35,9 +34,9 @@ bool MaterialJsonExporter::IsTransparentMaterial(const IAssetInstance* instance)
   const std::string& schema = schemaName.string();
 
   if (schema == "GenericSchema") {
-    return FirstScalarValue(instance, "generic_transparency") > 0.0 ||
-           HasConnectedAsset(instance, "generic_transparency") ||
-           HasConnectedAsset(instance, "generic_cutout_opacity");
+    return FirstScalarValue(instance, propertynames::kGenericTransparency) > 0.0 ||
+           HasConnectedAsset(instance, propertynames::kGenericTransparency) ||
+           HasConnectedAsset(instance, propertynames::kGenericCutoutOpacity);
   }
   // Glass and water always let light through; a metal only when perforated
   // (or when its perforation cannot be read); a plastic only of its

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "access/AssetPtr.h"
-#include "access/PlatformText.h"
+#include "assetapi/AssetPtr.h"
+#include "assetapi/PlatformText.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "norva/CommonToVelmar.h"
 #include "norva/VelmarUtil.h"

@@ -3,7 +3,7 @@
 namespace Norva {
 
 namespace io = corvane::platform::core::io;
-namespace platformstring = corvane::platform::core::string;
+using corvane::platform::core::string::WideString;
 using corvane::platform::core::memory::PooledHeap;
 
 FileDataStream::FileDataStream(const wchar_t* path, const wchar_t* mode, unsigned int bufferSize)
@@ -11,7 +11,7 @@ FileDataStream::FileDataStream(const wchar_t* path, const wchar_t* mode, unsigne
   void* block = PooledHeap::malloc(sizeof(io::FileDataStream));
   if (block == nullptr) return;
   try {
-    platformStream_ = new (block) io::FileDataStream(platformstring::WideString(path), platformstring::WideString(mode),
+    platformStream_ = new (block) io::FileDataStream(WideString(path), WideString(mode),
                                                      bufferSize);
   } catch (...) {
     io::FileDataStream::operator delete(block);

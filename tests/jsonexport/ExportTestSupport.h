@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/Testing.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "support/TempDir.h"

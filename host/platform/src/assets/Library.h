@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "assets/LibraryFile.h"
 #include "assets/Model.h"
@@ -22,7 +22,7 @@ namespace host {
 
 class LookupResult;
 
-class CORVANE_PLATFORM_API Library : public IAssetLibrary, private LiveCounted {
+class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private LiveCounted {
  public:
   // Reads the library at `path`: a folder holding the library file, or the
   // library file itself. Null when the file cannot be read or is malformed;

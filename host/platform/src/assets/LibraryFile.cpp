@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "assets/PropertyTypes.h"
+
 namespace corvane {
 namespace platform {
 namespace assets {
@@ -25,13 +27,6 @@ struct JsonDeleter {
 struct NamedCode {
   const char* name;
   int code;
-};
-
-constexpr NamedCode kTypeNames[] = {
-    {"text", kPropertyText},         {"furthertext", kPropertyTextFurther}, {"uri", kPropertyUri},
-    {"boolean", kPropertyBoolean},   {"integer", kPropertyInteger},         {"scalar", kPropertyScalar},
-    {"color", kPropertyColor},       {"texture", kPropertyTexture},         {"choicelist", kPropertyChoiceList},
-    {"uuid", kPropertyUuid},         {"reference", kPropertyReference},
 };
 
 // The names of the material document's "units" member, so that a library
@@ -199,10 +194,8 @@ class Parser {
 
     const cJSON* typeItem = Member(property, "type");
     if (!cJSON_IsString(typeItem)) return fail("\"type\" must be a string");
-    int type = 0;
-    if (!FindCode(kTypeNames, typeItem->valuestring, type)) {
-      return fail(std::string("unknown type \"") + typeItem->valuestring + "\"");
-    }
+    const PropertyTypeInfo* type = FindPropertyTypeNamed(typeItem->valuestring);
+    if (type == nullptr) return fail(std::string("unknown type \"") + typeItem->valuestring + "\"");
 
     unsigned int flags = 0;
     const cJSON* flagsItem = Member(property, "flags");
@@ -214,33 +207,22 @@ class Parser {
       flags = static_cast<unsigned int>(flagsItem->valuedouble);
     }
 
-    switch (type) {
-      case kPropertyTexture:
-        made = MakeTextureProperty(name, flags);
-        return true;
-      case kPropertyReference:
-        made = MakeReferenceProperty(name, flags);
-        return true;
-      default:
-        break;
+    // Textures and references carry no values.
+    if (type->kind == ValueKind::kNone) {
+      made = MakeUntypedProperty(name, type->code, flags);
+      return true;
     }
 
     const cJSON* values = Member(property, "values");
     if (!cJSON_IsArray(values)) return fail("\"values\" must be an array");
-    switch (type) {
-      case kPropertyText:
-      case kPropertyTextFurther:
-      case kPropertyUri:
-      case kPropertyUuid: {
+    switch (type->kind) {
+      case ValueKind::kStrings: {
         std::vector<std::string> texts;
         if (!readStrings(values, texts)) return false;
-        if (type == kPropertyText) made = MakeTextProperty(name, std::move(texts), flags);
-        if (type == kPropertyTextFurther) made = MakeFurtherTextProperty(name, std::move(texts), flags);
-        if (type == kPropertyUri) made = MakeUriProperty(name, std::move(texts), flags);
-        if (type == kPropertyUuid) made = MakeUuidProperty(name, std::move(texts), flags);
+        made = type->makeStrings(name, std::move(texts), flags);
         return true;
       }
-      case kPropertyBoolean: {
+      case ValueKind::kBooleans: {
         std::vector<bool> booleans;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
@@ -250,7 +232,7 @@ class Parser {
         made = MakeBooleanProperty(name, std::move(booleans), flags);
         return true;
       }
-      case kPropertyInteger: {
+      case ValueKind::kIntegers: {
         std::vector<std::int32_t> integers;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
@@ -262,9 +244,9 @@ class Parser {
         made = MakeIntegerProperty(name, std::move(integers), flags);
         return true;
       }
-      case kPropertyScalar:
+      case ValueKind::kScalars:
         return readScalar(property, values, name, flags, made);
-      case kPropertyColor: {
+      case ValueKind::kColors: {
         std::vector<Rgba> colors;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
@@ -281,11 +263,12 @@ class Parser {
         made = MakeColorProperty(name, std::move(colors), flags);
         return true;
       }
-      case kPropertyChoiceList:
+      case ValueKind::kChoices:
         return readChoiceList(property, values, name, flags, made);
-      default:
-        return fail("unhandled type");
+      case ValueKind::kNone:
+        break;
     }
+    return fail("unhandled type");
   }
 
   bool readStrings(const cJSON* values, std::vector<std::string>& texts) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "assets/Model.h"
 
 namespace corvane {
@@ -21,13 +21,8 @@ constexpr const char kLibraryFileName[] = "library.json";
 // Largest library file that is read; a bigger one is refused unread.
 constexpr std::size_t kMaximumLibraryFileSize = 16u * 1024u * 1024u;
 
-struct DefinitionReleaser {
-  void operator()(const AssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
 // One reference to an asset definition, released when the owner ends.
-using DefinitionReference = std::unique_ptr<AssetDefinition, DefinitionReleaser>;
+using DefinitionReference = std::unique_ptr<AssetDefinition, Releaser>;
 
 struct LibraryContent {
   std::string identifier;
@@ -38,7 +33,7 @@ struct LibraryContent {
 // JSON, a member missing or of the wrong kind, an unknown property type, a
 // duplicate id, a default outside its own range...) answers false with
 // `content` empty and `error` saying what and where.
-CORVANE_PLATFORM_API bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::string& error);
+CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::string& error);
 
 }  // namespace host
 }  // namespace assets

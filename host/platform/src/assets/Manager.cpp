@@ -7,7 +7,6 @@
 #include "assets/Model.h"
 #include "assets/PlatformFiles.h"
 #include "assets/serialization/Serialization.h"
-#include "corvane/platform/assets/Testing.h"
 
 #ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
@@ -21,13 +20,10 @@ namespace platform {
 namespace assets {
 namespace host {
 
-namespace {
-
-// The manager that a testing::ScopedManagerOverride put in place.
-IAssetLibraryManager* overrideManager = nullptr;
-bool overrideActive = false;
-
-}  // namespace
+ManagerOverride& CurrentManagerOverride() {
+  static ManagerOverride current;
+  return current;
+}
 
 #if defined(_WIN32)
 // Computed at run time from where this DLL lies, since the path the build
@@ -153,28 +149,14 @@ unsigned int Manager::openCount(const IAssetLibrary* library) const {
 }  // namespace host
 
 IAssetLibraryManager* GetIAssetLibraryManager() {
-  if (host::overrideActive) return host::overrideManager;
+  const host::ManagerOverride& current = host::CurrentManagerOverride();
+  if (current.active) return current.manager;
   return &host::Manager::Process();
 }
 
 void SetSystemLibraryDirectory(const IString& directory) {
   host::Manager::Process().setSystemLibraryDirectory(directory.toUtf8());
 }
-
-namespace testing {
-
-ScopedManagerOverride::ScopedManagerOverride(IAssetLibraryManager* manager)
-    : previous_(host::overrideManager), previousActive_(host::overrideActive) {
-  host::overrideManager = manager;
-  host::overrideActive = true;
-}
-
-ScopedManagerOverride::~ScopedManagerOverride() {
-  host::overrideManager = previous_;
-  host::overrideActive = previousActive_;
-}
-
-}  // namespace testing
 
 }  // namespace assets
 }  // namespace platform

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "assets/Library.h"
 #include "assets/Settings.h"
@@ -40,9 +40,17 @@ constexpr int kLibraryTypeUser = 1;
 
 // The built-in system library content (host/platform/content/system/),
 // absolute, ending with a separator.
-CORVANE_PLATFORM_API std::string DefaultSystemLibraryDirectory();
+CORVANE_PLATFORM_INTERNAL_API std::string DefaultSystemLibraryDirectory();
 
-class CORVANE_PLATFORM_API Manager : public IAssetLibraryManager {
+// While `active`, GetIAssetLibraryManager() answers `manager` (which may be
+// null) instead of the process's manager. Only the test hooks set it.
+struct ManagerOverride {
+  IAssetLibraryManager* manager = nullptr;
+  bool active = false;
+};
+ManagerOverride& CurrentManagerOverride();
+
+class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
  public:
   Manager();
   ~Manager() override;

@@ -22,8 +22,8 @@
 // choice lists are immutable and shared (std::shared_ptr) between the asset
 // definition, its instances and their copies.
 //
-// Every class here is exported so that host-level tests can reach the model
-// directly; none of it is part of the platform's interface.
+// None of it is part of the platform's interface; a build with the test
+// hooks exports it so that host-level tests reach the model directly.
 //
 // Threads: no locks; one thread at a time, like the API itself. Only the
 // live-object counter is atomic, since several managers' objects may be
@@ -37,7 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 
 namespace corvane {
@@ -50,12 +50,12 @@ namespace host {
 // asset definitions, libraries, lookup results, iterators, serializers,
 // deserializers) counts itself while alive.
 
-CORVANE_PLATFORM_API void CountObjectCreated();
-CORVANE_PLATFORM_API void CountObjectDestroyed();
-CORVANE_PLATFORM_API long LiveObjects();
+CORVANE_PLATFORM_INTERNAL_API void CountObjectCreated();
+CORVANE_PLATFORM_INTERNAL_API void CountObjectDestroyed();
+CORVANE_PLATFORM_INTERNAL_API long LiveObjects();
 
 // Base that counts its object from construction to destruction.
-class CORVANE_PLATFORM_API LiveCounted {
+class CORVANE_PLATFORM_INTERNAL_API LiveCounted {
  protected:
   LiveCounted() { CountObjectCreated(); }
   LiveCounted(const LiveCounted&) { CountObjectCreated(); }
@@ -63,16 +63,25 @@ class CORVANE_PLATFORM_API LiveCounted {
   ~LiveCounted() { CountObjectDestroyed(); }
 };
 
+// The deleter of owners of reference-counted objects (instances, asset
+// definitions): ends the owner's one reference through release().
+struct Releaser {
+  template <typename Counted>
+  void operator()(Counted* object) const {
+    if (object != nullptr) object->release();
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Text helpers shared by the model, the libraries and the serializer.
 
 // Fills an out string of any kind with UTF-8 text.
-CORVANE_PLATFORM_API void AssignUtf8(IString& target, const std::string& text);
+CORVANE_PLATFORM_INTERNAL_API void AssignUtf8(IString& target, const std::string& text);
 
 // ---------------------------------------------------------------------------
 // Schema definitions.
 
-class CORVANE_PLATFORM_API SchemaDefinition : public ISchemaDefinition {
+class CORVANE_PLATFORM_INTERNAL_API SchemaDefinition : public ISchemaDefinition {
  public:
   SchemaDefinition(std::string schemaName, std::string assetType);
   ~SchemaDefinition() override;
@@ -93,7 +102,7 @@ class CORVANE_PLATFORM_API SchemaDefinition : public ISchemaDefinition {
 // ---------------------------------------------------------------------------
 // Ranges and choice lists.
 
-class CORVANE_PLATFORM_API ScalarRange : public IScalarRange {
+class CORVANE_PLATFORM_INTERNAL_API ScalarRange : public IScalarRange {
  public:
   ScalarRange(bool hasMinimum, double minimum, bool hasMaximum, double maximum);
   ~ScalarRange() override;
@@ -116,7 +125,7 @@ class CORVANE_PLATFORM_API ScalarRange : public IScalarRange {
   double maximum_;
 };
 
-class CORVANE_PLATFORM_API ChoiceEntry : public IChoiceEntry {
+class CORVANE_PLATFORM_INTERNAL_API ChoiceEntry : public IChoiceEntry {
  public:
   explicit ChoiceEntry(std::string name);
   ~ChoiceEntry() override;
@@ -127,7 +136,7 @@ class CORVANE_PLATFORM_API ChoiceEntry : public IChoiceEntry {
   std::string name_;
 };
 
-class CORVANE_PLATFORM_API ChoiceList : public IChoiceList {
+class CORVANE_PLATFORM_INTERNAL_API ChoiceList : public IChoiceList {
  public:
   explicit ChoiceList(const std::vector<std::string>& entryNames);
   ~ChoiceList() override;
@@ -147,14 +156,14 @@ class CORVANE_PLATFORM_API ChoiceList : public IChoiceList {
 // Value objects, one class per kind. Setters answer false for an index at or
 // beyond getCount(); values never grow through the API.
 
-class CORVANE_PLATFORM_API Value : public virtual IValue {
+class CORVANE_PLATFORM_INTERNAL_API Value : public virtual IValue {
  public:
   ~Value() override;
   virtual std::unique_ptr<Value> clone() const = 0;
 };
 
 // Text (code 2) and the further text kind (code 3).
-class CORVANE_PLATFORM_API TextValue : public Value, public IStringValue {
+class CORVANE_PLATFORM_INTERNAL_API TextValue : public Value, public IStringValue {
  public:
   explicit TextValue(std::vector<std::string> values);
   ~TextValue() override;
@@ -169,7 +178,7 @@ class CORVANE_PLATFORM_API TextValue : public Value, public IStringValue {
 };
 
 // URIs (code 4); also viewed as text.
-class CORVANE_PLATFORM_API UriValue : public Value, public IUriValue, public IStringValue {
+class CORVANE_PLATFORM_INTERNAL_API UriValue : public Value, public IUriValue, public IStringValue {
  public:
   explicit UriValue(std::vector<std::string> values);
   ~UriValue() override;
@@ -186,7 +195,7 @@ class CORVANE_PLATFORM_API UriValue : public Value, public IUriValue, public ISt
 };
 
 // UUIDs (code 11); also viewed as text.
-class CORVANE_PLATFORM_API UuidValue : public Value, public IUuidValue, public IStringValue {
+class CORVANE_PLATFORM_INTERNAL_API UuidValue : public Value, public IUuidValue, public IStringValue {
  public:
   explicit UuidValue(std::vector<std::string> values);
   ~UuidValue() override;
@@ -201,7 +210,7 @@ class CORVANE_PLATFORM_API UuidValue : public Value, public IUuidValue, public I
   std::vector<std::string> values_;
 };
 
-class CORVANE_PLATFORM_API BooleanValue : public Value, public IBooleanValue {
+class CORVANE_PLATFORM_INTERNAL_API BooleanValue : public Value, public IBooleanValue {
  public:
   explicit BooleanValue(std::vector<bool> values);
   ~BooleanValue() override;
@@ -216,7 +225,7 @@ class CORVANE_PLATFORM_API BooleanValue : public Value, public IBooleanValue {
   std::vector<bool> values_;
 };
 
-class CORVANE_PLATFORM_API IntegerValue : public Value, public IIntegerValue {
+class CORVANE_PLATFORM_INTERNAL_API IntegerValue : public Value, public IIntegerValue {
  public:
   explicit IntegerValue(std::vector<std::int32_t> values);
   ~IntegerValue() override;
@@ -231,7 +240,7 @@ class CORVANE_PLATFORM_API IntegerValue : public Value, public IIntegerValue {
   std::vector<std::int32_t> values_;
 };
 
-class CORVANE_PLATFORM_API ScalarValue : public Value, public IScalarValue {
+class CORVANE_PLATFORM_INTERNAL_API ScalarValue : public Value, public IScalarValue {
  public:
   ScalarValue(std::vector<double> values, int unit, std::shared_ptr<const ScalarRange> range);
   ~ScalarValue() override;
@@ -254,7 +263,7 @@ class CORVANE_PLATFORM_API ScalarValue : public Value, public IScalarValue {
 
 using Rgba = std::array<double, 4>;  // red, green, blue, alpha
 
-class CORVANE_PLATFORM_API ColorValue : public Value, public IColorValue {
+class CORVANE_PLATFORM_INTERNAL_API ColorValue : public Value, public IColorValue {
  public:
   explicit ColorValue(std::vector<Rgba> values);
   ~ColorValue() override;
@@ -268,7 +277,7 @@ class CORVANE_PLATFORM_API ColorValue : public Value, public IColorValue {
   std::vector<Rgba> values_;
 };
 
-class CORVANE_PLATFORM_API ChoiceListValue : public Value, public IChoiceListValue {
+class CORVANE_PLATFORM_INTERNAL_API ChoiceListValue : public Value, public IChoiceListValue {
  public:
   ChoiceListValue(std::vector<std::int32_t> selections, std::shared_ptr<const ChoiceList> list);
   ~ChoiceListValue() override;
@@ -303,7 +312,7 @@ struct Connection {
   UnresolvedReference reference;
 };
 
-class CORVANE_PLATFORM_API Property : public IProperty {
+class CORVANE_PLATFORM_INTERNAL_API Property : public IProperty {
  public:
   // value may be null (textures, references, odd codes).
   Property(std::string name, int type, unsigned int flags, std::unique_ptr<Value> value);
@@ -360,39 +369,39 @@ class CORVANE_PLATFORM_API Property : public IProperty {
 };
 
 // Property factories, one per kind.
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeTextProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeTextProperty(const std::string& name,
                                                                 std::vector<std::string> values,
                                                                 unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeFurtherTextProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeFurtherTextProperty(const std::string& name,
                                                                        std::vector<std::string> values,
                                                                        unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUriProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUriProperty(const std::string& name,
                                                                std::vector<std::string> values,
                                                                unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeBooleanProperty(const std::string& name, std::vector<bool> values,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeBooleanProperty(const std::string& name, std::vector<bool> values,
                                                                    unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeIntegerProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeIntegerProperty(const std::string& name,
                                                                    std::vector<std::int32_t> values,
                                                                    unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeScalarProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeScalarProperty(const std::string& name,
                                                                   std::vector<double> values,
                                                                   int unit = kUnitCodeNone,
                                                                   std::shared_ptr<const ScalarRange> range = nullptr,
                                                                   unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeColorProperty(const std::string& name, std::vector<Rgba> values,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeColorProperty(const std::string& name, std::vector<Rgba> values,
                                                                  unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeTextureProperty(const std::string& name, unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeReferenceProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeTextureProperty(const std::string& name, unsigned int flags = 0);
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeReferenceProperty(const std::string& name,
                                                                      unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeChoiceListProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeChoiceListProperty(const std::string& name,
                                                                       std::shared_ptr<const ChoiceList> list,
                                                                       std::vector<std::int32_t> selections,
                                                                       unsigned int flags = 0);
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUuidProperty(const std::string& name,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUuidProperty(const std::string& name,
                                                                 std::vector<std::string> values,
                                                                 unsigned int flags = 0);
 // A property of any type code without a value object.
-CORVANE_PLATFORM_API std::unique_ptr<Property> MakeUntypedProperty(const std::string& name, int typeCode,
+CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(const std::string& name, int typeCode,
                                                                    unsigned int flags = 0);
 
 // ---------------------------------------------------------------------------
@@ -407,7 +416,7 @@ struct LocalizedText {
   std::vector<std::pair<std::string, std::string>> translations;  // locale, text
 };
 
-class CORVANE_PLATFORM_API AssetDefinition : public IAssetDefinition, private LiveCounted {
+class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, private LiveCounted {
  public:
   // New definition with one reference held by the caller.
   static AssetDefinition* Create(std::string id, std::string libraryId,
@@ -459,7 +468,7 @@ class CORVANE_PLATFORM_API AssetDefinition : public IAssetDefinition, private Li
 // ---------------------------------------------------------------------------
 // Instances.
 
-class CORVANE_PLATFORM_API Instance : public IAssetInstance, private LiveCounted {
+class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private LiveCounted {
  public:
   // New instance with one reference held by the caller, no properties, a
   // fresh instance id ("asset-<n>") and a fresh version GUID. `definition`
@@ -525,7 +534,7 @@ class CORVANE_PLATFORM_API Instance : public IAssetInstance, private LiveCounted
 };
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.
-CORVANE_PLATFORM_API std::string NewGuid();
+CORVANE_PLATFORM_INTERNAL_API std::string NewGuid();
 
 }  // namespace host
 }  // namespace assets

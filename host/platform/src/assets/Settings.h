@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
 #include "assets/LibraryPaths.h"
 #include "corvane/platform/assets/AssetApi.h"
 
@@ -18,7 +18,7 @@ namespace platform {
 namespace assets {
 namespace host {
 
-class CORVANE_PLATFORM_API Settings : public ManagerSettings {
+class CORVANE_PLATFORM_INTERNAL_API Settings : public ManagerSettings {
  public:
   Settings();
   ~Settings() override;

@@ -65,6 +65,60 @@ std::int64_t Offset(std::int64_t base, std::int64_t distance) {
   return base + distance;
 }
 
+// Where the file ends; false when stdio cannot tell. Leaves the position
+// at the end.
+bool FindEnd(std::FILE* file, std::int64_t& end) {
+  if (!SeekTo(file, 0, SEEK_END)) return false;
+  end = Tell(file);
+  return true;
+}
+
+// The seek origins: 0 the start, 1 the current position, 2 the end.
+bool IsOrigin(int origin) { return origin == 0 || origin == 1 || origin == 2; }
+
+// The position `distance` away from the origin, before any limit. An
+// unknown origin counts from the start.
+std::int64_t Target(int origin, std::int64_t distance, std::int64_t here, std::int64_t end) {
+  if (origin == 1) return Offset(here, distance);
+  if (origin == 2) return Offset(end, distance);
+  return distance;
+}
+
+// Moves to `position`, forgets the last direction (a seek lets stdio switch
+// between reading and writing) and answers where the file now is.
+std::int64_t MoveTo(std::FILE* file, std::int64_t position, int& lastDirection) {
+  SeekTo(file, position, SEEK_SET);
+  lastDirection = kNone;
+  return Tell(file);
+}
+
+// Reading positions stay inside the data: a target outside it goes to the
+// nearer limit, or, for a `strict` seek, leaves the position where it was
+// (as does an unknown origin, which a plain seek takes as the start).
+std::int64_t SeekReading(std::FILE* file, std::int64_t distance, int origin, bool strict, int& lastDirection) {
+  if (file == nullptr) return -1;
+  const std::int64_t here = Tell(file);
+  if (strict && !IsOrigin(origin)) return here;
+  std::int64_t end = 0;
+  if (!FindEnd(file, end)) return -1;
+  std::int64_t target = Target(origin, distance, here, end);
+  if (target < 0 || target > end) target = strict ? here : (target < 0 ? 0 : end);
+  return MoveTo(file, target, lastDirection);
+}
+
+// Writing positions may pass the end (the gap reads as zero bytes once
+// something is written after it); a target before the start goes to the
+// start, or, for a `strict` seek, leaves the position where it was.
+std::int64_t SeekWriting(std::FILE* file, std::int64_t distance, int origin, bool strict, int& lastDirection) {
+  if (file == nullptr) return -1;
+  const std::int64_t here = Tell(file);
+  if (!IsOrigin(origin)) return here;
+  std::int64_t end = 0;
+  if (origin == 2 && !FindEnd(file, end)) return -1;
+  const std::int64_t target = Target(origin, distance, here, end);
+  return MoveTo(file, target >= 0 ? target : (strict ? here : 0), lastDirection);
+}
+
 }  // namespace
 
 namespace io {
@@ -142,37 +196,13 @@ bool FileDataStream::readExact(void* buffer, unsigned int count) {
   return false;
 }
 
-// Both sides share the file's one position. Reading positions stay inside the
-// data; writing positions may pass its end (the gap reads as zero bytes once
-// something is written after it).
+// Both sides share the file's one position.
 std::int64_t FileDataStream::seekRead(std::int64_t distance, int origin) {
-  if (file_ == nullptr) return -1;
-  const std::int64_t here = Tell(file_);
-  if (!SeekTo(file_, 0, SEEK_END)) return -1;
-  const std::int64_t end = Tell(file_);
-  std::int64_t target = distance;
-  if (origin == 1) target = Offset(here, distance);
-  if (origin == 2) target = Offset(end, distance);
-  if (target < 0) target = 0;
-  if (target > end) target = end;
-  SeekTo(file_, target, SEEK_SET);
-  lastDirection_ = kNone;
-  return Tell(file_);
+  return SeekReading(file_, distance, origin, false, lastDirection_);
 }
 
 std::int64_t FileDataStream::trySeekRead(std::int64_t distance, int origin) {
-  if (file_ == nullptr) return -1;
-  const std::int64_t here = Tell(file_);
-  if (origin != 0 && origin != 1 && origin != 2) return here;
-  if (!SeekTo(file_, 0, SEEK_END)) return -1;
-  const std::int64_t end = Tell(file_);
-  std::int64_t target = distance;
-  if (origin == 1) target = Offset(here, distance);
-  if (origin == 2) target = Offset(end, distance);
-  if (target < 0 || target > end) target = here;
-  SeekTo(file_, target, SEEK_SET);
-  lastDirection_ = kNone;
-  return Tell(file_);
+  return SeekReading(file_, distance, origin, true, lastDirection_);
 }
 
 bool FileDataStream::openWrite() { return ModeWrites(mode_) && open(); }
@@ -189,35 +219,11 @@ unsigned int FileDataStream::write(const void* buffer, unsigned int count) {
 bool FileDataStream::writerAux(std::uint32_t, std::uint32_t) { return file_ != nullptr; }
 
 std::int64_t FileDataStream::seekWrite(std::int64_t distance, int origin) {
-  if (file_ == nullptr) return -1;
-  const std::int64_t here = Tell(file_);
-  if (origin != 0 && origin != 1 && origin != 2) return here;
-  std::int64_t target = distance;
-  if (origin == 1) target = Offset(here, distance);
-  if (origin == 2) {
-    if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Offset(Tell(file_), distance);
-  }
-  if (target < 0) target = 0;
-  SeekTo(file_, target, SEEK_SET);
-  lastDirection_ = kNone;
-  return Tell(file_);
+  return SeekWriting(file_, distance, origin, false, lastDirection_);
 }
 
 std::int64_t FileDataStream::trySeekWrite(std::int64_t distance, int origin) {
-  if (file_ == nullptr) return -1;
-  const std::int64_t here = Tell(file_);
-  if (origin != 0 && origin != 1 && origin != 2) return here;
-  std::int64_t target = distance;
-  if (origin == 1) target = Offset(here, distance);
-  if (origin == 2) {
-    if (!SeekTo(file_, 0, SEEK_END)) return -1;
-    target = Offset(Tell(file_), distance);
-  }
-  if (target < 0) target = here;
-  SeekTo(file_, target, SEEK_SET);
-  lastDirection_ = kNone;
-  return Tell(file_);
+  return SeekWriting(file_, distance, origin, true, lastDirection_);
 }
 
 }  // namespace io

@@ -483,28 +483,6 @@ void AppendValues(std::string& out, const PropertyRecord& property) {
 
 }  // namespace
 
-ValueKind ValueKindOfType(std::int32_t type) {
-  switch (type) {
-    case 2:   // text
-    case 3:   // further text
-    case 4:   // URI
-    case 11:  // UUID
-      return ValueKind::kStrings;
-    case 5:
-      return ValueKind::kBooleans;
-    case 6:
-      return ValueKind::kIntegers;
-    case 7:
-      return ValueKind::kScalars;
-    case 8:
-      return ValueKind::kColors;
-    case 10:
-      return ValueKind::kChoices;
-    default:
-      return ValueKind::kNone;
-  }
-}
-
 std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
   std::string body;
   Encoder out(body);

@@ -4,8 +4,8 @@
 // it builds anything, so that nothing in a blob can make it read or allocate
 // past the bytes it was given.
 //
-// Exported only so that host tests can reach the codec directly; not part of
-// the platform's interface.
+// Not part of the platform's interface; a build with the test hooks exports
+// it so that host tests reach the codec directly.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "corvane/platform/Export.h"
+#include "InternalExport.h"
+#include "assets/PropertyTypes.h"
 
 namespace corvane {
 namespace platform {
@@ -36,17 +37,6 @@ constexpr std::size_t kMaximumConnectionDepth = 64;
 // do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
 // 2^64 steps.
 constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
-
-// How the values of a property are held, by the typed view of its value.
-enum class ValueKind : std::uint8_t {
-  kNone = 0,  // no value object
-  kStrings = 1,  // text, further text, URI, UUID
-  kBooleans = 2,
-  kIntegers = 3,
-  kScalars = 4,
-  kColors = 5,
-  kChoices = 6,
-};
 
 enum class ConnectionKind : std::uint8_t {
   kEmpty = 0,    // a slot without an instance
@@ -126,20 +116,16 @@ struct BlobIndex {
   std::vector<PackedFileRecord> files;
 };
 
-// The value kind that a property type code carries; kNone for textures,
-// references and unknown codes.
-CORVANE_PLATFORM_API ValueKind ValueKindOfType(std::int32_t type);
-
 // The header (when asked for), the index length and the index, ready for one
 // write call; the packed bytes follow it.
-CORVANE_PLATFORM_API std::string EncodeIndex(const BlobIndex& index, bool withHeader);
+CORVANE_PLATFORM_INTERNAL_API std::string EncodeIndex(const BlobIndex& index, bool withHeader);
 
 // Where the index length word starts in a blob whose first bytes are
 // `prefix` (at least kBlobHeaderSize of them, or the whole blob when it is
 // shorter): kBlobHeaderSize after a header of this version, 0 for a blob
 // written without a header. False for a header of another version and for a
 // blob too short to hold an index length.
-CORVANE_PLATFORM_API bool LocateIndex(const unsigned char* prefix, std::size_t prefixLength,
+CORVANE_PLATFORM_INTERNAL_API bool LocateIndex(const unsigned char* prefix, std::size_t prefixLength,
                                       std::uint64_t blobLength, std::uint64_t& indexLengthOffset);
 
 // Decodes an index body (the bytes after the length word) and checks it:
@@ -149,16 +135,16 @@ CORVANE_PLATFORM_API bool LocateIndex(const unsigned char* prefix, std::size_t p
 // (HasBoundedAcyclicConnections), every packed file lies
 // within `packedBytes`, no two share a byte, packed URIs are unique and not
 // empty, and no byte is left over. After false, `index` holds whatever was decoded so far.
-CORVANE_PLATFORM_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
+CORVANE_PLATFORM_INTERNAL_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
 
 // True when the in-blob connections lead from no asset back to itself, no
 // chain of them is longer than kMaximumConnectionDepth assets and no walk
 // from an asset visits more than kMaximumWalkedAssets.
-CORVANE_PLATFORM_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
+CORVANE_PLATFORM_INTERNAL_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
 
 // The readable text form of an index (writeToString): one line per asset,
 // property, value list and connection; texts quoted with C escapes.
-CORVANE_PLATFORM_API std::string FormatIndexAsText(const BlobIndex& index);
+CORVANE_PLATFORM_INTERNAL_API std::string FormatIndexAsText(const BlobIndex& index);
 
 }  // namespace host
 }  // namespace assets

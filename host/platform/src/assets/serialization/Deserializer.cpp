@@ -34,19 +34,8 @@ constexpr std::size_t kCopyPieceSize = 1u << 20;
 // only for modest counts still works.
 constexpr std::uint64_t kIndexPieceSize = 64u << 20;
 
-struct InstanceReleaser {
-  void operator()(IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using InstanceOwner = std::unique_ptr<IAssetInstance, InstanceReleaser>;
-
-struct DefinitionReleaser {
-  void operator()(AssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
-using DefinitionOwner = std::unique_ptr<AssetDefinition, DefinitionReleaser>;
+using InstanceOwner = std::unique_ptr<IAssetInstance, Releaser>;
+using DefinitionOwner = std::unique_ptr<AssetDefinition, Releaser>;
 
 bool ReadAt(core::io::IDataStream& stream, std::uint64_t position, char* bytes, std::uint64_t length) {
   const auto target = static_cast<std::int64_t>(position);
@@ -79,20 +68,14 @@ std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
   const unsigned int flags = record.flags;
   switch (record.kind) {
     case ValueKind::kNone:
-      if (record.type == kPropertyTexture) return MakeTextureProperty(name, flags);
-      if (record.type == kPropertyReference) return MakeReferenceProperty(name, flags);
+      // Textures and references are made so too: they carry no value object.
       return MakeUntypedProperty(name, record.type, flags);
-    case ValueKind::kStrings:
-      switch (record.type) {
-        case kPropertyText:
-          return MakeTextProperty(name, record.strings, flags);
-        case kPropertyTextFurther:
-          return MakeFurtherTextProperty(name, record.strings, flags);
-        case kPropertyUri:
-          return MakeUriProperty(name, record.strings, flags);
-        default:
-          return MakeUuidProperty(name, record.strings, flags);
-      }
+    case ValueKind::kStrings: {
+      // The decoder accepts string values only for the types that hold them.
+      const PropertyTypeInfo* type = FindPropertyType(record.type);
+      if (type == nullptr || type->makeStrings == nullptr) break;
+      return type->makeStrings(name, record.strings, flags);
+    }
     case ValueKind::kBooleans:
       return MakeBooleanProperty(name, record.booleans, flags);
     case ValueKind::kIntegers:

@@ -1,8 +1,10 @@
 // Factories of the host serializer and deserializer (internal to the host).
-// The manager calls them from createSerializer/createDeserializer; they are
-// exported only so that host tests can reach them without a manager.
+// The manager calls them from createSerializer/createDeserializer; a build
+// with the test hooks exports them so that host tests reach them without a
+// manager.
 #pragma once
 
+#include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 
 namespace corvane {
@@ -11,9 +13,9 @@ namespace assets {
 namespace host {
 
 // New serializer with the given options; released with release().
-CORVANE_PLATFORM_API IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options);
+CORVANE_PLATFORM_INTERNAL_API IAssetSerializer* CreateSerializer(const IAssetSerializer::Options& options);
 // New deserializer; released with release().
-CORVANE_PLATFORM_API IAssetDeserializer* CreateDeserializer();
+CORVANE_PLATFORM_INTERNAL_API IAssetDeserializer* CreateDeserializer();
 
 }  // namespace host
 }  // namespace assets

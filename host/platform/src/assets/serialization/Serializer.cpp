@@ -34,19 +34,8 @@ using core::string::UTF8String;
 // before (reserve), so the number of pieces costs no reallocation.
 constexpr std::size_t kCopyPieceSize = 1u << 20;
 
-struct InstanceReleaser {
-  void operator()(const IAssetInstance* instance) const {
-    if (instance != nullptr) instance->release();
-  }
-};
-using InstanceOwner = std::unique_ptr<const IAssetInstance, InstanceReleaser>;
-
-struct DefinitionReleaser {
-  void operator()(const IAssetDefinition* definition) const {
-    if (definition != nullptr) definition->release();
-  }
-};
-using DefinitionOwner = std::unique_ptr<const IAssetDefinition, DefinitionReleaser>;
+using InstanceOwner = std::unique_ptr<const IAssetInstance, Releaser>;
+using DefinitionOwner = std::unique_ptr<const IAssetDefinition, Releaser>;
 
 class IteratorOwner {
  public:
@@ -108,7 +97,8 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
   record.kind = ValueKind::kNone;
   if (value == nullptr) return;
   const unsigned int count = value->getCount();
-  switch (ValueKindOfType(record.type)) {
+  const ValueKind kind = ValueKindOfType(record.type);
+  switch (kind) {
     case ValueKind::kNone:
       return;
     case ValueKind::kStrings: {
@@ -179,7 +169,7 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
       break;
     }
   }
-  record.kind = ValueKindOfType(record.type);
+  record.kind = kind;
 }
 
 // A file to copy into the packed region, in index order.

@@ -1,6 +1,6 @@
-#include "access/AssetLibraryManagerHandle.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
 
-#include "access/AssetPtr.h"
+#include "assetapi/AssetPtr.h"
 
 namespace Norva {
 

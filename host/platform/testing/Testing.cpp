@@ -1,9 +1,10 @@
-// Test seams over the host asset model: live-object count, reference counts,
-// cycle breaking and the instance builder.
+// Test seams over the host asset model: the manager override, live-object
+// count, reference counts, cycle breaking and the instance builder.
 #include "corvane/platform/assets/Testing.h"
 
 #include <utility>
 
+#include "assets/Manager.h"
 #include "assets/Model.h"
 #include "assets/SystemLibraryId.h"
 
@@ -11,6 +12,15 @@ namespace corvane {
 namespace platform {
 namespace assets {
 namespace testing {
+
+ScopedManagerOverride::ScopedManagerOverride(IAssetLibraryManager* manager)
+    : previous_(host::CurrentManagerOverride().manager), previousActive_(host::CurrentManagerOverride().active) {
+  host::CurrentManagerOverride() = {manager, true};
+}
+
+ScopedManagerOverride::~ScopedManagerOverride() {
+  host::CurrentManagerOverride() = {previous_, previousActive_};
+}
 
 long LiveObjectCount() { return host::LiveObjects(); }
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "corvane/platform/assets/AssetApi.h"
-#include "norva/VelmarAssetInstanceSet.h"
 
 namespace Norva {
 
@@ -68,18 +67,5 @@ struct LookupResultReleaser {
   }
 };
 using LookupResultPtr = std::unique_ptr<corvane::platform::assets::AssetLookupResult, LookupResultReleaser>;
-
-// Ends a set whose entries are new references (those that a reader's
-// ExtractAssets appends): releases every entry, then deletes the set.
-struct InstanceSetReleaser {
-  void operator()(VelmarAssetInstanceSet* set) const {
-    if (set == nullptr) return;
-    for (unsigned int i = 0; i < set->Size(); ++i) {
-      if ((*set)[i] != nullptr) (*set)[i]->release();
-    }
-    delete set;
-  }
-};
-using OwnedInstanceSetPtr = std::unique_ptr<VelmarAssetInstanceSet, InstanceSetReleaser>;
 
 }  // namespace Norva

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Owners.h"
+#include "host/platform/assets/Owners.h"
 #include "assets/SystemLibraryId.h"
 #include "corvane/platform/assets/Testing.h"
 

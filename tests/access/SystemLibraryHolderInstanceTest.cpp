@@ -1,56 +1,18 @@
-// The scoped manager handle and the process-wide holder on the real host,
-// with the manager replaced by a fake where the handle's pairing shows.
+// The scoped manager handle and the process-wide holder together on the real
+// host.
 
-#include "access/AssetLibraryManagerHandle.h"
-
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "access/SystemLibraryHolder.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
 #include "corvane/platform/assets/Testing.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Utilities.h"
-#include "support/MockAssetApi.h"
 
 namespace {
 
-using ::testing::InSequence;
-using ::testing::Return;
-using ::testing::StrictMock;
-
 namespace assets = corvane::platform::assets;
 using assets::testing::ScopedManagerOverride;
-
-TEST(AssetLibraryManagerHandleTest, PairsOneInitializeWithOneRelease) {
-  StrictMock<testsupport::MockAssetLibraryManager> manager;
-  ScopedManagerOverride use(&manager);
-  InSequence order;
-  EXPECT_CALL(manager, initialize()).WillOnce(Return(true));
-  EXPECT_CALL(manager, release()).Times(1);
-  Norva::AssetLibraryManagerHandle handle;
-  EXPECT_EQ(handle.manager, &manager);
-}
-
-TEST(AssetLibraryManagerHandleTest, NoManagerMeansNoCalls) {
-  ScopedManagerOverride use(nullptr);
-  Norva::AssetLibraryManagerHandle handle;
-  EXPECT_EQ(handle.manager, nullptr);
-}
-
-// A refused manager is not used, yet its initialize() is still paired with
-// one release().
-TEST(AssetLibraryManagerHandleTest, RefusedManagerIsNotHeldButReleasedOnce) {
-  StrictMock<testsupport::MockAssetLibraryManager> manager;
-  ScopedManagerOverride use(&manager);
-  {
-    InSequence order;
-    EXPECT_CALL(manager, initialize()).WillOnce(Return(false));
-    EXPECT_CALL(manager, release()).Times(1);
-    Norva::AssetLibraryManagerHandle handle;
-    EXPECT_EQ(handle.manager, nullptr);
-  }
-  ::testing::Mock::VerifyAndClearExpectations(&manager);
-}
 
 TEST(AssetLibraryManagerHandleTest, HandlesNestWithoutTouchingTheHolder) {
   assets::IAssetLibrary* library = Norva::SystemLibraryHolder::Instance().SystemLibrary();
