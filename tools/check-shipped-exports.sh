@@ -12,7 +12,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVA_WERROR=ON \
 cmake --build "$build" --target corvane_platform norva-props
 
 library="$build/host/platform/libcorvane_platform.so"
-leaked=$(nm -D --defined-only -C "$library" | grep -E 'corvane::platform::assets::(host|testing)::' || true)
+leaked=$(nm -D --defined-only -C "$library" | grep -E 'corvane::platform::(assets|core)::(host|testing)::' || true)
 if [ -n "$leaked" ]; then
   echo "check-shipped-exports: $library exports internals or test hooks:" >&2
   echo "$leaked" | head -20 >&2

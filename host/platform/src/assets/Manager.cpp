@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "assets/LibraryFile.h"
 #include "assets/LibraryPaths.h"
 #include "assets/Model.h"
-#include "assets/PlatformFiles.h"
 #include "assets/serialization/Serialization.h"
+#include "core/LibraryLocation.h"
 
+// The build gives both: the content of the source tree, absolute, and the
+// place of the installed content relative to the installed library's folder.
 #ifndef CORVANE_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_SYSTEM_LIBRARY_DIRECTORY ""
 #endif
+#ifndef CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY
+#define CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY ""
+#endif
+// Windows builds give the source tree's content relative to the DLL's folder.
 #ifndef CORVANE_SYSTEM_LIBRARY_FROM_DLL
 #define CORVANE_SYSTEM_LIBRARY_FROM_DLL ""
 #endif
@@ -25,23 +32,63 @@ ManagerOverride& CurrentManagerOverride() {
   return current;
 }
 
+std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
+                                         const std::string& installedContent, const std::string& buildTreeContent) {
+  namespace fs = std::filesystem;
+  if (libraryFolder.empty() || installedContent.empty()) return buildTreeContent;
+  try {
+    const fs::path content = libraryFolder / PathFromUtf8(installedContent);
+    std::error_code error;
+    if (!fs::is_regular_file(content / kLibraryFileName, error)) return buildTreeContent;
+    // Canonical, not merely lexically normal: with the library folder behind
+    // a link, "lib/../share" is where the link leads, which is where the file
+    // was just found.
+    const fs::path canonical = fs::canonical(content, error);
+    std::string directory = Utf8FromPath(error ? content : canonical);
+    if (directory.back() != '/' && directory.back() != '\\') {
+      directory += static_cast<char>(fs::path::preferred_separator);
+    }
+    return directory;
+  } catch (const std::exception&) {
+    // A path the platform cannot spell (invalid UTF-8 on Windows): as if
+    // the content were not there.
+    return buildTreeContent;
+  }
+}
+
+namespace {
+
+// The content of the source tree the library was built from. On Windows it
+// is computed at run time from the DLL's folder: the absolute path the build
+// knows is the build machine's, which means nothing where the DLL is loaded.
+std::string BuildTreeSystemLibraryDirectory(const std::filesystem::path& libraryFolder) {
 #if defined(_WIN32)
-// Computed at run time from where this DLL lies, since the path the build
-// knows is the build machine's: the content sits at the same place relative
-// to the DLL's folder (CORVANE_SYSTEM_LIBRARY_FROM_DLL).
+  if (libraryFolder.empty()) return std::string();
+  try {
+    std::string directory =
+        Utf8FromPath((libraryFolder / PathFromUtf8(CORVANE_SYSTEM_LIBRARY_FROM_DLL)).lexically_normal());
+    if (directory.back() != '\\') directory += '\\';
+    return directory;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+#else
+  (void)libraryFolder;
+  return CORVANE_SYSTEM_LIBRARY_DIRECTORY;
+#endif
+}
+
+}  // namespace
+
 std::string DefaultSystemLibraryDirectory() {
+  // The library does not move while it is loaded, so the answer is kept.
   static const std::string directory = [] {
-    const std::filesystem::path folder = ThisLibraryFolder();
-    if (folder.empty()) return std::string();
-    std::string text = Utf8FromPath((folder / PathFromUtf8(CORVANE_SYSTEM_LIBRARY_FROM_DLL)).lexically_normal());
-    if (text.back() != '\\') text += '\\';
-    return text;
+    const std::filesystem::path libraryFolder = core::host::PlatformLibraryFile().parent_path();
+    return ChooseSystemLibraryDirectory(libraryFolder, CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY,
+                                        BuildTreeSystemLibraryDirectory(libraryFolder));
   }();
   return directory;
 }
-#else
-std::string DefaultSystemLibraryDirectory() { return CORVANE_SYSTEM_LIBRARY_DIRECTORY; }
-#endif
 
 Manager::Manager() = default;
 

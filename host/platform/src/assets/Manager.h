@@ -21,6 +21,7 @@
 // Threads: no locks; one thread at a time, like the rest of the API.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,21 @@ namespace host {
 // Library type codes of the list besides kLibraryTypeSystem.
 constexpr int kLibraryTypeUser = 1;
 
-// The built-in system library content (host/platform/content/system/),
-// absolute, ending with a separator.
+// The built-in system library content, absolute, ending with a separator:
+// the installed content beside the platform library when it is there, else
+// the content of the source tree the library was built from. Worked out on
+// the first call.
 CORVANE_PLATFORM_INTERNAL_API std::string DefaultSystemLibraryDirectory();
+
+// The choice behind DefaultSystemLibraryDirectory(): `libraryFolder` joined
+// with `installedContent` (relative) when that folder holds a library file,
+// answered in its canonical form with a separator at the end; else
+// `buildTreeContent` as it stands. An empty `libraryFolder` (the system could
+// not tell where the library lies) or `installedContent` goes straight to
+// `buildTreeContent`.
+CORVANE_PLATFORM_INTERNAL_API std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFolder,
+                                                                       const std::string& installedContent,
+                                                                       const std::string& buildTreeContent);
 
 // While `active`, GetIAssetLibraryManager() answers `manager` (which may be
 // null) instead of the process's manager. Only the test hooks set it.

@@ -1,6 +1,5 @@
 #include "assets/PlatformFiles.h"
 
-#include <string>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -25,26 +24,6 @@ namespace host {
 // overwrite it with "file exists".
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target) {
   return CopyFileW(source.c_str(), target.c_str(), FALSE) != 0;
-}
-
-std::filesystem::path ThisLibraryFolder() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&ThisLibraryFolder), &self)) {
-    return std::filesystem::path();
-  }
-  // The name may be longer than MAX_PATH; a full buffer means it was cut.
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(self, &name[0], static_cast<DWORD>(name.size()));
-    if (length == 0) return std::filesystem::path();
-    if (length < name.size()) {
-      name.resize(length);
-      return std::filesystem::path(name).parent_path();
-    }
-    if (name.size() >= 32768) return std::filesystem::path();
-    name.resize(name.size() * 2);
-  }
 }
 
 #else

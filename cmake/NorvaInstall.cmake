@@ -1,0 +1,123 @@
+# Install rules: the three shared libraries with the headers a plug-in
+# developer needs, the tool, the built-in system library content, the
+# documents and examples, and the packages that find it all again:
+# find_package(NorvaVelmar CONFIG) and pkg-config's norva-velmar.
+#
+# Everything is placed relative to the prefix and finds everything else
+# relative to itself (the libraries their content, the programs their
+# libraries, the packages their prefix), so an installed tree works after it
+# is moved or copied as a whole.
+include(CMakePackageConfigHelpers)
+
+set(NORVA_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/NorvaVelmar" CACHE STRING
+  "Where the CMake package files go, relative to the prefix")
+set(NORVA_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
+  "Where norva-velmar.pc goes, relative to the prefix")
+# Under the package's name; GNUInstallDirs' DOCDIR takes the project's.
+set(NORVA_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/norva-velmar" CACHE STRING
+  "Where the documents and examples go, relative to the prefix")
+
+# A library built with its test hooks exports them and the host's internals;
+# it must never be what users get.
+if(CORVANE_PLATFORM_TEST_HOOKS)
+  install(CODE [[
+    message(FATAL_ERROR "This build has the test hooks in its platform library and is not for installing. "
+      "Configure with -DNORVA_BUILD_TESTS=OFF -DNORVA_BUILD_BENCHMARKS=OFF (the preset \"package\" does).")
+  ]])
+endif()
+
+set(_norva_libraries norva norva_framework corvane_platform)
+set(_norva_programs)
+if(TARGET norva-velmar)
+  list(APPEND _norva_programs norva-velmar)
+endif()
+
+# Each finds what it links in the installed tree through a path relative to
+# itself; Windows finds DLLs beside the programs anyway.
+if(NOT WIN32)
+  if(APPLE)
+    set(_norva_origin "@loader_path")
+  else()
+    set(_norva_origin "$ORIGIN")
+  endif()
+  file(RELATIVE_PATH _norva_programs_to_libraries ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(${_norva_libraries} PROPERTIES INSTALL_RPATH "${_norva_origin}")
+  if(_norva_programs)
+    set_target_properties(${_norva_programs} PROPERTIES
+      INSTALL_RPATH "${_norva_origin}/${_norva_programs_to_libraries}")
+  endif()
+endif()
+
+install(TARGETS ${_norva_libraries} ${_norva_programs}
+  EXPORT NorvaVelmarTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The exported headers and the host headers that they include or that a
+# plug-in calls: the framework core and the platform's asset API. The test
+# hooks' header lives apart, in host/platform/testing, and stays out.
+install(DIRECTORY
+    ${PROJECT_SOURCE_DIR}/include/norva
+    ${PROJECT_SOURCE_DIR}/host/framework/include/norvacore
+    ${PROJECT_SOURCE_DIR}/host/platform/include/corvane
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT Development
+  FILES_MATCHING PATTERN "*.h")
+
+# The built-in system library, where the platform library looks for it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/platform/content/system/
+  DESTINATION ${NORVA_INSTALL_SYSTEM_LIBRARY_DIR}
+  COMPONENT Runtime)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${NORVA_INSTALL_DOCDIR}
+  COMPONENT Documentation)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+  DESTINATION ${NORVA_INSTALL_DOCDIR}/docs
+  COMPONENT Documentation)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION ${NORVA_INSTALL_DOCDIR}/examples
+  COMPONENT Documentation)
+
+# CMake package: NorvaVelmar::norva, NorvaVelmar::norva_framework,
+# NorvaVelmar::corvane_platform (and NorvaVelmar::norva-velmar, the tool).
+install(EXPORT NorvaVelmarTargets
+  NAMESPACE NorvaVelmar::
+  DESTINATION ${NORVA_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/NorvaVelmarConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/NorvaVelmarConfig.cmake
+  INSTALL_DESTINATION ${NORVA_INSTALL_CMAKEDIR}
+  PATH_VARS NORVA_INSTALL_SYSTEM_LIBRARY_DIR)
+# Before 1.0 a new minor version may break callers, as the SONAME says.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(_norva_compatibility SameMinorVersion)
+else()
+  set(_norva_compatibility SameMajorVersion)
+endif()
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/NorvaVelmarConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY ${_norva_compatibility})
+install(FILES ${PROJECT_BINARY_DIR}/NorvaVelmarConfig.cmake ${PROJECT_BINARY_DIR}/NorvaVelmarConfigVersion.cmake
+  DESTINATION ${NORVA_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# pkg-config: every path relative to the .pc file's own folder.
+cmake_path(ABSOLUTE_PATH NORVA_INSTALL_PKGCONFIGDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+  OUTPUT_VARIABLE _norva_pkgconfig_full)
+file(RELATIVE_PATH NORVA_PKGCONFIG_TO_PREFIX ${_norva_pkgconfig_full} ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" NORVA_PKGCONFIG_TO_PREFIX "${NORVA_PKGCONFIG_TO_PREFIX}")
+# Folders given absolute stay absolute (such a tree cannot be moved).
+foreach(_norva_dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_norva_dir}}")
+    set(NORVA_PKGCONFIG_${_norva_dir} "${CMAKE_INSTALL_${_norva_dir}}")
+  else()
+    set(NORVA_PKGCONFIG_${_norva_dir} "\${prefix}/${CMAKE_INSTALL_${_norva_dir}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/norva-velmar.pc.in ${PROJECT_BINARY_DIR}/norva-velmar.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/norva-velmar.pc
+  DESTINATION ${NORVA_INSTALL_PKGCONFIGDIR}
+  COMPONENT Development)

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# CI: the package as its users get it. Builds the release libraries the way
+# they are installed (no tests, warnings as errors), installs them into a
+# temporary prefix, MOVES the prefix elsewhere, then builds the examples
+# against the moved prefix through find_package and runs them, and builds
+# one again through pkg-config. Fails on any error, and when the moved tree
+# does not find its own system library content.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+bash tools/deps.sh
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/norva-install.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+work="$(cd "$work" && pwd -P)"
+
+cmake --preset package -DNORVA_WERROR=ON
+cmake --build --preset package
+cmake --install build/package --prefix "$work/installed"
+mv "$work/installed" "$work/moved"
+prefix="$work/moved"
+
+fail() { echo "ci-install: $*" >&2; exit 1; }
+
+# What the tree holds, and what it must not.
+version="$(sed -n 's/^#define NORVA_VELMAR_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' include/norva/Version.h |
+           paste -sd.)"
+[ -f "$prefix/share/norva-velmar/system/library.json" ] || fail "no system library content under share/"
+[ -f "$prefix/lib/cmake/NorvaVelmar/NorvaVelmarConfigVersion.cmake" ] || fail "no CMake package version file"
+[ -z "$(find "$prefix/include" -name Testing.h)" ] || fail "the test hooks' header was installed"
+# Before 1.0 the SONAME carries major and minor.
+soversion="${version%.*}"
+[ "${version%%.*}" = 0 ] || soversion="${version%%.*}"
+for library in norva norva_framework corvane_platform; do
+  [ -f "$prefix/lib/lib$library.so.$version" ] || fail "lib$library.so.$version is missing"
+  soname="$(readelf -d "$prefix/lib/lib$library.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+  [ "$soname" = "lib$library.so.$soversion" ] || fail "lib$library.so has SONAME '$soname', not lib$library.so.$soversion"
+  runpath="$(readelf -d "$prefix/lib/lib$library.so.$version" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+  [ "$runpath" = '$ORIGIN' ] || fail "lib$library.so runs with RUNPATH '$runpath', not \$ORIGIN"
+done
+if [ -x "$prefix/bin/norva-velmar" ]; then
+  "$prefix/bin/norva-velmar" --version
+fi
+
+# The examples through find_package, from the moved prefix only.
+cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+cmake --build "$work/examples"
+ctest --test-dir "$work/examples" --output-on-failure
+# The library must have found the content of the moved tree, not that of
+# the source tree it was built from.
+"$work/examples/unpack_blob_textures" "$work/unpack" | tee "$work/unpack.txt"
+grep -qxF "system library: $prefix/share/norva-velmar/system/" "$work/unpack.txt" ||
+  fail "the moved tree did not take its own system library content"
+
+# The same through pkg-config.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+[ "$(pkg-config --modversion norva-velmar)" = "$version" ] || fail "pkg-config gives another version than $version"
+flags="$(pkg-config --cflags --libs norva-velmar)"
+echo "pkg-config: $flags"
+# shellcheck disable=SC2086 # the flags are words
+g++ -std=c++17 -Wall -Wextra -Werror -o "$work/export_material_json" "$root/examples/export_material_json.cpp" $flags \
+  -Wl,-rpath,"$(pkg-config --variable=libdir norva-velmar)"
+"$work/export_material_json" "$work/export"
+echo "ci-install: the moved package builds and runs the examples"
