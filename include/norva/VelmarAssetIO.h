@@ -27,9 +27,13 @@ class NORVA_API VelmarAssetIO {
   static bool LoadFileIntoBlob(const UTF16String& path, unsigned int size, unsigned char* buffer);
 
   // Writes `size` bytes of `buffer` to the file at `path`, creating it or
-  // replacing its contents. True when every byte reached the file. False when
-  // the file cannot be created, a write stops short or the closing flush
-  // fails; the file may then hold part of the bytes.
+  // replacing it whole: the bytes go to a new file in the same folder, which
+  // takes the name only once all of them are written. True when every byte
+  // reached the file. False when the file cannot be written or replaced, no
+  // new file can be made in its folder, a write stops short or the closing
+  // flush fails; an existing file then keeps its old bytes and no new file is
+  // left. A replaced file keeps its permission bits; a link is followed.
+  // A device or pipe is written in place.
   // REQUIRES: buffer holds `size` bytes (it may be null when size is 0).
   static bool SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path);
 

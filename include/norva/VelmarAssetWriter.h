@@ -48,11 +48,12 @@ class NORVA_API VelmarAssetWriter {
   // serializer's, false without one. text is replaced only when the
   // serializer produced some.
   bool Write(UTF8String& text);
-  // Serializes into the file at path, creating it or replacing its contents;
-  // true when every byte reached the file. False when there is no serializer
-  // (an existing file is then left untouched), when the file cannot be
-  // opened, or when writing or the closing flush fails. ids is replaced by
-  // the written ids in every case.
+  // Serializes into the file at path, creating it or replacing it whole, the
+  // way VelmarAssetIO::SaveBlobToFile does; true when every byte reached the
+  // file. False when there is no serializer, when the file cannot be written
+  // or replaced, or when the serializer, a write or the closing flush fails;
+  // an existing file then keeps its old bytes and no new file is left. ids
+  // is replaced by the written ids in every case.
   bool Write(const UTF16String& path, IdSet& ids);
 
  private:

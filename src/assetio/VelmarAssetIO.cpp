@@ -1,6 +1,7 @@
 #include "norva/VelmarAssetIO.h"
 
 #include "streams/FileDataStream.h"
+#include "streams/FileReplacement.h"
 
 namespace Norva {
 
@@ -24,17 +25,17 @@ bool VelmarAssetIO::LoadFileIntoBlob(const UTF16String& path, unsigned int size,
 }
 
 bool VelmarAssetIO::SaveBlobToFile(unsigned int size, unsigned char* buffer, const UTF16String& path) {
-  FileDataStream stream(path.Value(), L"wb+", kFileStreamBufferSize);
-  if (!stream.openWrite()) return false;
+  // The old file stays whole until every new byte is on disk.
+  FileReplacement replacement(path);
+  corvane::platform::core::io::IDataStream* stream = replacement.Open();
+  if (stream == nullptr) return false;
   unsigned int written = 0;
   while (written < size) {
-    const unsigned int piece = stream.write(buffer + written, size - written);
+    const unsigned int piece = stream->write(buffer + written, size - written);
     if (piece == 0) break;
     written += piece;
   }
-  // Buffered bytes reach the file only at the close, which may still fail.
-  const bool closed = stream.closeWrite();
-  return closed && written == size;
+  return written == size && replacement.Commit();
 }
 
 }  // namespace Norva

@@ -1,8 +1,9 @@
 #include "norva/VelmarAssetReader.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "assetapi/AssetLibraryManagerHandle.h"
@@ -18,13 +19,23 @@ namespace Norva {
 namespace assets = corvane::platform::assets;
 namespace io = corvane::platform::core::io;
 
+// The instances one walk has reached. Each is held until the walk ends, so
+// that no address is freed and reused by another instance meanwhile.
+struct WalkedInstances {
+  bool Add(const assets::IAssetInstance* instance) { return seen.insert(instance).second; }
+  std::set<const assets::IAssetInstance*> seen;
+  std::vector<InstancePtr> held;
+};
+
 class VelmarAssetReaderState {
  public:
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
-  // `path` holds the instances being walked, so that a connection cycle ends.
+  // Each instance is walked once: `walked` holds those already walked, so
+  // that a cycle ends and connections that meet again (a chain of shared
+  // "diamonds" has paths by the billion) cost no more than the instances.
   void ExtractReferencedFiles(const assets::IAssetInstance* instance, const PlatformWideString& folder,
-                              std::vector<const assets::IAssetInstance*>& path);
+                              WalkedInstances& walked);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
 
   DeserializerPtr deserializer;
@@ -32,7 +43,9 @@ class VelmarAssetReaderState {
   // Closed through the manager that opened it.
   LibraryPtr library;
   UTF16String extractionFolder;
-  std::map<UTF16String, UTF16String> extractedFiles;
+  // By the URI's bytes: text conversion would turn distinct invalid bytes
+  // into one replacement character and so merge two URIs.
+  std::map<std::string, UTF16String> extractedFiles;
   // The deserializer may go on reading from these after Read returns.
   std::vector<std::unique_ptr<io::IDataStream>> streams;
 };
@@ -42,7 +55,7 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
   for (unsigned int j = 0; j < count; ++j) {
     PlatformUTF8String uri;
     if (!uris->getUri(uri, j) || uri.isEmpty() || !IsAssetUri(uri.string())) continue;
-    const UTF16String key(FromPlatformText(uri));
+    const std::string& key = uri.string();
     auto known = extractedFiles.find(key);
     if (known != extractedFiles.end()) {
       uris->setUri(ToPlatformText(UTF8String(known->second)), j);
@@ -61,10 +74,8 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
 }
 
 void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance* instance,
-                                                    const PlatformWideString& folder,
-                                                    std::vector<const assets::IAssetInstance*>& path) {
+                                                    const PlatformWideString& folder, WalkedInstances& walked) {
   if (instance == nullptr) return;
-  path.push_back(instance);
   IteratorPtr iterator = MakePropertyIterator(instance, 1);
   while (iterator && iterator->isValid()) {
     assets::IProperty* property = iterator->current();
@@ -73,14 +84,14 @@ void VelmarAssetReaderState::ExtractReferencedFiles(const assets::IAssetInstance
         if (auto* uris = dynamic_cast<assets::IUriValue*>(property->getValueForEdit())) ExtractUris(uris, folder);
       }
       InstancePtr connected(property->getConnectedInstance(0));
-      if (connected && std::find(path.begin(), path.end(), connected.get()) == path.end()) {
-        ExtractReferencedFiles(connected.get(), folder, path);
+      if (connected && walked.Add(connected.get())) {
+        const assets::IAssetInstance* next = connected.get();
+        walked.held.push_back(std::move(connected));
+        ExtractReferencedFiles(next, folder, walked);
       }
     }
     iterator->next();
   }
-  iterator.reset();
-  path.pop_back();
 }
 
 namespace {
@@ -157,8 +168,9 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
       instance->resolveReferences(state_->libraryRequest.get());
     }
     if (instance->hasUnresolvedReferences()) continue;  // released by its owner
-    std::vector<const assets::IAssetInstance*> path;
-    state_->ExtractReferencedFiles(instance.get(), folder, path);
+    WalkedInstances walked;
+    walked.Add(instance.get());
+    state_->ExtractReferencedFiles(instance.get(), folder, walked);
     // The reference passes to the caller with the set entry.
     instances.Add(instance.get());
     instance.release();

@@ -5,7 +5,7 @@
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
-#include "streams/FileDataStream.h"
+#include "streams/FileReplacement.h"
 #include "streams/MemoryDataStream.h"
 
 namespace Norva {
@@ -100,16 +100,14 @@ bool VelmarAssetWriter::Write(UTF8String& text) {
 
 bool VelmarAssetWriter::Write(const UTF16String& path, IdSet& ids) {
   ids = state_->assetIds;
-  // Opening with "wb+" empties the file: without a serializer nothing would
-  // be written back, so the file is not touched at all.
+  // Without a serializer nothing would be written: the file is not touched.
   if (!state_->serializer) return false;
-  FileDataStream stream(path.Value(), L"wb+", kFileStreamBufferSize);
-  if (!stream.openWrite()) return false;
-  stream.open();
-  const bool written = state_->serializer->write(&stream, 0);
-  // The last buffered bytes reach the file at the close, which may fail.
-  const bool closed = stream.close();
-  return written && closed;
+  // The old file stays whole until the serializer has written everything.
+  FileReplacement replacement(path);
+  corvane::platform::core::io::IDataStream* stream = replacement.Open();
+  if (stream == nullptr) return false;
+  stream->open();
+  return state_->serializer->write(stream, 0) && replacement.Commit();
 }
 
 }  // namespace Norva

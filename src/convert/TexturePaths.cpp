@@ -6,6 +6,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "norvacore/Utilities.h"
+#include "streams/FileReplacement.h"
 
 namespace Norva {
 
@@ -18,26 +19,6 @@ const wchar_t kPreferredSeparator[] = L"\\";
 #else
 const wchar_t kPreferredSeparator[] = L"/";
 #endif
-
-// Narrow paths are UTF-8 bytes on the platforms other than Windows; going
-// through the framework's own conversion keeps the result independent of the
-// process locale.
-fs::path ToNativePath(const UTF16String& text) {
-#if defined(_WIN32)
-  return fs::path(std::wstring(text.Value(), text.Length()));
-#else
-  const UTF8String utf8(text);
-  return fs::path(std::string(utf8.Value(), utf8.Length()));
-#endif
-}
-
-UTF16String FromNativePath(const fs::path& path) {
-#if defined(_WIN32)
-  return UTF16String(path.wstring());
-#else
-  return UTF16String(UTF8String(path.string()));
-#endif
-}
 
 // An overwriting copy of a file onto itself truncates the file before reading
 // it: the image would be lost. Only a regular file counts, so that a source

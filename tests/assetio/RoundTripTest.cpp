@@ -120,6 +120,20 @@ std::string Describe(const IAssetInstance* instance, int depth = 0) {
   return out.str();
 }
 
+// `material` written with packing on into a blob; `ids` gets what the writer
+// gives.
+std::vector<unsigned char> WritePacked(IAssetInstance* material, IdSet& ids) {
+  VelmarAssetInstanceSet set;
+  set.Add(material);
+  VelmarAssetWriter writer(set, true);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  EXPECT_TRUE(writer.Write(size, bytes, ids));
+  std::vector<unsigned char> blob(bytes, bytes + size);
+  delete[] bytes;
+  return blob;
+}
+
 class RoundTripTest : public ::testing::Test {
  protected:
   RoundTripTest()
@@ -153,19 +167,12 @@ class RoundTripTest : public ::testing::Test {
 
   // Writes the material with packing on into a blob; asserts the one id.
   std::vector<unsigned char> WriteBlob() {
-    VelmarAssetInstanceSet set;
-    set.Add(material.get());
-    VelmarAssetWriter writer(set, true);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
     IdSet ids;
-    EXPECT_TRUE(writer.Write(size, bytes, ids));
+    std::vector<unsigned char> blob = WritePacked(material.get(), ids);
     EXPECT_EQ(1u, ids.Size());
     if (ids.Size() == 1) {
       EXPECT_EQ(materialId, ids.At(0).Value());
     }
-    std::vector<unsigned char> blob(bytes, bytes + size);
-    delete[] bytes;
     return blob;
   }
 
@@ -317,6 +324,62 @@ TEST_F(RoundTripTest, ACorruptedBlobIsRefused) {
   VelmarAssetInstanceSet set;
   EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
+}
+
+// One reader that holds several blobs answers each asset from its own blob:
+// two materials, written apart, whose texture files share a name.
+TEST(SeveralBlobsTest, EachMaterialKeepsTheTextureOfItsOwnBlob) {
+  TempDir source, extractTo;
+  const std::vector<std::string> images = {ImageBytes(3000, 7), ImageBytes(2000, 8)};
+  std::vector<std::vector<unsigned char>> blobs;
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::string path = source.write("run" + std::to_string(i) + "/wood.png", images[i]);
+    Owned texture(InstanceBuilder("UnifiedBitmapSchema", "texture").uri(kBitmap, {path}, assets::kFlagFilePath).build());
+    Owned material(
+        InstanceBuilder("GenericSchema", "material").texture("generic_diffuse").connect(texture.get()).build());
+    IdSet written;
+    blobs.push_back(WritePacked(material.get(), written));
+    ASSERT_EQ(1u, written.Size());
+    ids.push_back(written.At(0).Value());
+  }
+  EXPECT_NE(ids[0], ids[1]);
+
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  for (std::vector<unsigned char>& blob : blobs) ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    VelmarAssetInstanceSet set;
+    ASSERT_TRUE(reader.ExtractAssets(OneId(ids[i]), set));
+    ASSERT_EQ(1u, set.Size()) << i;
+    Owned material(set.At(0));
+    Owned texture(material->findProperty(PlatformUTF8String("generic_diffuse"))->getConnectedInstance(0));
+    ASSERT_NE(nullptr, texture) << i;
+    EXPECT_TRUE(ReadFile(UriOf(texture.get())) == images[i]) << i;
+  }
+  EXPECT_EQ(2u, reader.ExtractedTextureFileCount());
+}
+
+// A blob written before asset ids were UUIDs and packed URIs carried a part
+// of their blob still reads: its counter ids, its plain packed URI.
+TEST(OldFormatBlobTest, StillReadsAndUnpacks) {
+  TempDir extractTo;
+  const std::string blob = ReadFile(std::string(NORVA_TEST_DATA_DIR) + "/assetio/old-format-oak.blob");
+  ASSERT_FALSE(blob.empty());
+  std::vector<unsigned char> bytes(blob.begin(), blob.end());
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(bytes.size()), bytes.data()));
+  VelmarAssetInstanceSet set;
+  ASSERT_TRUE(reader.ExtractAssets(OneId("asset-2"), set));
+  ASSERT_EQ(1u, set.Size());
+  Owned material(set.At(0));
+  PlatformUTF8String name;
+  dynamic_cast<const assets::IStringValue*>(material->findProperty(PlatformUTF8String("common_Name"))->getValue())
+      ->getString(name, 0);
+  EXPECT_EQ("Old oak", name.string());
+  Owned texture(material->findProperty(PlatformUTF8String("generic_diffuse"))->getConnectedInstance(0));
+  ASSERT_NE(nullptr, texture);
+  EXPECT_EQ(extractTo.file("wood.png"), UriOf(texture.get()));
+  EXPECT_EQ("old-oak-image-bytes\n", ReadFile(UriOf(texture.get())));
 }
 
 // A texture of an asset library of its own, connected to a material that

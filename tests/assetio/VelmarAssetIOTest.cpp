@@ -7,14 +7,9 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include "corvane/platform/core/FileDataStream.h"
+#include "support/FileSizeLimit.h"
+#include "support/ImmutablePath.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -67,41 +62,12 @@ TEST_F(BlobFileTest, LoadOfAMissingFileMakesNone) {
   EXPECT_FALSE(boost::filesystem::exists(path));
 }
 
-#if defined(__linux__)
-// A file that nobody, root included, may open for writing: an immutable
-// file. Unavailable without the capability or on file systems without the
-// flag; the test is skipped then.
-class ImmutableFile {
- public:
-  explicit ImmutableFile(const std::string& path) : path_(path) { made_ = SetImmutable(true); }
-  ~ImmutableFile() {
-    if (made_) SetImmutable(false);
-  }
-  bool made() const { return made_; }
-
- private:
-  bool SetImmutable(bool on) {
-    const int descriptor = ::open(path_.c_str(), O_RDONLY);
-    if (descriptor < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(descriptor);
-    return done;
-  }
-  std::string path_;
-  bool made_ = false;
-};
-#endif
 
 // Loading needs read access only.
 TEST_F(BlobFileTest, LoadReadsAFileThatCannotBeOpenedForWriting) {
   const std::string path = dir.write("locked.bin", "locked!!");
 #if defined(__linux__)
-  ImmutableFile locked(path);
+  testsupport::ImmutablePath locked(path);
   if (!locked.made()) {
     boost::filesystem::permissions(path, boost::filesystem::owner_read);
   }
@@ -154,7 +120,77 @@ TEST_F(BlobFileTest, SaveReportsAFullDevice) {
   // Larger than the stream's buffer: the failure shows at the write itself.
   std::vector<unsigned char> large(1 << 20, 'x');
   EXPECT_FALSE(VelmarAssetIO::SaveBlobToFile(1u << 20, large.data(), PathOf("/dev/full")));
+  // A device is written as it stands: nothing may take its name.
+  EXPECT_FALSE(boost::filesystem::is_regular_file("/dev/full"));
+  EXPECT_TRUE(boost::filesystem::exists("/dev/full"));
 }
+
+// A save that fails half way, here at a file-size limit as on a full disk,
+// leaves the folder as it was: an older file whole, no new or temporary file.
+TEST_F(BlobFileTest, SaveThatFailsHalfWayLeavesTheFolderAsItWas) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a file-size limit";
+#else
+  const std::string previous(400000, 'o');
+  std::vector<unsigned char> blob(400000, 'n');
+  for (const bool existed : {true, false}) {
+    TempDir folder;
+    const std::string path = folder.file("blob.bin");
+    if (existed) folder.write("blob.bin", previous);
+    const std::vector<std::string> before = testsupport::EntryNames(folder.path());
+    const int answer = testsupport::RunWithFileSizeLimit(150000, [&] {
+      return VelmarAssetIO::SaveBlobToFile(static_cast<unsigned int>(blob.size()), blob.data(), PathOf(path));
+    });
+    EXPECT_EQ(0, answer) << existed;
+    EXPECT_EQ(before, testsupport::EntryNames(folder.path())) << existed;
+    if (existed) {
+      EXPECT_TRUE(ReadFile(path) == previous);
+    }
+  }
+#endif
+}
+
+// Where no new file can be made beside the target, the target is not
+// emptied first either.
+TEST_F(BlobFileTest, SaveIntoAFolderThatTakesNoNewFileKeepsTheOldFile) {
+  const std::string path = dir.write("locked/blob.bin", "precious");
+  testsupport::ImmutablePath locked(dir.file("locked"));
+  if (!locked.made()) GTEST_SKIP() << "no way here to make a folder that takes no new file";
+  std::vector<unsigned char> bytes(100, 'x');
+  EXPECT_FALSE(VelmarAssetIO::SaveBlobToFile(100, bytes.data(), PathOf(path)));
+  EXPECT_EQ("precious", ReadFile(path));
+  EXPECT_EQ(std::vector<std::string>{"blob.bin"}, testsupport::EntryNames(dir.file("locked")));
+}
+
+#if !defined(_WIN32)
+// The replaced file keeps its permission bits, a new one gets the bits any
+// new file gets, and a link keeps pointing at the file that takes the bytes.
+TEST_F(BlobFileTest, SaveKeepsPermissionsAndLinks) {
+  namespace bfs = boost::filesystem;
+  std::vector<unsigned char> bytes = {'n', 'e', 'w'};
+  const std::string kept = dir.write("kept.bin", "old");
+  bfs::permissions(kept, bfs::owner_read | bfs::owner_write | bfs::group_read | bfs::others_read);
+  ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(kept)));
+  EXPECT_EQ("new", ReadFile(kept));
+  EXPECT_EQ(bfs::owner_read | bfs::owner_write | bfs::group_read | bfs::others_read,
+            bfs::status(kept).permissions());
+
+  const std::string made = dir.file("made.bin");
+  const std::string reference = dir.write("reference.bin", "");
+  ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(made)));
+  EXPECT_EQ(bfs::status(reference).permissions(), bfs::status(made).permissions());
+
+  const std::string target = dir.write("target/real.bin", "old");
+  const std::string link = dir.file("link.bin");
+  bfs::create_symlink(target, link);
+  ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(link)));
+  EXPECT_TRUE(bfs::is_symlink(link));
+  EXPECT_EQ("new", ReadFile(target));
+  EXPECT_EQ(std::vector<std::string>{"real.bin"}, testsupport::EntryNames(dir.file("target")));
+  EXPECT_EQ((std::vector<std::string>{"kept.bin", "link.bin", "made.bin", "reference.bin", "target"}),
+            testsupport::EntryNames(dir.path()));
+}
+#endif
 
 // Without storage for the platform stream no file can be opened: both
 // directions report it and touch nothing.

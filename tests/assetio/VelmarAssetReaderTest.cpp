@@ -295,6 +295,25 @@ TEST_F(ReaderTest, ASharedUriIsExtractedOnce) {
   ReleaseAll(set);
 }
 
+// URIs are told apart by their bytes: two that are not valid UTF-8 and
+// differ only in the invalid bytes are two files, not one.
+TEST_F(ReaderTest, UrisThatAreNotValidUtf8StayApart) {
+  const std::string first = "zem:?asset=/\xff.png";
+  const std::string second = "zem:?asset=/\xfe.png";
+  packed[first] = "/out/first.png";
+  packed[second] = "/out/second.png";
+  IAssetInstance* texture = made.Texture({first, second, first});
+  Serve("material", made.Material(texture));
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"material"}), set));
+  EXPECT_EQ((std::vector<std::string>{"/out/first.png", "/out/second.png", "/out/first.png"}), Uris(texture, kBitmap));
+  EXPECT_EQ(1, extractions[first]);
+  EXPECT_EQ(1, extractions[second]);
+  EXPECT_EQ((std::vector<std::string>{"/out/second.png", "/out/first.png"}), Listed(reader));
+  ReleaseAll(set);
+}
+
 // Listed in ascending order of the URIs, not in the order of extraction;
 // the two slash forms are different URIs.
 TEST_F(ReaderTest, ExtractedFilesAreListedByUri) {
@@ -381,6 +400,28 @@ TEST_F(ReaderTest, AConnectionCycleEnds) {
   EXPECT_EQ((std::vector<std::string>{"/out/b.png"}), Uris(texture, kBitmap));
   EXPECT_EQ(1, extractions["zem:?asset=/a.png"]);
   EXPECT_EQ(1, extractions["zem:?asset=/b.png"]);
+  ReleaseAll(set);
+}
+
+// Connections that meet again (chains of "diamonds": a to b and c, both to
+// d) are walked once per instance, not once per path: the number of paths
+// doubles with every diamond.
+TEST_F(ReaderTest, AnInstanceReachedOnManyPathsIsWalkedOnce) {
+  NiceMock<MockAssetInstance> bottom;
+  EXPECT_CALL(bottom, createPropertyIterator(_)).Times(1).WillOnce(Return(nullptr));
+  Instances chain;  // ends before the bottom instance it connects to
+  IAssetInstance* next = &bottom;
+  for (int diamond = 0; diamond < 12; ++diamond) {
+    IAssetInstance* left = chain.Keep(InstanceBuilder("GenericSchema", "material").texture("d").connect(next).build());
+    IAssetInstance* right = chain.Keep(InstanceBuilder("GenericSchema", "material").texture("d").connect(next).build());
+    next = chain.Keep(
+        InstanceBuilder("GenericSchema", "material").texture("l").connect(left).texture("r").connect(right).build());
+  }
+  Serve("top", next);
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"top"}), set));
+  EXPECT_EQ(1u, set.Size());
   ReleaseAll(set);
 }
 

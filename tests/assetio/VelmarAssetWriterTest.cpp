@@ -1,5 +1,8 @@
 #include "norva/VelmarAssetWriter.h"
 
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "assetio/ManagerFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/MockAssetApi.h"
 #include "support/TempDir.h"
 
@@ -194,6 +198,55 @@ TEST_F(WriterTest, FileFailuresAreReported) {
     ids.Clear();
     EXPECT_FALSE(writer.Write(PathOf("/dev/full"), ids));
     EXPECT_EQ(2u, ids.Size());
+  }
+}
+
+// However the writing fails, the file keeps its old bytes and the folder
+// gains nothing: a serializer that gives up or throws half way through, or a
+// disk that fills up (here a file-size limit).
+TEST_F(WriterTest, AFailedFileWriteLeavesTheOldFile) {
+  const std::string previous(300000, 'o');
+  const std::string half(100000, 'h');
+  const std::string whole(400000, 'n');
+  struct Case {
+    const char* name;
+    std::function<bool(IDataStream*, int)> write;
+    std::uint64_t fileSizeLimit;  // 0: none
+  };
+  const Case cases[] = {
+      {"serializer answers false", WriteBytes(half, false), 0},
+      {"serializer throws",
+       [&](IDataStream* stream, int) -> bool {
+         stream->write(half.data(), static_cast<unsigned int>(half.size()));
+         throw std::runtime_error("serializer failed");
+       },
+       0},
+      {"file-size limit", WriteBytes(whole), 150000},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir folder;
+    const std::string path = folder.write("out.bin", previous);
+    ON_CALL(serializer, write(_, 0)).WillByDefault(Invoke(c.write));
+    VelmarAssetWriter writer(TwoInstances(), true);
+    IdSet ids;
+    auto write = [&] {
+      try {
+        return writer.Write(PathOf(path), ids);
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    };
+    if (c.fileSizeLimit == 0) {
+      EXPECT_FALSE(write()) << c.name;
+    } else {
+#if defined(_WIN32)
+      continue;
+#else
+      EXPECT_EQ(0, testsupport::RunWithFileSizeLimit(c.fileSizeLimit, write)) << c.name;
+#endif
+    }
+    EXPECT_TRUE(testsupport::ReadFile(path) == previous) << c.name;
+    EXPECT_EQ(std::vector<std::string>{"out.bin"}, testsupport::EntryNames(folder.path())) << c.name;
   }
 }
 

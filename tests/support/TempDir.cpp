@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,7 +62,9 @@ std::string ProbeSymbolicLinks() {
       ReadFile(probe.file("file-link")) != "through") {
     return "symbolic links to files are not followed here";
   }
-  if (ReadFile(probe.file("folder-link/target")) != "through") return "symbolic links to folders are not followed here";
+  if (ReadFile(probe.file("folder-link/target")) != "through") {
+    return "symbolic links to folders are not followed here";
+  }
   return std::string();
 }
 
@@ -70,6 +73,16 @@ std::string ProbeSymbolicLinks() {
 const std::string& SymbolicLinksUnavailable() {
   static const std::string reason = ProbeSymbolicLinks();
   return reason;
+}
+
+std::vector<std::string> EntryNames(const boost::filesystem::path& folder) {
+  std::vector<std::string> names;
+  boost::system::error_code error;
+  for (boost::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(Utf8FromPath(entry->path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace testsupport

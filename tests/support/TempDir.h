@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -43,6 +44,10 @@ std::string ReadFile(const std::string& path);
 // Empty when this system makes symbolic links to files and folders that
 // are followed when read through; otherwise why not. Worked out once.
 const std::string& SymbolicLinksUnavailable();
+
+// The names of the entries directly inside a folder, sorted; so that a test
+// can see that nothing but the expected files was left there.
+std::vector<std::string> EntryNames(const boost::filesystem::path& folder);
 
 }  // namespace testsupport
 

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
-#include "assets/PlatformFiles.h"
 #include "assets/SafeFileName.h"
 
 namespace corvane {
@@ -175,18 +175,16 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     fs::create_directories(targetFolder, code);
     if (code) return false;
 
-    const fs::path destination = targetFolder / PathFromUtf8(SafeFileName(uriText));
+    ExtractedFile destination(targetFolder, ExtractionName(targetFolder, uriText));
     const fs::path sourcePath = PathFromUtf8(source);
     // Extracting into the library's own folder may name the source itself,
-    // or a link of the library's to it: copying a file onto itself would
-    // fail (or truncate it), and replacing the link would take it from the
-    // library. Any other link of that name is replaced, not written through.
-    if (!fs::equivalent(sourcePath, destination, code)) {
-      code.clear();
-      if (!ReadyExtractionTarget(destination)) return false;
-      if (!CopyFileReplacing(sourcePath, destination)) return false;
+    // or a link of the library's to it: replacing either would take the file
+    // from the library. Anything else of that name is replaced, never written
+    // through.
+    if (!fs::equivalent(sourcePath, destination.target(), code)) {
+      if (!destination.open() || !destination.copyFrom(sourcePath) || !destination.commit()) return false;
     }
-    AssignUtf8(path, Utf8FromPath(destination));
+    AssignUtf8(path, Utf8FromPath(destination.target()));
     return true;
   } catch (const std::system_error&) {
     return false;

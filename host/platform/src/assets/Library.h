@@ -45,10 +45,11 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   IAssetInstance* instantiate(const IAssetDefinition* asset) override;
   // `uri` is an asset URI ("zem:?asset=/maps/a.png") or a plain relative
   // path naming a file inside the library folder. The copy is named by
-  // SafeFileName() inside `folder` (made when missing; empty: the private
-  // folder of the process), overwriting a file of that name; a link of that
-  // name is replaced, not written through. False, with
-  // `path` untouched, when the library holds no such file or the copy fails.
+  // ExtractionName() inside `folder` (made when missing; empty: the private
+  // folder of the process), replacing whatever holds that name (a link is
+  // replaced, not written through) only once the copy is complete. False,
+  // with `path` untouched and the folder as it was, when the library holds no
+  // such file or the copy fails.
   bool extractFile(IString& path, const IString& uri, const IString& folder, int flags) override;
   bool getIdentifier(IString& identifier) const override;
   // The path as it was given to Open().

@@ -151,13 +151,6 @@ std::string PrivateExtractionFolder() {
   }
 }
 
-bool ReadyExtractionTarget(const fs::path& target) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(target, error);
-  if (fs::is_symlink(status)) return fs::remove(target, error) && !error;
-  return !fs::exists(status) || fs::is_regular_file(status);
-}
-
 }  // namespace host
 }  // namespace assets
 }  // namespace platform

@@ -60,12 +60,6 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // Empty when it cannot be made.
 std::string PrivateExtractionFolder();
 
-// Readies `target`, a file about to be written into an extraction folder: a
-// link of that name is removed, so that the write never goes through it to
-// somewhere else. False when the name holds something other than a regular
-// file (a folder, a device) or a link that cannot be removed.
-bool ReadyExtractionTarget(const std::filesystem::path& target);
-
 }  // namespace host
 }  // namespace assets
 }  // namespace platform

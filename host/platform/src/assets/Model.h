@@ -471,7 +471,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
 class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private LiveCounted {
  public:
   // New instance with one reference held by the caller, no properties, a
-  // fresh instance id ("asset-<n>") and a fresh version GUID. `definition`
+  // fresh instance id and a fresh version GUID, both random UUIDs, so that
+  // no two instances of any two processes share an id. `definition`
   // may be null; when given, the instance takes its own reference and, if
   // `schema` is null, uses the definition's schema.
   static Instance* Create(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
@@ -535,6 +536,8 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.
 CORVANE_PLATFORM_INTERNAL_API std::string NewGuid();
+// 64 fresh random bits as 16 lower-case hexadecimal digits.
+CORVANE_PLATFORM_INTERNAL_API std::string NewRandomToken();
 
 }  // namespace host
 }  // namespace assets

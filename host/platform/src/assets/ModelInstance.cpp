@@ -1,9 +1,11 @@
 // Instances of the host asset model, their property iterator, reference
 // resolution, GUIDs and the live-object counter.
 #include <atomic>
-#include <cstdio>
+#include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "assets/Model.h"
@@ -26,26 +28,57 @@ long LiveObjects() { return liveObjects.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 
-std::string NewGuid() {
-  // One generator per thread: the API takes no locks, and tests may make
-  // instances from several threads. Seeded with more than one word so that
-  // generators of different threads do not collide.
+namespace {
+
+// One generator per thread: the API takes no locks, and tests may make
+// instances from several threads. Seeded with more than one word so that
+// generators of different threads and processes do not collide.
+std::uint64_t RandomWord() {
   thread_local std::mt19937_64 generator = [] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};
     return std::mt19937_64(seed);
   }();
-  const std::uint64_t high = generator();
-  std::uint64_t low = generator();
+  return generator();
+}
+
+}  // namespace
+
+namespace {
+
+// `digits` hexadecimal digits of `value`, most significant first. Every
+// instance takes two GUIDs, so this stays off the formatted printing path.
+void AppendHex(std::string& out, std::uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string NewGuid() {
+  const std::uint64_t high = RandomWord();
+  std::uint64_t low = RandomWord();
   // Version 4 (random) and the standard variant, so the text reads as a
   // well-formed random UUID.
   const std::uint64_t versioned = (high & ~std::uint64_t{0xF000}) | std::uint64_t{0x4000};
   low = (low & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{0x8} << 60);
-  char text[37];
-  std::snprintf(text, sizeof text, "%08lx-%04lx-%04lx-%04lx-%012llx",
-                static_cast<unsigned long>(versioned >> 32), static_cast<unsigned long>((versioned >> 16) & 0xFFFF),
-                static_cast<unsigned long>(versioned & 0xFFFF), static_cast<unsigned long>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  std::string text;
+  text.reserve(36);
+  AppendHex(text, versioned >> 32, 8);
+  text += '-';
+  AppendHex(text, versioned >> 16, 4);
+  text += '-';
+  AppendHex(text, versioned, 4);
+  text += '-';
+  AppendHex(text, low >> 48, 4);
+  text += '-';
+  AppendHex(text, low, 12);
+  return text;
+}
+
+std::string NewRandomToken() {
+  std::string text;
+  AppendHex(text, RandomWord(), 16);
   return text;
 }
 
@@ -54,8 +87,6 @@ std::string NewGuid() {
 namespace {
 
 const char kMaterialAppearance[] = "materialappearance";
-
-std::atomic<unsigned long long> nextInstanceNumber{1};
 
 // Walks an instance's properties in their order; ended only through
 // releasePropertyIterator of a host instance.
@@ -123,40 +154,91 @@ bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
   return false;
 }
 
+// The libraries and library assets that one resolution has looked up. A
+// blob may name one library asset thousands of times in a few bytes each:
+// the request and the library are asked once per library and once per
+// asset, failures included, and only the instances are made per connection.
+class Lookups {
+ public:
+  explicit Lookups(ILibraryRequest& request) : request_(request) {}
+  ~Lookups() {
+    for (auto& entry : assets_) {
+      if (entry.second.definition) entry.second.definition->release();
+    }
+  }
+  Lookups(const Lookups&) = delete;
+  Lookups& operator=(const Lookups&) = delete;
+
+  // The library and its asset that `reference` names, both borrowed from
+  // here; false when either is missing.
+  bool find(const UnresolvedReference& reference, IAssetLibrary*& library, IAssetDefinition*& asset) {
+    auto key = std::make_tuple(reference.libraryPath, reference.libraryId, reference.assetId);
+    auto known = assets_.find(key);
+    if (known == assets_.end()) {
+      // Recorded before the lookup, so that no reference it takes can be
+      // lost to a failed insertion.
+      known = assets_.emplace(std::move(key), Found()).first;
+      known->second = lookUp(reference);
+    }
+    library = known->second.library;
+    asset = known->second.definition;
+    return library != nullptr && asset != nullptr;
+  }
+
+ private:
+  struct Found {
+    IAssetLibrary* library = nullptr;
+    IAssetDefinition* definition = nullptr;  // one reference held
+  };
+
+  IAssetLibrary* libraryFor(const UnresolvedReference& reference) {
+    auto key = std::make_pair(reference.libraryPath, reference.libraryId);
+    auto known = libraries_.find(key);
+    if (known != libraries_.end()) return known->second;
+    LibraryDescriptor descriptor;
+    descriptor.path = core::string::UTF8String(reference.libraryPath);
+    descriptor.identifier = core::string::UTF8String(reference.libraryId);
+    IAssetLibrary* library = request_.requestLibrary(&descriptor);
+    libraries_.emplace(std::move(key), library);
+    return library;
+  }
+
+  Found lookUp(const UnresolvedReference& reference) {
+    Found found;
+    found.library = libraryFor(reference);
+    if (!found.library) return found;
+    LookupResultOnExit result(found.library, found.library->findAsset(core::string::UTF8String(reference.assetId)));
+    if (result.get() && !result.get()->isEmpty()) found.definition = result.get()->getAsset();
+    return found;
+  }
+
+  ILibraryRequest& request_;
+  std::map<std::pair<std::string, std::string>, IAssetLibrary*> libraries_;
+  std::map<std::tuple<std::string, std::string, std::string>, Found> assets_;
+};
+
 // Fetches connection `index` of `property` from the library that the request
 // gives; leaves it unresolved when any step fails.
-void ResolveConnection(Property& property, std::size_t index, ILibraryRequest& request) {
-  const UnresolvedReference reference = property.connections()[index].reference;
-  LibraryDescriptor descriptor;
-  descriptor.path = core::string::UTF8String(reference.libraryPath);
-  descriptor.identifier = core::string::UTF8String(reference.libraryId);
-  IAssetLibrary* library = request.requestLibrary(&descriptor);
-  if (!library) return;
-
+void ResolveConnection(Property& property, std::size_t index, Lookups& lookups) {
+  IAssetLibrary* library = nullptr;
   IAssetDefinition* asset = nullptr;
-  {
-    LookupResultOnExit result(library, library->findAsset(core::string::UTF8String(reference.assetId)));
-    if (!result.get() || result.get()->isEmpty()) return;
-    asset = result.get()->getAsset();
-  }
-  ReleaseOnExit<IAssetDefinition> assetGuard(asset);
-  if (!asset) return;
+  if (!lookups.find(property.connections()[index].reference, library, asset)) return;
   ReleaseOnExit<IAssetInstance> instance(library->instantiate(asset));
   if (instance.get()) property.resolveConnection(index, instance.get());
 }
 
-void ResolveAll(Instance* instance, ILibraryRequest& request, std::set<const Instance*>& seen) {
+void ResolveAll(Instance* instance, Lookups& lookups, std::set<const Instance*>& seen) {
   if (!seen.insert(instance).second) return;
   for (const auto& property : instance->properties()) {
     for (std::size_t i = 0; i < property->connections().size(); ++i) {
-      if (property->connections()[i].unresolved) ResolveConnection(*property, i, request);
+      if (property->connections()[i].unresolved) ResolveConnection(*property, i, lookups);
     }
   }
   // Instances just fetched may refer further; they are walked like the rest.
   for (const auto& property : instance->properties()) {
     for (const Connection& connection : property->connections()) {
       auto* connected = dynamic_cast<Instance*>(connection.instance);
-      if (connected) ResolveAll(connected, request, seen);
+      if (connected) ResolveAll(connected, lookups, seen);
     }
   }
 }
@@ -170,7 +252,7 @@ Instance* Instance::Create(std::shared_ptr<const SchemaDefinition> schema, const
 Instance::Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition)
     : schema_(std::move(schema)),
       definition_(definition),
-      instanceId_("asset-" + std::to_string(nextInstanceNumber.fetch_add(1, std::memory_order_relaxed))),
+      instanceId_(NewGuid()),
       versionGuid_(NewGuid()) {
   if (definition_) {
     definition_->addReference();
@@ -240,8 +322,9 @@ bool Instance::hasUnresolvedReferences() const {
 
 bool Instance::resolveReferences(ILibraryRequest* request) {
   if (request) {
+    Lookups lookups(*request);
     std::set<const Instance*> seen;
-    ResolveAll(this, *request, seen);
+    ResolveAll(this, lookups, seen);
   }
   return !hasUnresolvedReferences();
 }

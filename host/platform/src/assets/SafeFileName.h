@@ -4,13 +4,15 @@
 // drive letter, no device name, no leading dot, bounded length. So joining
 // it to the extraction folder never leaves that folder.
 //
-// Two different URIs get two different names, also on file systems that
+// Different URIs get different names as a rule, also on file systems that
 // ignore case (Windows, macOS): only the canonical form "zem:?asset=/<name>"
 // with an already plain <name> in lower case keeps that name as it is; every
 // other URI ("Wood.png" included) gets a sanitized name carrying "~" and a
 // lower-case hash of the whole URI before its extension. A plain name never
-// contains "~", so the two forms cannot meet, and two hashed names differ in
-// their hash whatever the case of the rest.
+// contains "~", so the two forms cannot meet. Two hashed names may still
+// meet when the hashes do (they can be searched for): this is the first
+// choice only, and ExtractionName (ExtractedFile.h) numbers a name that the
+// folder has already given to another URI.
 //
 // Header-only so that host tests can check the rule directly.
 #pragma once

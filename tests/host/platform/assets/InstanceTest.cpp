@@ -197,7 +197,10 @@ TEST(InstanceIdentity, CommitChangesRenewsTheGuidAndKeepsTheId) {
   ASSERT_TRUE(instance->getVersionGuid(guid));
   ASSERT_TRUE(instance->getInstanceId(id));
   EXPECT_TRUE(std::regex_match(guid.string(), guidForm)) << guid.string();
-  EXPECT_EQ(id.string().rfind("asset-", 0), 0u) << id.string();
+  // Ids are random UUIDs too, so that blobs written by different runs never
+  // share one.
+  EXPECT_TRUE(std::regex_match(id.string(), guidForm)) << id.string();
+  EXPECT_NE(id, guid);
 
   std::set<std::string> seen{guid.string()};
   for (int i = 0; i < 20; ++i) {

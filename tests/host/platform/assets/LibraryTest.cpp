@@ -2,6 +2,7 @@
 // the library's files out without ever writing outside the target folder.
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "Helpers.h"
 #include "assets/SafeFileName.h"
 #include "corvane/platform/assets/Testing.h"
+#include "support/FileSizeLimit.h"
+#include "support/PlantedLinks.h"
 #include "support/TempDir.h"
 
 namespace hostlibtest {
@@ -215,18 +218,42 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 }
 
 // A link planted in the target folder under the name a URI maps to is
-// replaced, not written through.
+// replaced, not written through: neither a symbolic link nor a hard link.
 TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
   ASSERT_TRUE(library_) << error_;
-  SKIP_WITHOUT_SYMBOLIC_LINKS();
+  const std::string& noSymbolicLinks = testsupport::SymbolicLinksUnavailable();
+  for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
+    if (c.symbolic && !noSymbolicLinks.empty()) continue;
+    testsupport::TempDir out;
+    const std::string outside = root_.write(std::string("outside ") + c.kind, "keep");
+    c.plant(outside, out.path() / "oak.png");
+    const std::string path = Extract("zem:?asset=/oak.png", out.path().string());
+    EXPECT_EQ(out.file("oak.png"), path) << c.kind;
+    EXPECT_EQ("keep", testsupport::ReadFile(outside)) << c.kind;
+    EXPECT_EQ(1u, fs::hard_link_count(outside)) << c.kind;
+    EXPECT_FALSE(fs::is_symlink(path)) << c.kind;
+    EXPECT_EQ("oak", testsupport::ReadFile(path)) << c.kind;
+    EXPECT_EQ(std::vector<std::string>{"oak.png"}, testsupport::EntryNames(out.path())) << c.kind;
+  }
+  if (!noSymbolicLinks.empty()) GTEST_SKIP() << "symbolic links left out: " << noSymbolicLinks;
+}
+
+// A copy that fails half way (here at a file-size limit, as on a full disk)
+// leaves an older file of that name as it was, and nothing else.
+TEST_F(LibraryTest, FailedExtractionKeepsTheOlderFile) {
+  ASSERT_TRUE(library_) << error_;
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file-size limit of a child process here to stop a write half way";
+#else
   testsupport::TempDir out;
-  const std::string outside = root_.write("outside.txt", "keep");
-  fs::create_symlink(outside, out.path() / "oak.png");
-  const std::string path = Extract("zem:?asset=/oak.png", out.path().string());
-  EXPECT_EQ(out.file("oak.png"), path);
-  EXPECT_EQ("keep", testsupport::ReadFile(outside));
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ("oak", testsupport::ReadFile(path));
+  const std::string name = fs::path(Extract("zem:?asset=/maps/oak.png", out.path().string())).filename().string();
+  out.write(name, "older copy");
+  const int answer = testsupport::RunWithFileSizeLimit(
+      2, [&] { return Extract("zem:?asset=/maps/oak.png", out.path().string()) != "(refused)"; });
+  EXPECT_EQ(0, answer);
+  EXPECT_EQ("older copy", testsupport::ReadFile(out.file(name)));
+  EXPECT_EQ(std::vector<std::string>{name}, testsupport::EntryNames(out.path()));
+#endif
 }
 
 TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {

@@ -145,6 +145,27 @@ TEST_F(Resolve, OneFailureAmongSeveralStillAnswersFalse) {
   EXPECT_EQ(bitmapAsset->referenceCount(), 3);
 }
 
+// One resolution asks the request once per library and the library once per
+// asset, however many connections name them (a blob may hold thousands, each
+// a few bytes); every connection still gets an instance of its own.
+TEST_F(Resolve, EachLibraryAndAssetIsLookedUpOncePerResolution) {
+  const host::UnresolvedReference missingLibrary{"/libraries/none.json", "none", "UnifiedBitmap"};
+  for (int i = 0; i < 50; ++i) {
+    map->addUnresolvedConnection(kBitmapReference);
+    map->addUnresolvedConnection(missingLibrary);
+  }
+  EXPECT_CALL(request, requestLibrary(Describes(kBitmapReference.libraryPath, kBitmapReference.libraryId))).Times(1);
+  EXPECT_CALL(request, requestLibrary(Describes(missingLibrary.libraryPath, missingLibrary.libraryId)))
+      .WillOnce(Return(nullptr));
+  EXPECT_CALL(library, findAsset(TextIs("UnifiedBitmap"))).Times(1);
+  EXPECT_CALL(library, releaseResult(&found)).Times(1);
+  EXPECT_FALSE(material->resolveReferences(&request));
+  EXPECT_NE(Connected(map, 0), nullptr);
+  EXPECT_NE(Connected(map, 0), Connected(map, 1));
+  EXPECT_EQ(Connected(map, 2), nullptr);
+  EXPECT_EQ(bitmapAsset->referenceCount(), 1 + 51);  // ours, and one per fetched instance
+}
+
 // Unresolved connections deeper down count for the instance at the top and
 // are fetched through it, including those of instances just fetched.
 TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {

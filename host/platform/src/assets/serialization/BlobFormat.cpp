@@ -548,7 +548,7 @@ bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& 
   }
   if (!in.ok() || !in.atEnd()) return false;
   return AssetIdsAreUnique(index) && ConnectionsNameExistingTargets(index) && HasBoundedAcyclicConnections(index) &&
-         FilesFitAndAreUnique(index, packedBytes);
+         HasBoundedBuildCost(index) && FilesFitAndAreUnique(index, packedBytes);
 }
 
 bool HasBoundedAcyclicConnections(const BlobIndex& index) {
@@ -593,6 +593,53 @@ bool HasBoundedAcyclicConnections(const BlobIndex& index) {
       walked[*asset] = std::min(walked[*asset] + walked[target], kMaximumWalkedAssets + 1);
     }
     if (walked[*asset] > kMaximumWalkedAssets) return false;
+  }
+  return true;
+}
+
+bool HasBoundedBuildCost(const BlobIndex& index) {
+  const std::size_t count = index.assets.size();
+  std::vector<std::uint64_t> weight(count);
+  std::vector<std::vector<std::uint32_t>> targets(count);
+  std::uint64_t encoded = 0;
+  std::string scratch;
+  for (std::size_t asset = 0; asset < count; ++asset) {
+    scratch.clear();
+    Encoder out(scratch);
+    EncodeAsset(out, index.assets[asset]);
+    encoded += scratch.size();
+    weight[asset] = scratch.size() + kAssetBuildCost;
+    for (const PropertyRecord& property : index.assets[asset].properties) {
+      for (const ConnectionRecord& connection : property.connections) {
+        if (connection.kind != ConnectionKind::kAsset) continue;
+        if (connection.target >= count) return false;
+        targets[asset].push_back(connection.target);
+      }
+    }
+  }
+  const std::uint64_t budget = kMaximumBuildFactor * encoded + kMinimumBuildBudget;
+
+  // The assets that each asset reaches, each counted once, by a walk of its
+  // own; stopped as soon as the sum passes the budget. Every step of a walk
+  // passes over a connection whose bytes are in the weight of the asset that
+  // holds it, so the walks cost no more than the budget either.
+  std::vector<std::size_t> reachedIn(count, count);  // the walk that last reached it
+  std::vector<std::uint32_t> pending;
+  std::uint64_t total = 0;
+  for (std::size_t start = 0; start < count; ++start) {
+    pending.assign(1, static_cast<std::uint32_t>(start));
+    reachedIn[start] = start;
+    while (!pending.empty()) {
+      const std::uint32_t asset = pending.back();
+      pending.pop_back();
+      total += weight[asset];
+      if (total > budget) return false;
+      for (std::uint32_t target : targets[asset]) {
+        if (reachedIn[target] == start) continue;
+        reachedIn[target] = start;
+        pending.push_back(target);
+      }
+    }
   }
   return true;
 }

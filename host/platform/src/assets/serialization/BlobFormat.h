@@ -37,6 +37,17 @@ constexpr std::size_t kMaximumConnectionDepth = 64;
 // do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
 // 2^64 steps.
 constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
+// Every getAsset builds the asset and all it reaches anew, so a reader that
+// asks for every id of a blob builds each asset once per asset that reaches
+// it: a few small assets that all lead to one big one would cost the square
+// of the blob. That work, counted as the encoded bytes of every asset built
+// plus kAssetBuildCost for each, may be at most kMaximumBuildFactor times
+// the encoded bytes of the blob's assets, plus kMinimumBuildBudget. Real
+// materials share a few textures and stay far below; the bound keeps the
+// cost of reading any blob within a small multiple of its size.
+constexpr std::uint64_t kAssetBuildCost = 64;
+constexpr std::uint64_t kMaximumBuildFactor = 12;
+constexpr std::uint64_t kMinimumBuildBudget = 1u << 20;
 
 enum class ConnectionKind : std::uint8_t {
   kEmpty = 0,    // a slot without an instance
@@ -132,7 +143,8 @@ CORVANE_PLATFORM_INTERNAL_API bool LocateIndex(const unsigned char* prefix, std:
 // counts and lengths fit the bytes, value kinds match their types, booleans
 // are 0 or 1, asset ids are unique and not empty, every connection names an
 // existing asset or library, the connections between assets are bounded
-// (HasBoundedAcyclicConnections), every packed file lies
+// (HasBoundedAcyclicConnections) and cheap to build (HasBoundedBuildCost),
+// every packed file lies
 // within `packedBytes`, no two share a byte, packed URIs are unique and not
 // empty, and no byte is left over. After false, `index` holds whatever was decoded so far.
 CORVANE_PLATFORM_INTERNAL_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
@@ -141,6 +153,12 @@ CORVANE_PLATFORM_INTERNAL_API bool DecodeIndex(const std::string& body, std::uin
 // chain of them is longer than kMaximumConnectionDepth assets and no walk
 // from an asset visits more than kMaximumWalkedAssets.
 CORVANE_PLATFORM_INTERNAL_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
+
+// True when building every asset with all that it reaches, once per asset,
+// stays within the budget above. The connections must be acyclic and name
+// existing assets (HasBoundedAcyclicConnections). Its own work is bounded by
+// the budget too.
+CORVANE_PLATFORM_INTERNAL_API bool HasBoundedBuildCost(const BlobIndex& index);
 
 // The readable text form of an index (writeToString): one line per asset,
 // property, value list and connection; texts quoted with C escapes.

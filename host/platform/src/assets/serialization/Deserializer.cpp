@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -13,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
 #include "assets/Model.h"
-#include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
 #include "assets/serialization/Serialization.h"
 
@@ -242,9 +241,9 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return schema;
   }
 
-  // Writes the packed file into the folder under the name that SafeFileName
-  // gives its URI, a plain name that cannot leave the folder. A link of that
-  // name in the folder is replaced, not followed.
+  // Writes the packed file into the folder under the name that
+  // ExtractionName gives its URI, a plain name that cannot leave the folder. Whatever the
+  // folder holds under that name is replaced, never written through.
   static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
                       fs::path& target) {
     std::error_code error;
@@ -253,26 +252,17 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return false;
 
-    target = folder / PathFromUtf8(SafeFileName(file.uri));
-    if (!ReadyExtractionTarget(target)) return false;
-
+    ExtractedFile out(folder, ExtractionName(folder, file.uri));
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
-    if (source.stream->seekRead(start, 0) != start) return false;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (source.stream->seekRead(start, 0) != start || !out.open()) return false;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
-    std::uint64_t left = file.length;
-    bool ok = true;
-    while (ok && left > 0) {
+    for (std::uint64_t left = file.length; left > 0;) {
       const auto size = static_cast<unsigned int>(std::min<std::uint64_t>(left, piece.size()));
-      ok = source.stream->readExact(piece.data(), size) && out.write(piece.data(), size).good();
+      if (!source.stream->readExact(piece.data(), size) || !out.write(piece.data(), size)) return false;
       left -= size;
     }
-    out.close();
-    if (!ok || out.fail()) {
-      fs::remove(target, error);
-      return false;
-    }
+    if (!out.commit()) return false;
+    target = out.target();
     return true;
   }
 

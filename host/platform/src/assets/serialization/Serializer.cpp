@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/ExtractedFile.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
@@ -180,7 +180,7 @@ struct PackedSource {
 
 class Serializer final : public IAssetSerializer, private LiveCounted {
  public:
-  explicit Serializer(const Options& options) : options_(options) {}
+  explicit Serializer(const Options& options) : options_(options), blobToken_(NewRandomToken()) {}
   Serializer(const Serializer&) = delete;
   Serializer& operator=(const Serializer&) = delete;
 
@@ -247,7 +247,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
-  // connection cycle or a chain too deep to be read back.
+  // connection cycle, a chain too deep or sharing too costly to be read back.
   bool buildIndex(BlobIndex& index) {
     std::map<const IAssetInstance*, std::uint32_t> assetIndexOf;
     std::map<std::pair<std::string, std::string>, std::uint32_t> libraryIndexOf;
@@ -336,7 +336,8 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       }
       index.assets.push_back(std::move(asset));
     }
-    return HasBoundedAcyclicConnections(index);
+    // What the reader would refuse is not written.
+    return HasBoundedAcyclicConnections(index) && HasBoundedBuildCost(index);
   }
 
   static AssetRecord describe(const IAssetInstance* instance) {
@@ -357,9 +358,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     return asset;
   }
 
-  // Puts an asset URI in place of every file path that a file-flagged URI
-  // property names and that can be read, one packed file per distinct path.
-  // A path that cannot be read stays as it is.
+  // Puts an asset URI ("zem:?asset=/<blob token>/<plain name>") in place of
+  // every file path that a file-flagged URI property names and that can be
+  // read, one packed file per distinct path. A path that cannot be read stays
+  // as it is.
   void packFiles(BlobIndex& index, std::vector<PackedSource>& sources) {
     std::map<std::string, std::string> uriOfPath;
     std::set<std::string> names;
@@ -381,7 +383,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
           std::error_code error;
           const std::uintmax_t length = fs::file_size(path, error);
           if (error) continue;
-          std::string uri = std::string(kAssetUriPrefixSlash) + UniqueName(path, names);
+          std::string uri = std::string(kAssetUriPrefixSlash) + blobToken_ + "/" + UniqueName(path, names);
           index.files.push_back({uri, offset, length});
           sources.push_back({path, length});
           offset += length;
@@ -392,26 +394,25 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     }
   }
 
-  // The regular file that a URI value names: an absolute path itself; a
-  // relative one resolved through the manager's settings (library
-  // directory, then texture folders), as library textures are named, and
-  // only when they do not find it taken from the working directory, so that
-  // a file of the same name there never stands in for the library's.
+  // The regular file that a URI value names: an absolute path as it stands
+  // (links followed); a relative one only where the manager's settings find
+  // it (library directory, texture folders, never above them). The working
+  // directory plays no part: a relative path that a blob brought in must not
+  // pick up whatever file of this machine it happens to reach from there.
+  // Folders, devices and pipes are never packed.
   static bool Locate(const std::string& value, fs::path& path) {
     std::error_code error;
     const fs::path given = fs::u8path(value);
-    if (!given.is_absolute()) {
+    if (given.is_absolute()) {
+      path = given;
+    } else {
       IAssetLibraryManager* manager = GetIAssetLibraryManager();
       ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
       UTF8String resolved;
-      if (settings != nullptr && settings->resolveFilePath(UTF8String(value), resolved)) {
-        path = fs::u8path(resolved.string());
-        if (fs::is_regular_file(path, error)) return true;
-      }
+      if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
+      path = fs::u8path(resolved.string());
     }
-    if (!fs::is_regular_file(given, error)) return false;
-    path = fs::absolute(given, error);
-    return !error;
+    return fs::is_regular_file(path, error) && !error;
   }
 
   // A plain file name for the packed file, taken from its own name where
@@ -461,15 +462,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Exactly the length measured when the index was made: a file that
-  // shrank since would leave the index pointing past its bytes.
+  // shrank since would leave the index pointing past its bytes. A file that
+  // was swapped for a pipe or device meanwhile is refused, not waited on.
   static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece) {
-    std::ifstream in(source.path, std::ios::binary);
-    if (!in) return false;
+    RegularFileReader in(source.path);
+    if (!in.isOpen()) return false;
     std::uint64_t left = source.length;
     while (left > 0) {
       const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-      in.read(piece.data(), static_cast<std::streamsize>(size));
-      if (static_cast<std::size_t>(in.gcount()) != size) return false;
+      if (!in.readExact(piece.data(), size)) return false;
       if (!writeAll(stream, piece.data(), size)) return false;
       left -= size;
     }
@@ -477,6 +478,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   Options options_;
+  // The part of every packed URI that sets this serializer's blobs apart
+  // from all others, so that a reader holding several blobs never answers a
+  // packed file of one from another. A serializer writes the same assets
+  // every time, so its blobs share it.
+  std::string blobToken_;
   std::vector<InstanceOwner> roots_;  // one reference held each
   std::vector<std::string> rootIds_;  // the ids that addAsset answered, by root
 };

@@ -283,6 +283,74 @@ TEST(BlobFormat, SharedConnectionsAreBoundedInWalkedAssets) {
   EXPECT_FALSE(host::DecodeIndex(BodyOf(Chain(64, 2)), 0, decoded));  // would overflow a plain count
 }
 
+// `roots` small assets that each connect to one hub, which connects to
+// `leaves` small assets; and `materials` materials of many properties that
+// all connect to the same `textures` textures.
+host::BlobIndex Hub(std::uint32_t roots, std::uint32_t leaves) {
+  host::BlobIndex index;
+  host::AssetRecord hub = Asset("hub");
+  host::PropertyRecord all = Property("all", 9, host::ValueKind::kNone);
+  for (std::uint32_t leaf = 0; leaf < leaves; ++leaf) {
+    all.connections.push_back(ToAsset(leaf + 1));
+    index.assets.push_back(Asset("leaf-" + std::to_string(leaf)));
+  }
+  hub.properties.push_back(all);
+  index.assets.insert(index.assets.begin(), hub);
+  for (std::uint32_t root = 0; root < roots; ++root) {
+    host::AssetRecord asset = Asset("root-" + std::to_string(root));
+    host::PropertyRecord link = Property("hub", 9, host::ValueKind::kNone);
+    link.connections.push_back(ToAsset(0));
+    asset.properties.push_back(link);
+    index.assets.push_back(asset);
+  }
+  return index;
+}
+
+host::BlobIndex SharedTextures(std::uint32_t materials, std::uint32_t textures) {
+  host::BlobIndex index;
+  for (std::uint32_t texture = 0; texture < textures; ++texture) {
+    host::AssetRecord asset = Asset("texture-" + std::to_string(texture));
+    host::PropertyRecord bitmap = Property("unifiedbitmap_Bitmap", 4, host::ValueKind::kStrings);
+    bitmap.strings = {"/textures/wood-" + std::to_string(texture) + ".png"};
+    asset.properties.push_back(bitmap);
+    index.assets.push_back(asset);
+  }
+  for (std::uint32_t material = 0; material < materials; ++material) {
+    host::AssetRecord asset = Asset("material-" + std::to_string(material));
+    for (int p = 0; p < 12; ++p) {
+      host::PropertyRecord scalar = Property("generic_value_" + std::to_string(p), 7, host::ValueKind::kScalars);
+      scalar.scalars = {0.5};
+      asset.properties.push_back(scalar);
+    }
+    host::PropertyRecord maps = Property("generic_maps", 9, host::ValueKind::kNone);
+    for (std::uint32_t texture = 0; texture < textures; ++texture) maps.connections.push_back(ToAsset(texture));
+    asset.properties.push_back(maps);
+    index.assets.push_back(asset);
+  }
+  return index;
+}
+
+// Building every asset with all it reaches, once per asset, stays within a
+// small multiple of the blob: small assets that all lead to one big one are
+// refused, materials that share their textures are not.
+TEST(BlobFormat, SharingIsBoundedInBuildCost) {
+  const struct {
+    const char* name;
+    host::BlobIndex index;
+    bool accepted;
+  } cases[] = {
+      {"materials sharing ten textures", SharedTextures(400, 10), true},
+      {"a hub reached from a few roots", Hub(4, 3000), true},
+      {"a hub reached from thousands of roots", Hub(3000, 3000), false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(host::HasBoundedAcyclicConnections(c.index)) << c.name;
+    EXPECT_EQ(host::HasBoundedBuildCost(c.index), c.accepted) << c.name;
+    host::BlobIndex decoded;
+    EXPECT_EQ(host::DecodeIndex(BodyOf(c.index), 0, decoded), c.accepted) << c.name;
+  }
+}
+
 // Byte-level faults the record form cannot express.
 TEST(BlobFormat, HostileCountsAndBytesAreRefused) {
   const std::string body = BodyOf(SampleIndex());

@@ -1,15 +1,20 @@
 // Extraction of packed files: whatever a packed URI holds, the file lands in
 // the extraction folder, and two URIs never share a file.
+#include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include "TestStream.h"
+#include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
 #include "assets/serialization/Serialization.h"
+#include "support/PlantedLinks.h"
 #include "support/TempDir.h"
 
 namespace hostserialtest {
@@ -139,6 +144,42 @@ TEST_F(Extract, NameWithCapitalsGetsItsOwnReadableName) {
   EXPECT_EQ(testsupport::ReadFile(capitals), "file 2");
 }
 
+// Names never rest on a hash alone: two URIs whose hashes are equal (found
+// by search) still get two files, also from two readers of one folder and
+// also where the file system ignores case.
+TEST(ExtractNames, UrisWithEqualHashesGetTwoFiles) {
+  const std::vector<std::string> uris = {"zem:?asset=/8a7be4349a13b50e/wood.png",
+                                         "zem:?asset=/ea987c1f2b6aaf4d/wood.png"};
+  ASSERT_EQ(host::SafeFileName(uris[0]), host::SafeFileName(uris[1]));
+  testsupport::TempDir folder;
+  TestStream both(BlobPacking(uris));
+  TestStream onlyFirst(BlobPacking({uris[0]}));
+  TestStream onlySecond(BlobPacking({"zem:?asset=/other.png", uris[1]}));
+  DeserializerPtr one(host::CreateDeserializer());
+  DeserializerPtr other(host::CreateDeserializer());
+  DeserializerPtr third(host::CreateDeserializer());
+  ASSERT_TRUE(one->read(&both, nullptr));
+  ASSERT_TRUE(other->read(&onlyFirst, nullptr));
+  ASSERT_TRUE(third->read(&onlySecond, nullptr));
+  auto extract = [&](assets::IAssetDeserializer& from, const std::string& uri, const std::string& into) {
+    UTF8String path;
+    EXPECT_TRUE(from.extractFile(path, UTF8String(uri), UTF8String(into), 0)) << uri;
+    return path.string();
+  };
+  for (const std::string& into : {folder.file("one"), folder.file("two")}) {
+    const std::string first = extract(*one, uris[0], into);
+    const std::string second = extract(*one, uris[1], into);
+    EXPECT_NE(CaseFolded(first), CaseFolded(second)) << into;
+    EXPECT_EQ(testsupport::ReadFile(first), "file 0");
+    EXPECT_EQ(testsupport::ReadFile(second), "file 1");
+    // The same URI keeps its name, from any reader of the folder.
+    EXPECT_EQ(extract(*one, uris[0], into), first);
+    EXPECT_EQ(extract(*other, uris[0], into), first);
+    EXPECT_EQ(extract(*third, uris[1], into), second);
+    EXPECT_EQ(testsupport::ReadFile(second), "file 1");
+  }
+}
+
 TEST_F(Extract, UriNotInTheBlobExtractsNothing) {
   UTF8String path("unchanged");
   EXPECT_FALSE(deserializer->extractFile(path, UTF8String("zem:?asset=/other.png"), UTF8String(folder), 0));
@@ -162,18 +203,65 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 }
 
 // A link planted in the folder under the name a URI maps to is replaced, not
-// written through.
+// written through: neither a symbolic link nor a hard link to a file outside.
 TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
-  SKIP_WITHOUT_SYMBOLIC_LINKS();
+  const std::string& noSymbolicLinks = testsupport::SymbolicLinksUnavailable();
+  for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
+    if (c.symbolic && !noSymbolicLinks.empty()) continue;
+    testsupport::TempDir into;
+    const std::string outside = root.write(std::string("outside ") + c.kind, "keep");
+    std::string path;
+    ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", into.path().string(), path)) << c.kind;
+    bfs::remove(path);
+    c.plant(outside, path);
+    ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", into.path().string(), path)) << c.kind;
+    EXPECT_EQ(testsupport::ReadFile(outside), "keep") << c.kind;
+    EXPECT_EQ(bfs::hard_link_count(outside), 1u) << c.kind;
+    EXPECT_FALSE(bfs::is_symlink(path)) << c.kind;
+    EXPECT_EQ(testsupport::ReadFile(path), "file 0") << c.kind;
+    EXPECT_EQ(testsupport::EntryNames(into.path()), std::vector<std::string>{bfs::path(path).filename().string()})
+        << c.kind;
+  }
+  if (!noSymbolicLinks.empty()) GTEST_SKIP() << "symbolic links left out: " << noSymbolicLinks;
+}
+
+#ifndef _WIN32
+// Not a test of the suite: a check to run by hand, since the outcome of a race
+// is not deterministic. A second thread keeps planting a link to a file
+// outside under the name being extracted; no byte may ever land there.
+//   hostserial_tests --gtest_also_run_disabled_tests --gtest_filter='*LinkRace*'
+TEST_F(Extract, DISABLED_LinkRaceNeverWritesOutside) {
   const std::string outside = root.write("outside.txt", "keep");
-  bfs::create_directories(folder);
-  bfs::create_symlink(outside, bfs::path(folder) / "wood.png");
   std::string path;
   ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, path));
-  EXPECT_EQ(testsupport::ReadFile(outside), "keep");
-  EXPECT_FALSE(bfs::is_symlink(path));
-  EXPECT_EQ(testsupport::ReadFile(path), "file 0");
+  std::atomic<bool> stop{false};
+  std::atomic<long> planted{0};
+  std::thread planter([&] {
+    while (!stop.load()) {
+      boost::system::error_code ignored;
+      bfs::remove(path, ignored);
+      bfs::create_symlink(outside, path, ignored);
+      if (!ignored) ++planted;
+    }
+  });
+  const int rounds = 20000;
+  int extracted = 0;
+  int escaped = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string again;
+    if (ExtractInto("zem:?asset=/wood.png", folder, again)) ++extracted;
+    if (testsupport::ReadFile(outside) != "keep") {
+      ++escaped;
+      root.write("outside.txt", "keep");
+    }
+  }
+  stop.store(true);
+  planter.join();
+  std::printf("%d extractions of %d succeeded, %d wrote outside, %ld links planted\n", extracted, rounds, escaped,
+              planted.load());
+  EXPECT_EQ(escaped, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace hostserialtest

@@ -1,6 +1,7 @@
 // Paths the real host does not take: instances of another implementation,
 // streams that stop taking or giving bytes.
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gmock/gmock.h>
@@ -109,6 +110,16 @@ class Streams : public ::testing::Test {
     EXPECT_TRUE(serializer->addAsset(bitmap.get(), id));
   }
 
+  // The URI under which the blob packs the bitmap's image.
+  UTF8String PackedUriOf(assets::IAssetDeserializer& deserializer) {
+    InstancePtr read(deserializer.getAsset(id));
+    UTF8String uri;
+    EXPECT_NE(read, nullptr);
+    if (read == nullptr) return uri;
+    dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue())->getUri(uri, 0);
+    return uri;
+  }
+
   testsupport::TempDir folder;
   InstancePtr bitmap;
   SerializerPtr serializer;
@@ -123,23 +134,53 @@ TEST_F(Streams, StreamThatStopsTakingBytesFailsTheWrite) {
   }
 }
 
-TEST_F(Streams, StreamThatStopsGivingBytesLeavesNoFile) {
-  TestStream written;
-  written.open();
-  ASSERT_TRUE(serializer->write(&written, 0));
-  BrokenStream stream(written.bytes());
-  DeserializerPtr deserializer(host::CreateDeserializer());
-  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+// The bitmap's blob, read from a stream that can be told to stop giving
+// bytes.
+class BrokenStreams : public Streams {
+ protected:
+  BrokenStreams() : stream(Written()) {
+    EXPECT_TRUE(deserializer->read(&stream, nullptr));
+    uri = PackedUriOf(*deserializer);
+  }
+  std::string Written() {
+    TestStream written;
+    written.open();
+    EXPECT_TRUE(serializer->write(&written, 0));
+    return written.bytes();
+  }
+
+  BrokenStream stream;
+  DeserializerPtr deserializer{host::CreateDeserializer()};  // ends before the stream it reads
+  UTF8String uri;
+  const std::string into = folder.file("out");
+};
+
+TEST_F(BrokenStreams, StreamThatStopsGivingBytesLeavesNoFile) {
   stream.broken = true;
   UTF8String path;
-  const std::string into = folder.file("out");
-  EXPECT_FALSE(deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(into), 0));
+  EXPECT_FALSE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   EXPECT_TRUE(path.isEmpty());
-  EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(into) / "wood.png"));
+  EXPECT_TRUE(testsupport::EntryNames(into).empty());
 
   stream.broken = false;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(into), 0));
+  ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), std::string(5000, 'w'));
+}
+
+// An extraction that fails half way leaves an older file of the same name
+// as it was, and nothing else in the folder.
+TEST_F(BrokenStreams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
+  const std::string older =
+      folder.write(testsupport::JoinPath("out", boost::filesystem::path(path.string()).filename().string()), "older");
+  ASSERT_EQ(older, path.string());
+
+  stream.broken = true;
+  UTF8String failed;
+  EXPECT_FALSE(deserializer->extractFile(failed, uri, UTF8String(into), 0));
+  EXPECT_EQ(testsupport::ReadFile(older), "older");
+  EXPECT_EQ(testsupport::EntryNames(into), std::vector<std::string>{boost::filesystem::path(older).filename().string()});
 }
 
 }  // namespace

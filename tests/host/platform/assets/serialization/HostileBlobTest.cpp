@@ -57,6 +57,10 @@ class HostileBlob : public ::testing::Test {
     stream.open();
     EXPECT_TRUE(serializer->write(&stream, 0));
     blob = stream.bytes();
+    // Packed URIs carry the blob's token: "zem:?asset=/<token>/wood.png".
+    const std::size_t at = blob.find("zem:?asset=/");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) packedUri = blob.substr(at, 12 + 17) + "wood.png";
   }
 
   static std::string Text(const assets::IAssetInstance* instance) {
@@ -75,8 +79,9 @@ class HostileBlob : public ::testing::Test {
       if (instance != nullptr && instance->hasUnresolvedReferences()) instance->resolveReferences(&request);
     }
     UTF8String path;
-    if (deserializer->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(out), 0)) {
+    if (deserializer->extractFile(path, UTF8String(packedUri), UTF8String(out), 0)) {
       EXPECT_EQ(boost::filesystem::path(path.string()).parent_path(), boost::filesystem::path(out));
+      extracted = path.string();
     }
     return true;
   }
@@ -86,12 +91,14 @@ class HostileBlob : public ::testing::Test {
   ::testing::NiceMock<testsupport::MockLibraryRequest> request;  // answers no library
   std::vector<std::string> ids;
   std::string blob;
+  std::string packedUri;
+  std::string extracted;  // the last file extracted
 };
 
 TEST_F(HostileBlob, TheIntactBlobReadsBack) {
   ASSERT_FALSE(blob.empty());
   EXPECT_TRUE(Exercise(blob));
-  EXPECT_EQ(testsupport::ReadFile(folder.file("out/wood.png")),
+  EXPECT_EQ(testsupport::ReadFile(extracted),
             std::string("\x89PNG\r\n\x1a\n-wood-image-bytes", 25));
 }
 

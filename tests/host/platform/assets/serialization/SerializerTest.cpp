@@ -11,6 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "TestStream.h"
 #include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
@@ -126,10 +130,39 @@ std::string IdOf(const assets::IAssetInstance* instance) {
   return Text([&](auto& t) { return instance->getInstanceId(t); });
 }
 
+// Packed URIs carry a random token of their blob: "zem:?asset=/<token>/<name>".
+// The token of a blob, read from its first packed URI; empty when it packs
+// nothing.
+std::string BlobToken(const std::string& blob) {
+  const std::string prefix = "zem:?asset=/";
+  const std::size_t at = blob.find(prefix);
+  if (at == std::string::npos) return std::string();
+  const std::string token = blob.substr(at + prefix.size(), 16);
+  EXPECT_EQ(blob.substr(at + prefix.size() + 16, 1), "/");
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+  return token;
+}
+
+std::string PackedUri(const std::string& blob, const std::string& name) {
+  return "zem:?asset=/" + BlobToken(blob) + "/" + name;
+}
+
 std::string Serialize(assets::IAssetSerializer& serializer) {
   TestStream stream;
   stream.open();
   EXPECT_TRUE(serializer.write(&stream, 0));
+  return stream.bytes();
+}
+
+// The same with `working` as the working directory while it writes.
+std::string SerializeIn(const std::string& working, assets::IAssetSerializer& serializer) {
+  const boost::filesystem::path previous = boost::filesystem::current_path();
+  boost::filesystem::current_path(working);
+  TestStream stream;
+  stream.open();
+  const bool written = serializer.write(&stream, 0);
+  boost::filesystem::current_path(previous);
+  EXPECT_TRUE(written);
   return stream.bytes();
 }
 
@@ -220,6 +253,8 @@ TEST_F(MaterialWithTextures, RoundTripPacksBothImagesByteForByte) {
   // The instances themselves keep their paths; only the blob says otherwise.
   EXPECT_NE(original.find(ByContent(diffusePath)), std::string::npos);
 
+  const std::string diffuseUri = PackedUri(blob, "oak_diffuse.png");
+  const std::string bumpUri = PackedUri(blob, "oak-bump.jpg");
   TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
@@ -237,10 +272,12 @@ TEST_F(MaterialWithTextures, RoundTripPacksBothImagesByteForByte) {
     return ByContent(path.string());
   };
   EXPECT_EQ(Describe(read.get(), extracted), original);
-  EXPECT_THAT(packedUris,
-              ::testing::ElementsAre("zem:?asset=/oak_diffuse.png", "zem:?asset=/oak-bump.jpg"));
-  EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak_diffuse.png")), ImageBytes(300000, 1));
-  EXPECT_EQ(testsupport::ReadFile(folder.file("extracted/oak-bump.jpg")), ImageBytes(1234, 2));
+  EXPECT_THAT(packedUris, ::testing::ElementsAre(diffuseUri, bumpUri));
+  UTF8String diffusePath, bumpPath;
+  ASSERT_TRUE(deserializer->extractFile(diffusePath, UTF8String(diffuseUri), UTF8String(extractTo), 0));
+  ASSERT_TRUE(deserializer->extractFile(bumpPath, UTF8String(bumpUri), UTF8String(extractTo), 0));
+  EXPECT_EQ(testsupport::ReadFile(diffusePath.string()), ImageBytes(300000, 1));
+  EXPECT_EQ(testsupport::ReadFile(bumpPath.string()), ImageBytes(1234, 2));
 }
 
 // The same through files on the platform's file stream: the growth seek past
@@ -308,7 +345,9 @@ TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
   SerializerPtr serializer(host::CreateSerializer(Packing(true)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
-  TestStream stream(Serialize(*serializer));
+  const std::string blob = Serialize(*serializer);
+  const std::string bumpUri = PackedUri(blob, "oak-bump.jpg");
+  TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
   InstancePtr read(deserializer->getAsset(id));
@@ -322,15 +361,16 @@ TEST_F(MaterialWithTextures, RelativePathIsPackedFromWhereTheSettingsFindIt) {
             }) + "\n"
             "version " + Text([&](auto& t) { return bitmap->getVersionGuid(t); }) + "\n"
             "property unifiedbitmap_Bitmap type 4 flags 1\n"
-            "  values maps/not-here.png zem:?asset=/oak-bump.jpg\n");
+            "  values maps/not-here.png " + bumpUri + "\n");
   UTF8String path;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("o")), 0));
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String(bumpUri), UTF8String(folder.file("o")), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
 }
 
-// A file of the same relative name in the working directory does not
-// stand in for the one the settings find; with none there, it is packed.
-TEST_F(MaterialWithTextures, RelativePathPrefersTheSettingsToTheWorkingDirectory) {
+// A relative path is found by the settings' rules alone: a file of the same
+// name in the working directory neither stands in for the one the settings
+// find nor is packed when they find none.
+TEST_F(MaterialWithTextures, RelativePathIsNeverTakenFromTheWorkingDirectory) {
   const std::string working = folder.file("working");
   folder.write("working/maps/oak-bump.jpg", "not the library's");
   folder.write("working/maps/only-here.jpg", "only here");
@@ -347,27 +387,74 @@ TEST_F(MaterialWithTextures, RelativePathPrefersTheSettingsToTheWorkingDirectory
   SerializerPtr serializer(host::CreateSerializer(Packing(true)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
-  std::string blob;
-  {
-    const boost::filesystem::path previous = boost::filesystem::current_path();
-    boost::filesystem::current_path(working);
-    TestStream written;
-    written.open();
-    const bool ok = serializer->write(&written, 0);
-    boost::filesystem::current_path(previous);
-    ASSERT_TRUE(ok);
-    blob = written.bytes();
-  }
+  const std::string blob = SerializeIn(working, *serializer);
   TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
-  UTF8String path;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("o")), 0));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  UTF8String packed, kept, path;
+  uris->getUri(packed, 0);
+  uris->getUri(kept, 1);
+  EXPECT_EQ(packed.string(), PackedUri(blob, "oak-bump.jpg"));
+  EXPECT_EQ(kept.string(), "maps/only-here.jpg");
+  ASSERT_TRUE(deserializer->extractFile(path, packed, UTF8String(folder.file("o")), 0));
   EXPECT_EQ(testsupport::ReadFile(path.string()), ImageBytes(1234, 2));
-  ASSERT_TRUE(
-      deserializer->extractFile(path, UTF8String("zem:?asset=/only-here.jpg"), UTF8String(folder.file("o")), 0));
-  EXPECT_EQ(testsupport::ReadFile(path.string()), "only here");
 }
+
+#ifndef _WIN32
+// Writing a read blob again packs no file of this machine through it: not a
+// relative path that only the working directory would find (one that climbs
+// out with "..", as a hostile blob may hold), and nothing that is no regular
+// file, even when named absolutely or through a link.
+TEST_F(MaterialWithTextures, RewritingAReadBlobPacksNoLocalFileThroughIt) {
+  const std::string working = folder.file("deep/down/in/here");
+  boost::filesystem::create_directories(working);
+  folder.write("secret.txt", "classified bytes");
+  const std::string fifo = folder.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = "/dev/zero";
+  boost::filesystem::create_symlink(fifo, folder.file("link-to-pipe"));
+  const std::vector<std::string> values = {"../../../../secret.txt", "secret.txt", folder.file("deep"), fifo,
+                                           folder.file("link-to-pipe"), device};
+  InstancePtr bitmap(
+      InstanceBuilder("UnifiedBitmapSchema", "texture").uri("unifiedbitmap_Bitmap", values, assets::kFlagFilePath).build());
+  NiceMock<testsupport::MockAssetLibraryManager> manager;
+  NiceMock<testsupport::MockManagerSettings> settings;  // finds nothing
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  assets::testing::ScopedManagerOverride useManager(&manager);
+
+  // Written without packing, read back, written again with packing: as a
+  // translator would pass on a blob it was given.
+  SerializerPtr plain(host::CreateSerializer(Packing(false)));
+  UTF8String id;
+  ASSERT_TRUE(plain->addAsset(bitmap.get(), id));
+  TestStream given(Serialize(*plain));
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&given, nullptr));
+  InstancePtr read(deserializer->getAsset(id));
+  ASSERT_NE(read, nullptr);
+  SerializerPtr packing(host::CreateSerializer(Packing(true)));
+  UTF8String again;
+  ASSERT_TRUE(packing->addAsset(read.get(), again));
+  const std::string blob = SerializeIn(working, *packing);
+  EXPECT_EQ(blob.find("zem:?asset="), std::string::npos);
+  EXPECT_EQ(blob.find("classified bytes"), std::string::npos);
+  TestStream stream(blob);
+  DeserializerPtr rereader(host::CreateDeserializer());
+  ASSERT_TRUE(rereader->read(&stream, nullptr));
+  InstancePtr reread(rereader->getAsset(again));
+  ASSERT_NE(reread, nullptr);
+  auto* uris = dynamic_cast<assets::IUriValue*>(reread->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  ASSERT_NE(uris, nullptr);
+  for (unsigned int i = 0; i < values.size(); ++i) {
+    UTF8String uri;
+    uris->getUri(uri, i);
+    EXPECT_EQ(uri.string(), values[i]);
+  }
+}
+#endif
 
 TEST_F(MaterialWithTextures, BlobWithoutHeaderReadsBack) {
   assets::IAssetSerializer::Options options = Packing(true);
@@ -404,14 +491,16 @@ TEST_F(MaterialWithTextures, PackedBytesAreReadOnlyWhenExtracted) {
   SerializerPtr serializer(host::CreateSerializer(Packing(true)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(material.get(), id));
-  TestStream stream(Serialize(*serializer));
+  const std::string blob = Serialize(*serializer);
+  TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
   const std::uint64_t indexBytes = stream.bytesRead();
   EXPECT_LE(indexBytes + 300000 + 1234, stream.bytes().size());
 
   UTF8String path;
-  ASSERT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("out")), 0));
+  ASSERT_TRUE(
+      deserializer->extractFile(path, UTF8String(PackedUri(blob, "oak-bump.jpg")), UTF8String(folder.file("out")), 0));
   EXPECT_EQ(stream.bytesRead(), indexBytes + 1234);
 }
 
@@ -466,7 +555,8 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   UTF8String materialId, bumpId;
   ASSERT_TRUE(first->addAsset(material.get(), materialId));
   ASSERT_TRUE(second->addAsset(bump.get(), bumpId));
-  TestStream firstStream(Serialize(*first));
+  const std::string firstBlob = Serialize(*first);
+  TestStream firstStream(firstBlob);
   TestStream secondStream(Serialize(*second));
   TestStream garbage(std::string("not a blob at all"));
   DeserializerPtr deserializer(host::CreateDeserializer());
@@ -478,7 +568,8 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   EXPECT_NE(a, nullptr);
   EXPECT_NE(b, nullptr);
   UTF8String path;
-  EXPECT_TRUE(deserializer->extractFile(path, UTF8String("zem:?asset=/oak-bump.jpg"), UTF8String(folder.file("x")), 0));
+  EXPECT_TRUE(
+      deserializer->extractFile(path, UTF8String(PackedUri(firstBlob, "oak-bump.jpg")), UTF8String(folder.file("x")), 0));
 }
 
 TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
@@ -505,17 +596,17 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
     bool windowsCanName;  // no reserved device name, no trailing dot
   };
   const Case table[] = {
-      {"a/oak.png", "zem:?asset=/oak.png", true},
-      {"b/oak.png", "zem:?asset=/oak-2.png", true},
-      {"c/oak.png", "zem:?asset=/oak-3.png", true},
-      {"oak wood (1).png", "zem:?asset=/oak_wood__1_.png", true},
-      {".hidden.png", "zem:?asset=/hidden.png", true},
-      {"con.png", "zem:?asset=/filecon.png", false},
-      {"trailing.", "zem:?asset=/trailing", false},
-      {"...", "zem:?asset=/file", false},
-      {"d/...", "zem:?asset=/file-2", false},
-      {"noextension", "zem:?asset=/noextension", true},
-      {"Gr\xc3\xbcn.png", "zem:?asset=/Gr__n.png", true},
+      {"a/oak.png", "oak.png", true},
+      {"b/oak.png", "oak-2.png", true},
+      {"c/oak.png", "oak-3.png", true},
+      {"oak wood (1).png", "oak_wood__1_.png", true},
+      {".hidden.png", "hidden.png", true},
+      {"con.png", "filecon.png", false},
+      {"trailing.", "trailing", false},
+      {"...", "file", false},
+      {"d/...", "file-2", false},
+      {"noextension", "noextension", true},
+      {"Gr\xc3\xbcn.png", "Gr__n.png", true},
   };
 #if defined(_WIN32)
   const bool onWindows = true;
@@ -535,7 +626,8 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   SerializerPtr serializer(host::CreateSerializer(Packing(true)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
-  TestStream stream(Serialize(*serializer));
+  const std::string blob = Serialize(*serializer);
+  TestStream stream(blob);
   DeserializerPtr deserializer(host::CreateDeserializer());
   ASSERT_TRUE(deserializer->read(&stream, nullptr));
   InstancePtr read(deserializer->getAsset(id));
@@ -545,26 +637,24 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   for (unsigned int i = 0; i < cases.size(); ++i) {
     UTF8String uri, path;
     uris->getUri(uri, i);
-    EXPECT_EQ(uri.string(), cases[i].uri) << cases[i].file;
+    EXPECT_EQ(uri.string(), PackedUri(blob, cases[i].uri)) << cases[i].file;
     ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(folder.file("out")), 0)) << cases[i].file;
     EXPECT_EQ(testsupport::ReadFile(path.string()), cases[i].file);
-    // The file takes the packed name; one with capitals gains the hash that
-    // keeps it apart from its lower-case twin where case is ignored.
-    const std::string name = uri.string().substr(12);
+    // The file keeps the packed name readable, with the hash of the whole
+    // URI before its extension.
+    const std::string name = cases[i].uri;
     const std::string file = boost::filesystem::path(path.string()).filename().string();
-    if (name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) {
-      EXPECT_EQ(file, name);
-    } else {
-      const std::size_t dot = name.rfind('.');
-      EXPECT_EQ(file.substr(0, dot + 1), name.substr(0, dot) + "~") << file;
-      EXPECT_EQ(file.substr(file.size() - (name.size() - dot)), name.substr(dot)) << file;
-    }
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+    EXPECT_EQ(file.substr(0, stem.size() + 1), stem + "~") << file;
+    EXPECT_EQ(file.size(), stem.size() + 17 + extension.size()) << file;
+    EXPECT_EQ(file.substr(file.size() - extension.size()), extension) << file;
   }
   // The same file named twice is packed once.
   auto* again = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("again"))->getValue());
   UTF8String uri;
   again->getUri(uri, 0);
-  EXPECT_EQ(uri.string(), "zem:?asset=/oak.png");
+  EXPECT_EQ(uri.string(), PackedUri(blob, "oak.png"));
   if (cases.size() < std::size(table)) {
     GTEST_SKIP() << "file names that Windows cannot make (\"...\", \"con.png\", \"trailing.\") left out";
   }

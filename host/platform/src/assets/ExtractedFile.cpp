@@ -1,0 +1,263 @@
+#include "assets/ExtractedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
+#include "assets/LibraryPaths.h"
+#include "assets/Model.h"
+#include "assets/SafeFileName.h"
+
+namespace corvane {
+namespace platform {
+namespace assets {
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies go through a buffer of this size.
+constexpr std::size_t kCopyPieceSize = 1u << 20;
+// A write call is never handed more than this, so that the count fits.
+constexpr std::size_t kMaximumWrite = 1u << 30;
+constexpr int kNameAttempts = 8;
+
+// ---------------------------------------------------------------------------
+// The seam: a new file made exclusively (never through an existing name or a
+// link), raw writes, close, and a rename that replaces the target entry.
+
+#if defined(_WIN32)
+int CreateExclusively(const fs::path& path) {
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int descriptor, const char* bytes, std::size_t length) {
+  return ::_write(descriptor, bytes, static_cast<unsigned int>(length));
+}
+bool CloseFile(int descriptor) { return ::_close(descriptor) == 0; }
+int OpenRegularFile(const fs::path& path) {
+  const int descriptor = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  struct _stat64 status;
+  if (descriptor >= 0 && (::_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)) {
+    ::_close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+long ReadSome(int descriptor, char* bytes, std::size_t length) {
+  return ::_read(descriptor, bytes, static_cast<unsigned int>(length));
+}
+bool ReplaceName(const fs::path& from, const fs::path& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+#else
+int CreateExclusively(const fs::path& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+long WriteSome(int descriptor, const char* bytes, std::size_t length) {
+  long written = -1;
+  do {
+    written = static_cast<long>(::write(descriptor, bytes, length));
+  } while (written < 0 && errno == EINTR);
+  return written;
+}
+// A failed close may mean bytes that never reached the file.
+bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+// Opened without waiting (a pipe would block until a writer came), then
+// kept only when it is a regular file, for which the flag changes nothing.
+int OpenRegularFile(const fs::path& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  struct stat status;
+  if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+long ReadSome(int descriptor, char* bytes, std::size_t length) {
+  long got = -1;
+  do {
+    got = static_cast<long>(::read(descriptor, bytes, length));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+bool ReplaceName(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+#endif
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string text) {
+  for (char& c : text) c = FoldCase(c);
+  return text;
+}
+
+// `name` with "-<number>" before its extension. SafeFileName never puts
+// anything but the extension after the hash, so the form is new to it.
+std::string Numbered(const std::string& name, int number) {
+  const std::size_t hash = name.rfind('~');
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (hash != std::string::npos && dot < hash)) dot = name.size();
+  return name.substr(0, dot) + "-" + std::to_string(number) + name.substr(dot);
+}
+
+// The names given in each folder of this process. Folder keys and names are
+// compared without case: where the file system heeds case this can only
+// number a name that needed none, never merge two.
+class GivenNames {
+ public:
+  std::string nameFor(const std::string& folder, const std::string& uri) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Folder& given = folders_[Folded(folder)];
+    auto known = given.nameOfUri.find(uri);
+    if (known != given.nameOfUri.end()) return known->second;
+    const std::string first = SafeFileName(uri);
+    std::string name = first;
+    for (int number = 2; given.taken.count(Folded(name)) != 0; ++number) name = Numbered(first, number);
+    given.taken.insert(Folded(name));
+    given.nameOfUri.emplace(uri, name);
+    return name;
+  }
+
+ private:
+  struct Folder {
+    std::map<std::string, std::string> nameOfUri;  // by the URI's bytes
+    std::set<std::string> taken;                   // without case
+  };
+  std::mutex mutex_;
+  std::map<std::string, Folder> folders_;
+};
+
+}  // namespace
+
+std::string ExtractionName(const fs::path& folder, const std::string& uri) {
+  static GivenNames given;
+  std::error_code error;
+  fs::path key = fs::canonical(folder, error);
+  if (error) key = fs::absolute(folder, error).lexically_normal();
+  return given.nameFor(Utf8FromPath(key), uri);
+}
+
+ExtractedFile::ExtractedFile(const fs::path& folder, const std::string& name)
+    : target_(folder / PathFromUtf8(name)) {}
+
+ExtractedFile::~ExtractedFile() {
+  if (!committed_) discard();
+}
+
+bool ExtractedFile::open() {
+  if (descriptor_ >= 0 || committed_) return false;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(target_, error);
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) return false;
+  // The private name starts with a dot, which no extracted name does.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const fs::path candidate = target_.parent_path() / PathFromUtf8(".corvane-" + NewGuid() + ".part");
+    descriptor_ = CreateExclusively(candidate);
+    if (descriptor_ >= 0) {
+      private_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool ExtractedFile::write(const char* bytes, std::size_t length) {
+  if (descriptor_ < 0) return false;
+  while (length > 0) {
+    const long written = WriteSome(descriptor_, bytes, std::min(length, kMaximumWrite));
+    if (written <= 0) return false;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ExtractedFile::copyFrom(const fs::path& source) {
+  RegularFileReader in(source);
+  if (!in.isOpen()) return false;
+  std::vector<char> piece(kCopyPieceSize);
+  for (std::size_t got = in.read(piece.data(), piece.size()); got > 0; got = in.read(piece.data(), piece.size())) {
+    if (!write(piece.data(), got)) return false;
+  }
+  return !in.failed();
+}
+
+bool ExtractedFile::commit() {
+  if (descriptor_ < 0 || committed_) return false;
+  const bool closed = CloseFile(descriptor_);
+  descriptor_ = -1;
+  if (!closed || !ReplaceName(private_, target_)) {
+    discard();
+    return false;
+  }
+  private_.clear();
+  committed_ = true;
+  return true;
+}
+
+void ExtractedFile::discard() {
+  if (descriptor_ >= 0) CloseFile(descriptor_);
+  descriptor_ = -1;
+  if (private_.empty()) return;
+  std::error_code ignored;
+  fs::remove(private_, ignored);
+  private_.clear();
+}
+
+RegularFileReader::RegularFileReader(const fs::path& path) : descriptor_(OpenRegularFile(path)) {}
+
+RegularFileReader::~RegularFileReader() {
+  if (descriptor_ >= 0) CloseFile(descriptor_);
+}
+
+std::size_t RegularFileReader::read(char* bytes, std::size_t length) {
+  if (descriptor_ < 0 || length == 0) return 0;
+  const long got = ReadSome(descriptor_, bytes, std::min(length, kMaximumWrite));
+  if (got < 0) failed_ = true;
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool RegularFileReader::readExact(char* bytes, std::size_t length) {
+  while (length > 0) {
+    const std::size_t got = read(bytes, length);
+    if (got == 0) return false;
+    bytes += got;
+    length -= got;
+  }
+  return true;
+}
+
+}  // namespace host
+}  // namespace assets
+}  // namespace platform
+}  // namespace corvane
+
