@@ -14,6 +14,13 @@
 //   BM_FormatNumbers / BM_FormatNumbersWithStream
 //                                    our number form against a classic-locale
 //                                    std::ostringstream doing the same rule
+//   .../threads:N                    the export, the export with relative
+//                                    files and the number form again on one
+//                                    to eight threads at once, each thread
+//                                    with its own fixture: items per second
+//                                    of wall time against the one-thread
+//                                    row; the number form shares nothing and
+//                                    shows what the machine gives
 
 #include <cmath>
 #include <cstdio>
@@ -98,6 +105,7 @@ void ExportDocument(benchmark::State& state, bool relativeFiles) {
   }
   state.counters["document_bytes"] = static_cast<double>(bytes);
   state.counters["files"] = static_cast<double>(files);
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_ExportGenericWithTwoTextures(benchmark::State& state) { ExportDocument(state, false); }
@@ -156,6 +164,7 @@ void BM_ConvertAndExportRenderStyle(benchmark::State& state) {
     benchmark::DoNotOptimize(written);
     benchmark::DoNotOptimize(json);
   }
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConvertAndExportRenderStyle);
 
@@ -186,6 +195,12 @@ void BM_FormatNumbers(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * numbers.size()));
 }
 BENCHMARK(BM_FormatNumbers);
+
+// Threads that meet in the shared system library, manager and settings,
+// beside threads that share nothing.
+BENCHMARK(BM_ConvertAndExportRenderStyle)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_ExportGenericWithTwoTexturesRelativeFiles)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_FormatNumbers)->ThreadRange(1, 8)->UseRealTime();
 
 // The naive way: a stream per number bound to the classic locale, the short
 // form tried and read back the same way.

@@ -7,8 +7,9 @@
 // map's; a material connected to one holds a reference of its own. Copied
 // image files stay on disk in every case.
 //
-// Threads: no lock is taken; the first call must not race with other first
-// uses of the system library.
+// Threads: calls on distinct styles and textures may run on any threads at
+// once, first calls included; the instances that the map answers must not
+// be changed by another thread during a call.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

@@ -13,8 +13,10 @@
 // through those streams: use them only while the reader exists. Blobs given
 // to Read are copied and may be freed at once; extracted files stay on disk.
 //
-// Threads: one thread at a time; no locks. The process-wide asset library
-// manager is reached through short-lived references.
+// Threads: a reader is used by one thread at a time; distinct readers may
+// run on any threads at once, with distinct folders or the shared private
+// one. The process-wide asset library manager is reached through
+// short-lived references.
 #pragma once
 
 #include "norva/Export.h"

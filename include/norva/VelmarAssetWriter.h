@@ -10,8 +10,9 @@
 // caller's set afterwards changes nothing. The writer owns its serializer and
 // releases it in its destructor; blobs handed out are the caller's.
 //
-// Threads: one thread at a time; no locks. The process-wide asset library
-// manager is reached through a short-lived reference.
+// Threads: a writer is used by one thread at a time; distinct writers of
+// distinct instances may run on any threads at once. The process-wide asset
+// library manager is reached through a short-lived reference.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

@@ -8,9 +8,9 @@
 // caller's; every reference taken during the call is released before it
 // returns.
 //
-// Threads: no lock is taken; the asset, the style and the list must not be
-// used by another thread during a call, and the first call must not race
-// with other first uses of the system library.
+// Threads: calls on distinct assets, styles and lists may run on any
+// threads at once, first calls included; the asset, the style and the list
+// must not be used by another thread during a call.
 #pragma once
 
 #include "corvane/platform/assets/AssetApi.h"

@@ -13,9 +13,10 @@
 // with `release()`. The system library is opened on first use and kept until
 // the plug-in library is unloaded; it, properties and values are borrowed.
 //
-// Threads: no function takes a lock. An instance must not be used by two
-// threads at once, and the first calls must not race (the system library is
-// looked up once, on first use).
+// Threads: calls on distinct instances may run on any threads at once,
+// first calls included: the system library is looked up once, under a lock,
+// by whichever call comes first. An instance must not be changed by one
+// thread while another uses it.
 #pragma once
 
 #include <vector>

@@ -19,6 +19,12 @@ SystemLibraryHolder& SystemLibraryHolder::Instance() {
 }
 
 bool SystemLibraryHolder::EnsureInitialized() {
+  if (initialized_.load(std::memory_order_acquire)) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return InitializeLocked();
+}
+
+bool SystemLibraryHolder::InitializeLocked() {
   if (manager_) return true;
   // A manager that refuses is not kept: a later call asks again.
   manager_ = InitializeManager(source_ != nullptr ? source_() : nullptr);
@@ -31,6 +37,7 @@ bool SystemLibraryHolder::EnsureInitialized() {
   if (manager_->getSystemLibraryDirectory(directory) && settings != nullptr) {
     settings->setLibraryDirectory(directory);
   }
+  initialized_.store(true, std::memory_order_release);
   return true;
 }
 
@@ -41,8 +48,10 @@ bool SystemLibraryHolder::CheckInitialized() {
 }
 
 assets::IAssetLibrary* SystemLibraryHolder::SystemLibrary() {
+  if (assets::IAssetLibrary* ready = ready_.load(std::memory_order_acquire)) return ready;
+  std::lock_guard<std::mutex> lock(mutex_);
   if (library_) return library_.get();
-  if (!EnsureInitialized()) return nullptr;
+  if (!InitializeLocked()) return nullptr;
 
   const unsigned int count = manager_->getLibraryCount();
   bool chosen = false;
@@ -65,6 +74,7 @@ assets::IAssetLibrary* SystemLibraryHolder::SystemLibrary() {
     if (!manager_->getLibraryPath(count - 1, path)) return nullptr;
     Hold(manager_->openLibrary(path));
   }
+  ready_.store(library_.get(), std::memory_order_release);
   return library_.get();
 }
 

@@ -7,10 +7,14 @@
 // chosen, the open system library, until the plug-in library is unloaded or
 // the process ends. Callers never close or release what it hands out.
 //
-// Threads: the holder is created under thread-safe static initialization, but
-// its first initialization and its library choice take no lock: the first
-// uses must not come from several threads at once. Once ready, it only reads.
+// Threads: any thread may use the holder at any time, its first use
+// included. Initialization and the library choice run under the holder's
+// lock, so a manager is initialized and a library opened once however many
+// threads come first; once ready, the holder answers without locking.
 #pragma once
+
+#include <atomic>
+#include <mutex>
 
 #include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
@@ -58,8 +62,15 @@ class SystemLibraryHolder {
  private:
   // Keeps a library opened through the held manager.
   void Hold(corvane::platform::assets::IAssetLibrary* library);
+  // EnsureInitialized with the lock held.
+  bool InitializeLocked();
 
   ManagerSource source_;
+  // Guards the first initialization and the library choice; the two flags
+  // below let every later call answer without it.
+  std::mutex mutex_;
+  std::atomic<bool> initialized_{false};
+  std::atomic<corvane::platform::assets::IAssetLibrary*> ready_{nullptr};
   // Declared before the library: members end in reverse order, so the
   // library is closed through a manager that is still held.
   ManagerPtr manager_;

@@ -2,7 +2,9 @@
 
 #include "access/SystemLibraryHolder.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -10,12 +12,14 @@
 
 #include "norvacore/Utilities.h"
 #include "support/MockAssetApi.h"
+#include "support/RunAtOnce.h"
 
 namespace {
 
 using ::testing::_;
 using ::testing::DoAll;
 using ::testing::InSequence;
+using ::testing::InvokeWithoutArgs;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::SetArgReferee;
@@ -215,6 +219,31 @@ TEST_F(SystemLibraryHolderTest, DestructionClosesTheLibraryBeforeReleasingTheMan
     EXPECT_CALL(manager_, closeLibrary(&library_)).Times(1);
     EXPECT_CALL(manager_, release()).Times(1);
   }
+}
+
+TEST_F(SystemLibraryHolderTest, FirstUsesFromManyThreadsAtOnceInitializeAndOpenOnce) {
+  ListLibraries({8});
+  // A slow first initialization keeps the window open: every other thread
+  // arrives while it runs.
+  EXPECT_CALL(manager_, initialize()).WillOnce(DoAll(InvokeWithoutArgs([] {
+                                                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                                     }),
+                                                     Return(true)));
+  EXPECT_CALL(manager_, openLibrary(TextIs("/lib/0"))).WillOnce(Return(&library_));
+  EXPECT_CALL(manager_, closeLibrary(&library_)).Times(1);
+  EXPECT_CALL(manager_, release()).Times(1);
+  {
+    Norva::SystemLibraryHolder holder(&TestManager);
+    constexpr int kThreads = 8;
+    std::vector<assets::IAssetLibrary*> answers(kThreads, nullptr);
+    testsupport::RunAtOnce(kThreads, [&](int i) {
+      // Half come through Instance()'s check first.
+      if (i % 2 == 0) holder.CheckInitialized();
+      answers[i] = holder.SystemLibrary();
+    });
+    EXPECT_EQ(answers, std::vector<assets::IAssetLibrary*>(kThreads, &library_));
+  }
+  EXPECT_EQ(Assertions(), 0u);
 }
 
 TEST_F(SystemLibraryHolderTest, HolderNeverUsedEndsWithoutTouchingTheManager) {

@@ -142,9 +142,10 @@ TEST_F(TenBytes, ExtremeDistancesAreClampedOrRefused) {
   EXPECT_EQ(4, stream.trySeekWrite(least, 1));
   EXPECT_EQ(0, stream.seekWrite(least, 2));
   stream.seekRead(4, 0);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A target no memory can hold is an allocation failure; nothing changes.
-  // (AddressSanitizer reports such a request instead of failing it.)
+  // (AddressSanitizer and ThreadSanitizer report such a request instead of
+  // failing it.)
   EXPECT_THROW(stream.seekWrite(most, 1), std::bad_alloc);
   EXPECT_THROW(stream.trySeekWrite(most, 0), std::bad_alloc);
 #endif

@@ -1,5 +1,8 @@
 // Test main shared by every test executable: runs the tests and fails the run
 // when a test leaves a different number of live host objects than it found.
+// Built with NORVA_TEST_COLD_START it leaves the system library closed and
+// counts nothing: the tests of the library's first use check the balance
+// themselves, knowing what the library keeps once used.
 
 #include <cstdio>
 #include <string>
@@ -10,7 +13,7 @@
 
 #include "corvane/platform/assets/Testing.h"
 
-#ifndef NORVA_TEST_HOST_ONLY
+#if !defined(NORVA_TEST_HOST_ONLY) && !defined(NORVA_TEST_COLD_START)
 #include "norva/VelmarUtil.h"
 #endif
 
@@ -41,6 +44,9 @@ class LiveObjectListener : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+#ifdef NORVA_TEST_COLD_START
+  return RUN_ALL_TESTS();
+#else
 #ifndef NORVA_TEST_HOST_ONLY
   // The system library stays open for the whole process once used; open it
   // before the first test so that no test is charged with it.
@@ -54,4 +60,5 @@ int main(int argc, char** argv) {
     return result == 0 ? 1 : result;
   }
   return result;
+#endif
 }

@@ -1,6 +1,9 @@
 // Out-of-line destructors of the asset API interfaces, so that their virtual
-// tables and type information live once, in the platform library.
+// tables and type information live once, in the platform library, and the
+// few members the interfaces define themselves.
 #include "corvane/platform/assets/AssetApi.h"
+
+#include <string>
 
 namespace corvane {
 namespace platform {
@@ -31,6 +34,16 @@ IAssetSerializer::~IAssetSerializer() = default;
 IAssetDeserializer::~IAssetDeserializer() = default;
 ManagerSettings::~ManagerSettings() = default;
 IAssetLibraryManager::~IAssetLibraryManager() = default;
+
+bool IAssetLibraryManager::getLastLibraryError(LibraryError& /*error*/) const { return false; }
+
+core::string::UTF8String LibraryError::describe() const {
+  std::string text = file.string();
+  if (line > 0) text += (text.empty() ? "" : ":") + std::to_string(line) + ":" + std::to_string(column);
+  if (!text.empty()) text += ": ";
+  text += message.string();
+  return core::string::UTF8String(text);
+}
 
 }  // namespace assets
 }  // namespace platform

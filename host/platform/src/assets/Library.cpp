@@ -40,37 +40,45 @@ class LookupResult : public AssetLookupResult, private LiveCounted {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& what) {
-  if (error != nullptr) *error = what;
+// Records why `file` was refused, a fault with no place in its text.
+bool Refuse(LibraryError* error, const std::string& file, const std::string& message) {
+  if (error != nullptr) {
+    error->file = core::string::UTF8String(file);
+    error->line = 0;
+    error->column = 0;
+    error->message = core::string::UTF8String(message);
+  }
   return false;
 }
 
-bool ReadWholeFile(const fs::path& file, std::string& text, std::string* error) {
+bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error) {
+  const std::string name = Utf8FromPath(file);
   std::error_code code;
   const std::uintmax_t size = fs::file_size(file, code);
-  if (code) return Fail(error, "the library file cannot be read");
-  if (size > kMaximumLibraryFileSize) return Fail(error, "the library file is too large");
+  if (code) return Refuse(error, name, "the file cannot be read");
+  if (size > kMaximumLibraryFileSize) {
+    return Refuse(error, name,
+                  "the file is larger than " + std::to_string(kMaximumLibraryFileSize / (1024 * 1024)) + " MiB");
+  }
   std::ifstream stream(file, std::ios::binary);
-  if (!stream) return Fail(error, "the library file cannot be opened");
+  if (!stream) return Refuse(error, name, "the file cannot be opened");
   text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  if (stream.bad()) return Fail(error, "the library file cannot be read");
+  if (stream.bad()) return Refuse(error, name, "the file cannot be read");
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The library file that `path` names (the file itself or the one inside
-// the folder) and the folder that holds it; false when there is none.
-bool LocateLibraryFile(const std::string& path, fs::path& file, std::string& directory) {
-  if (path.empty()) return false;
+// the folder) and the folder that holds it; false, saying why, when there
+// is none.
+bool LocateLibraryFile(const std::string& path, fs::path& file, std::string& directory, LibraryError* error) {
+  if (path.empty()) return Refuse(error, path, "no library path was given");
   std::error_code code;
   const fs::path given = PathFromUtf8(path);
   if (fs::is_directory(given, code)) {
     file = given / kLibraryFileName;
     directory = path;
-    return fs::is_regular_file(file, code);
+    if (fs::is_regular_file(file, code)) return true;
+    return Refuse(error, path, std::string("the folder holds no ") + kLibraryFileName);
   }
   if (fs::is_regular_file(given, code)) {
     file = given;
@@ -78,50 +86,55 @@ bool LocateLibraryFile(const std::string& path, fs::path& file, std::string& dir
     if (directory.empty()) directory = ".";
     return true;
   }
-  return false;
+  return Refuse(error, path, fs::exists(given, code) ? "neither a library folder nor a library file"
+                                                     : "there is no file or folder of this name");
+}
+
+// The canonical path of `file`, or empty, saying why.
+std::string CanonicalFilePath(const fs::path& file, LibraryError* error) {
+  std::error_code code;
+  const fs::path canonical = fs::canonical(file, code);
+  if (!code) return Utf8FromPath(canonical);
+  Refuse(error, Utf8FromPath(file), "the file cannot be located");
+  return std::string();
 }
 
 }  // namespace
 
-std::string Library::FilePathOf(const std::string& path) {
+std::string Library::FilePathOf(const std::string& path, LibraryError* error) {
   // Text that the platform cannot make a path of names no library.
   try {
     fs::path file;
     std::string directory;
-    if (!LocateLibraryFile(path, file, directory)) return std::string();
-    std::error_code code;
-    const fs::path canonical = fs::canonical(file, code);
-    return code ? std::string() : Utf8FromPath(canonical);
+    if (!LocateLibraryFile(path, file, directory, error)) return std::string();
+    return CanonicalFilePath(file, error);
   } catch (const std::system_error&) {
+    Refuse(error, path, "the path is not valid on this platform");
     return std::string();
   }
 }
 
-std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
+std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error) {
   try {
     fs::path file;
     std::string directory;
-    if (!LocateLibraryFile(path, file, directory)) {
-      Fail(error, "no library file at \"" + path + "\"");
-      return nullptr;
-    }
+    if (!LocateLibraryFile(path, file, directory, error)) return nullptr;
     std::string text;
     if (!ReadWholeFile(file, text, error)) return nullptr;
     LibraryContent content;
-    std::string parseError;
+    LibraryError parseError;
     if (!ParseLibraryFile(text, content, parseError)) {
-      Fail(error, parseError);
+      if (error != nullptr) {
+        *error = parseError;
+        error->file = core::string::UTF8String(Utf8FromPath(file));
+      }
       return nullptr;
     }
-    std::error_code code;
-    const fs::path canonical = fs::canonical(file, code);
-    if (code) {
-      Fail(error, "the library file cannot be located");
-      return nullptr;
-    }
-    return std::unique_ptr<Library>(
-        new Library(path, std::move(directory), Utf8FromPath(canonical), std::move(content)));
+    const std::string canonical = CanonicalFilePath(file, error);
+    if (canonical.empty()) return nullptr;
+    return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
   } catch (const std::system_error&) {
+    Refuse(error, path, "the path is not valid on this platform");
     return nullptr;
   }
 }
@@ -142,14 +155,29 @@ const AssetDefinition* Library::asset(const std::string& id) const {
 }
 
 AssetLookupResult* Library::findAsset(const IString& assetId) {
-  results_.push_back(std::make_unique<LookupResult>(asset(assetId.toUtf8())));
-  return results_.back().get();
+  auto result = std::make_unique<LookupResult>(asset(assetId.toUtf8()));
+  LookupResult* handedOut = result.get();
+  std::lock_guard<std::mutex> lock(resultsMutex_);
+  results_.push_back(std::move(result));
+  return handedOut;
 }
 
 void Library::releaseResult(AssetLookupResult* result) {
-  auto found = std::find_if(results_.begin(), results_.end(),
-                            [result](const std::unique_ptr<LookupResult>& held) { return held.get() == result; });
-  if (found != results_.end()) results_.erase(found);
+  std::unique_ptr<LookupResult> ended;
+  {
+    std::lock_guard<std::mutex> lock(resultsMutex_);
+    auto found = std::find_if(results_.begin(), results_.end(),
+                              [result](const std::unique_ptr<LookupResult>& held) { return held.get() == result; });
+    if (found == results_.end()) return;
+    ended = std::move(*found);
+    results_.erase(found);
+  }
+  // Ended outside the lock: it releases its asset definition.
+}
+
+std::size_t Library::outstandingResults() const {
+  std::lock_guard<std::mutex> lock(resultsMutex_);
+  return results_.size();
 }
 
 IAssetInstance* Library::instantiate(const IAssetDefinition* asset) {

@@ -3,10 +3,14 @@
 // closed by the manager, which shares one object between opens of the same
 // library file; nothing else ends them.
 //
-// Threads: no locks; one thread at a time, like the rest of the API.
+// Threads: a library is shared by every thread of the process (the system
+// library above all), so its operations may be called from several threads
+// at once. Its content never changes once read; the lookup results it keeps
+// are guarded by a lock.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,10 +31,10 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   // Reads the library at `path`: a folder holding the library file, or the
   // library file itself. Null when the file cannot be read or is malformed;
   // `error` (when given) then says why.
-  static std::unique_ptr<Library> Open(const std::string& path, std::string* error = nullptr);
+  static std::unique_ptr<Library> Open(const std::string& path, LibraryError* error = nullptr);
   // The canonical path of the library file that Open(path) would read, or
-  // empty when there is none.
-  static std::string FilePathOf(const std::string& path);
+  // empty when there is none; `error` (when given) then says why.
+  static std::string FilePathOf(const std::string& path, LibraryError* error = nullptr);
   // Ends the lookup results still outstanding and the library's references
   // to its assets; instances made from them live on.
   ~Library() override;
@@ -64,7 +68,7 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   const std::vector<DefinitionReference>& assets() const { return content_.assets; }
   // Borrowed; null when there is no asset of that id.
   const AssetDefinition* asset(const std::string& id) const;
-  std::size_t outstandingResults() const { return results_.size(); }
+  std::size_t outstandingResults() const;
 
  private:
   Library(std::string path, std::string directory, std::string filePath, LibraryContent content);
@@ -73,6 +77,7 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
+  mutable std::mutex resultsMutex_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };
 

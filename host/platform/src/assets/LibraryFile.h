@@ -1,6 +1,6 @@
 // The library file: a small JSON document that names a library and lists
-// its assets with their default properties (docs/system-library.md). This
-// is the only reader of that format.
+// its assets with their default properties and the assets those connect to
+// (docs/system-library.md). This is the only reader of that format.
 #pragma once
 
 #include <memory>
@@ -21,9 +21,6 @@ constexpr const char kLibraryFileName[] = "library.json";
 // Largest library file that is read; a bigger one is refused unread.
 constexpr std::size_t kMaximumLibraryFileSize = 16u * 1024u * 1024u;
 
-// One reference to an asset definition, released when the owner ends.
-using DefinitionReference = std::unique_ptr<AssetDefinition, Releaser>;
-
 struct LibraryContent {
   std::string identifier;
   std::vector<DefinitionReference> assets;  // in file order
@@ -31,9 +28,13 @@ struct LibraryContent {
 
 // Reads library file text into `content`. On any fault of the text (not
 // JSON, a member missing or of the wrong kind, an unknown property type, a
-// duplicate id, a default outside its own range...) answers false with
-// `content` empty and `error` saying what and where.
-CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::string& error);
+// duplicate id, a default outside its own range, a connection to an unknown
+// asset or one that leads back to its own...) answers false with `content`
+// empty and `error` saying what was wrong and where: its line, column and
+// message are set, its file is left as it was. The work is linear in the
+// size of the text.
+CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content,
+                                                    LibraryError& error);
 
 }  // namespace host
 }  // namespace assets

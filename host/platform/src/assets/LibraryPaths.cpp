@@ -1,5 +1,6 @@
 #include "assets/LibraryPaths.h"
 
+#include <mutex>
 #include <system_error>
 
 #include "assets/Model.h"
@@ -82,12 +83,8 @@ std::string SearchFolder::resolve(const std::string& relative) const {
     if (IsSeparator(relative.back())) return std::string();
     std::error_code error;
     const fs::path folderPath = PathFromUtf8(folder_);
-    if (!canonicalKnown_) {
-      fs::path base = fs::canonical(folderPath, error);
-      if (error) return std::string();
-      canonical_ = std::move(base);
-      canonicalKnown_ = true;
-    }
+    const fs::path* canonical = canonicalForm();
+    if (canonical == nullptr) return std::string();
 
     const std::string nativeRelative = WithNativeSeparators(relative);
     // The path has no ".." component, so only a link below the folder can
@@ -109,7 +106,7 @@ std::string SearchFolder::resolve(const std::string& relative) const {
     if (throughLink) {
       if (!fs::is_regular_file(candidate, error) || error) return std::string();
       const fs::path real = fs::canonical(candidate, error);
-      if (error || !IsWithin(canonical_, real)) return std::string();
+      if (error || !IsWithin(*canonical, real)) return std::string();
     } else if (!fs::is_regular_file(status)) {
       return std::string();
     }
@@ -122,13 +119,30 @@ std::string SearchFolder::resolve(const std::string& relative) const {
   }
 }
 
+const fs::path* SearchFolder::canonicalForm() const {
+  if (canonical_->known.load(std::memory_order_acquire)) return &canonical_->path;
+  std::lock_guard<std::mutex> lock(canonical_->mutex);
+  if (!canonical_->known.load(std::memory_order_relaxed)) {
+    std::error_code error;
+    fs::path base = fs::canonical(PathFromUtf8(folder_), error);
+    if (error) return nullptr;
+    canonical_->path = std::move(base);
+    canonical_->known.store(true, std::memory_order_release);
+  }
+  return &canonical_->path;
+}
+
 fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
 
 std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
 std::string PrivateExtractionFolder() {
   try {
+    // Readers and libraries of any thread come here: one folder is made,
+    // and it is checked and remade under the lock.
+    static std::mutex mutex;
     static fs::path folder;
+    std::lock_guard<std::mutex> lock(mutex);
     std::error_code error;
     if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);
     // First use, or the folder is gone (a cleaner of the temporary folder)

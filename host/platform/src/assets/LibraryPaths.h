@@ -6,7 +6,10 @@
 // since asset data written on Windows uses backslashes.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -33,7 +36,8 @@ std::string ResolveInFolder(const std::string& folder, const std::string& relati
 // lookup that finds the folder and then kept, since every lookup needs it and
 // it costs a walk of the whole path. Should the folder later be replaced by a
 // link elsewhere, files there fail the containment test against the kept
-// form: a stale form refuses, it never admits.
+// form: a stale form refuses, it never admits. Lookups through one folder
+// may run on several threads at once; the form is kept once.
 class SearchFolder {
  public:
   explicit SearchFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -43,9 +47,18 @@ class SearchFolder {
   std::string resolve(const std::string& relative) const;
 
  private:
+  // Set once under the lock, then only read.
+  struct CanonicalForm {
+    std::mutex mutex;
+    std::atomic<bool> known{false};
+    std::filesystem::path path;
+  };
+  // The kept canonical form, worked out when not yet known; null when the
+  // folder cannot be found now.
+  const std::filesystem::path* canonicalForm() const;
+
   std::string folder_;
-  mutable bool canonicalKnown_ = false;
-  mutable std::filesystem::path canonical_;
+  std::unique_ptr<CanonicalForm> canonical_ = std::make_unique<CanonicalForm>();
 };
 
 // UTF-8 text to a filesystem path and back.
@@ -57,7 +70,7 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // deserializer alike). Made on first use under a name nobody could have
 // prepared, as a new folder (never one that already exists), readable by
 // the owner only; a new one is made should it vanish or turn into a link.
-// Empty when it cannot be made.
+// Empty when it cannot be made. Threads that ask at once get one folder.
 std::string PrivateExtractionFolder();
 
 }  // namespace host

@@ -1,6 +1,8 @@
 #include "assets/Manager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <utility>
 
 #include "assets/LibraryFile.h"
@@ -90,7 +92,20 @@ std::string DefaultSystemLibraryDirectory() {
   return directory;
 }
 
-Manager::Manager() = default;
+namespace {
+
+std::atomic<unsigned long long> nextManagerSerial{1};
+
+// The refusals of this thread's last openLibrary() calls, by manager
+// serial; a manager's entry goes with its next success.
+std::map<unsigned long long, LibraryError>& ThreadRefusals() {
+  thread_local std::map<unsigned long long, LibraryError> refusals;
+  return refusals;
+}
+
+}  // namespace
+
+Manager::Manager() : serial_(nextManagerSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 Manager::~Manager() = default;
 
@@ -103,12 +118,14 @@ Manager& Manager::Process() {
 }
 
 bool Manager::initialize() {
-  ++references_;
+  references_.fetch_add(1);
   return true;
 }
 
 void Manager::release() {
-  if (references_ > 0) --references_;
+  long references = references_.load();
+  while (references > 0 && !references_.compare_exchange_weak(references, references - 1)) {
+  }
 }
 
 ManagerSettings* Manager::getSettings() { return &settings_; }
@@ -118,9 +135,13 @@ bool Manager::getSystemLibraryDirectory(IString& directory) const {
   return true;
 }
 
-unsigned int Manager::getLibraryCount() const { return static_cast<unsigned int>(1 + listed_.size()); }
+unsigned int Manager::getLibraryCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<unsigned int>(1 + listed_.size());
+}
 
 bool Manager::getLibraryType(unsigned int index, int& type) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (index == 0) {
     type = kLibraryTypeSystem;
     return true;
@@ -135,37 +156,71 @@ bool Manager::getLibraryPath(unsigned int index, IString& path) const {
     AssignUtf8(path, systemLibraryDirectory());
     return true;
   }
-  if (index > listed_.size()) return false;
-  AssignUtf8(path, listed_[index - 1].path);
+  std::string listed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index > listed_.size()) return false;
+    listed = listed_[index - 1].path;
+  }
+  AssignUtf8(path, listed);
   return true;
 }
 
 IAssetLibrary* Manager::openLibrary(const IString& path) {
-  const std::string text = path.toUtf8();
-  const std::string filePath = Library::FilePathOf(text);
+  LibraryError error;
+  IAssetLibrary* library = open(path.toUtf8(), error);
+  if (library != nullptr) {
+    ThreadRefusals().erase(serial_);
+  } else {
+    ThreadRefusals()[serial_] = error;
+  }
+  return library;
+}
+
+bool Manager::getLastLibraryError(LibraryError& error) const {
+  const auto& refusals = ThreadRefusals();
+  auto found = refusals.find(serial_);
+  if (found == refusals.end()) return false;
+  error = found->second;
+  return true;
+}
+
+IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
+  const std::string filePath = Library::FilePathOf(path, &error);
   if (filePath.empty()) return nullptr;
+  // Held while the library is read, so that two threads opening the same
+  // file at once share one library.
+  std::lock_guard<std::mutex> lock(mutex_);
   for (OpenLibrary& open : open_) {
     if (open.library->filePath() == filePath) {
       ++open.opens;
       return open.library.get();
     }
   }
-  std::unique_ptr<Library> library = Library::Open(text);
+  std::unique_ptr<Library> library = Library::Open(path, &error);
   if (!library) return nullptr;
   open_.push_back(OpenLibrary{std::move(library), 1});
   return open_.back().library.get();
 }
 
 void Manager::closeLibrary(IAssetLibrary* library) {
-  auto found = std::find_if(open_.begin(), open_.end(),
-                            [library](const OpenLibrary& open) { return open.library.get() == library; });
-  if (found == open_.end()) return;
-  if (--found->opens == 0) open_.erase(found);
+  std::unique_ptr<Library> closed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = std::find_if(open_.begin(), open_.end(),
+                              [library](const OpenLibrary& open) { return open.library.get() == library; });
+    if (found == open_.end()) return;
+    if (--found->opens != 0) return;
+    closed = std::move(found->library);
+    open_.erase(found);
+  }
+  // Ended outside the lock: it releases its assets.
 }
 
 IAssetLibrary* Manager::findLibrary(const IString& identifier) {
   const std::string wanted = identifier.toUtf8();
   if (wanted.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
   for (OpenLibrary& open : open_) {
     if (open.library->identifier() == wanted) return open.library.get();
   }
@@ -178,19 +233,32 @@ IAssetSerializer* Manager::createSerializer(const IAssetSerializer::Options& opt
 
 IAssetDeserializer* Manager::createDeserializer() { return CreateDeserializer(); }
 
-void Manager::setSystemLibraryDirectory(const std::string& directory) { systemDirectory_ = directory; }
+void Manager::setSystemLibraryDirectory(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  systemDirectory_ = directory;
+}
 
 std::string Manager::systemLibraryDirectory() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return systemDirectory_.empty() ? DefaultSystemLibraryDirectory() : systemDirectory_;
 }
 
-void Manager::addLibrary(const std::string& path, int type) { listed_.push_back(ListedLibrary{path, type}); }
+void Manager::addLibrary(const std::string& path, int type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listed_.push_back(ListedLibrary{path, type});
+}
 
 unsigned int Manager::openCount(const IAssetLibrary* library) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (const OpenLibrary& open : open_) {
     if (open.library.get() == library) return open.opens;
   }
   return 0;
+}
+
+std::size_t Manager::openLibraryCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_.size();
 }
 
 }  // namespace host

@@ -14,15 +14,26 @@
 // findLibrary() answers open libraries only, the earliest opened first when
 // two share an identifier. A manager that ends closes what is still open.
 //
+// Refusals. When openLibrary() answers null, getLastLibraryError() tells
+// the calling thread why, until that thread's next openLibrary() here. Each
+// thread keeps its own records (one per manager whose last open on it
+// failed), so reading them needs no lock.
+//
 // Reference count. Operations do not depend on it: it records how many
 // initialize() calls wait for their release(), so that a test can see them
 // paired. release() without a matching initialize() changes nothing.
 //
-// Threads: no locks; one thread at a time, like the rest of the API.
+// Threads: the process has one manager, shared by every thread. Its
+// operations may be called from several threads at once: the reference
+// count is atomic, and a lock guards the directory and the library lists
+// (the settings have their own). A library that findLibrary() answers stays
+// valid only while an open of it is held, by this thread or another.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +67,8 @@ CORVANE_PLATFORM_INTERNAL_API std::string ChooseSystemLibraryDirectory(const std
                                                                        const std::string& buildTreeContent);
 
 // While `active`, GetIAssetLibraryManager() answers `manager` (which may be
-// null) instead of the process's manager. Only the test hooks set it.
+// null) instead of the process's manager. Only the test hooks set it, and
+// only while no other thread asks for the manager: it has no lock.
 struct ManagerOverride {
   IAssetLibraryManager* manager = nullptr;
   bool active = false;
@@ -84,6 +96,8 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   bool getLibraryType(unsigned int index, int& type) const override;
   bool getLibraryPath(unsigned int index, IString& path) const override;
   IAssetLibrary* openLibrary(const IString& path) override;
+  // Kept per thread and per manager, so it needs no lock.
+  bool getLastLibraryError(LibraryError& error) const override;
   // Ignores null and libraries that this manager has not open.
   void closeLibrary(IAssetLibrary* library) override;
   IAssetLibrary* findLibrary(const IString& identifier) override;
@@ -95,10 +109,10 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   // The directory set last, or DefaultSystemLibraryDirectory().
   std::string systemLibraryDirectory() const;
   void addLibrary(const std::string& path, int type);
-  long referenceCount() const { return references_; }
+  long referenceCount() const { return references_.load(); }
   // How many opens of `library` wait for their close; 0 for one not open.
   unsigned int openCount(const IAssetLibrary* library) const;
-  std::size_t openLibraryCount() const { return open_.size(); }
+  std::size_t openLibraryCount() const;
   Settings& settings() { return settings_; }
 
  private:
@@ -111,7 +125,14 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
     int type = 0;
   };
 
-  long references_ = 0;
+  IAssetLibrary* open(const std::string& path, LibraryError& error);
+
+  // Names this manager in the threads' records of refusals: unlike its
+  // address, never reused by a later manager.
+  const unsigned long long serial_;
+  std::atomic<long> references_{0};
+  // Guards the directory and both lists.
+  mutable std::mutex mutex_;
   std::string systemDirectory_;
   std::vector<ListedLibrary> listed_;
   std::vector<OpenLibrary> open_;

@@ -25,16 +25,20 @@
 // None of it is part of the platform's interface; a build with the test
 // hooks exports it so that host-level tests reach the model directly.
 //
-// Threads: no locks; one thread at a time, like the API itself. Only the
-// live-object counter is atomic, since several managers' objects may be
-// counted from test helpers.
+// Threads: an object is changed by one thread at a time. Reference counts
+// and the live-object counter are atomic: a library's asset definitions are
+// shared by the instances that threads make from it, and the const accessors
+// that hand out references may be called on one instance from several
+// threads at once.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "InternalExport.h"
@@ -71,6 +75,14 @@ struct Releaser {
     if (object != nullptr) object->release();
   }
 };
+
+class AssetDefinition;
+class Instance;
+
+// One reference to an asset definition or an instance, released when the
+// owner ends.
+using DefinitionReference = std::unique_ptr<AssetDefinition, Releaser>;
+using InstanceReference = std::unique_ptr<Instance, Releaser>;
 
 // ---------------------------------------------------------------------------
 // Text helpers shared by the model, the libraries and the serializer.
@@ -407,8 +419,6 @@ CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(cons
 // ---------------------------------------------------------------------------
 // Asset definitions.
 
-class Instance;
-
 // A text with optional translations; the default text answers for an empty
 // locale or a locale without a translation.
 struct LocalizedText {
@@ -447,10 +457,22 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   // The defaults that instantiate() copies into every new instance.
   void addDefaultProperty(std::unique_ptr<Property> property);
   const std::vector<std::unique_ptr<Property>>& defaultProperties() const { return defaults_; }
-  // New instance holding copies of the defaults; the caller releases it.
+  // Makes the default property `name` of every new instance connect to a
+  // new instance of `asset` (after the connections added before), and marks
+  // it connected. The definition holds its own reference to `asset`.
+  // REQUIRES: a default property of that name; no chain of default
+  // connections leads from `asset` back to this definition.
+  void addDefaultConnection(const std::string& name, const AssetDefinition* asset);
+  // The default connections: property name and connected asset, in order.
+  const std::vector<std::pair<std::string, DefinitionReference>>& defaultConnections() const { return connections_; }
+  // New instance holding copies of the defaults, its default connections
+  // made to new instances of their assets, and theirs in turn. Within one
+  // call, each asset reached is instantiated once and shared by all that
+  // connect to it, so the instances made grow with the assets, not with
+  // the paths to them. The caller releases it.
   Instance* instantiate() const;
 
-  long referenceCount() const { return references_; }
+  long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
   AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema);
@@ -462,7 +484,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::vector<LocalizedText> keywords_;
   std::vector<LocalizedText> categories_;
   std::vector<std::unique_ptr<Property>> defaults_;
-  mutable long references_ = 1;
+  std::vector<std::pair<std::string, DefinitionReference>> connections_;
+  mutable std::atomic<long> references_{1};
 };
 
 // ---------------------------------------------------------------------------
@@ -516,7 +539,7 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   void setInstanceId(const std::string& id) { instanceId_ = id; }
   const std::string& versionGuid() const { return versionGuid_; }
   void setVersionGuid(const std::string& guid) { versionGuid_ = guid; }
-  long referenceCount() const { return references_; }
+  long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
   Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
@@ -531,7 +554,7 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   std::unordered_map<std::string, std::size_t> propertyIndex_;
   std::string instanceId_;
   std::string versionGuid_;
-  mutable long references_ = 1;
+  mutable std::atomic<long> references_{1};
 };
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.

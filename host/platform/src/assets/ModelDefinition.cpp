@@ -1,5 +1,6 @@
 // Asset definitions of the host asset model: identity, keywords, categories
 // and the default properties that new instances copy.
+#include <unordered_map>
 #include <utility>
 
 #include "assets/Model.h"
@@ -62,10 +63,12 @@ bool AssetDefinition::getCategory(unsigned int index, IString& category, const I
   return GetLocalized(categories_, index, category, locale);
 }
 
-void AssetDefinition::addReference() const { ++references_; }
+void AssetDefinition::addReference() const { references_.fetch_add(1, std::memory_order_relaxed); }
 
 void AssetDefinition::release() const {
-  if (--references_ == 0) delete this;
+  // The last release must see every change made through other references
+  // before it ends the object.
+  if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 void AssetDefinition::addKeyword(const std::string& keyword) { keywords_.push_back(LocalizedText{keyword, {}}); }
@@ -77,9 +80,42 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
   if (property) defaults_.push_back(std::move(property));
 }
 
+void AssetDefinition::addDefaultConnection(const std::string& name, const AssetDefinition* asset) {
+  if (asset == nullptr) return;
+  asset->addReference();
+  connections_.emplace_back(name, DefinitionReference(const_cast<AssetDefinition*>(asset)));
+}
+
+namespace {
+
+// The instances made so far by one instantiate() call, one per definition,
+// each held once until the call ends.
+using MadeInstances = std::unordered_map<const AssetDefinition*, InstanceReference>;
+
+Instance* InstantiateSharing(const AssetDefinition& definition, MadeInstances& made) {
+  InstanceReference& held = made[&definition];  // stays in place while the map grows
+  if (held) return held.get();
+  held.reset(Instance::Create(definition.schema(), &definition));
+  Instance* const instance = held.get();
+  for (const auto& property : definition.defaultProperties()) instance->addProperty(property->clone());
+  // Library files are checked to connect acyclically and a few levels deep,
+  // so this recursion ends and stays shallow.
+  for (const auto& connection : definition.defaultConnections()) {
+    Property* property = instance->property(connection.first);
+    if (property == nullptr) continue;
+    property->addConnection(InstantiateSharing(*connection.second, made));
+    property->setConnectedFlag(1);
+  }
+  return instance;
+}
+
+}  // namespace
+
 Instance* AssetDefinition::instantiate() const {
-  Instance* instance = Instance::Create(schema_, this);
-  for (const auto& property : defaults_) instance->addProperty(property->clone());
+  MadeInstances made;
+  Instance* instance = InstantiateSharing(*this, made);
+  // The connections hold the others; the caller gets the one reference left.
+  made[this].release();
   return instance;
 }
 

@@ -270,10 +270,12 @@ Instance::~Instance() {
   if (definition_) definition_->release();
 }
 
-void Instance::addReference() const { ++references_; }
+void Instance::addReference() const { references_.fetch_add(1, std::memory_order_relaxed); }
 
 void Instance::release() const {
-  if (--references_ == 0) delete this;
+  // The last release must see every change made through other references
+  // before it ends the object.
+  if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 IProperty* Instance::findProperty(const IString& name) const { return property(name.toUtf8()); }

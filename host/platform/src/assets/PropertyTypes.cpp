@@ -9,17 +9,17 @@ namespace {
 
 // In code order.
 constexpr PropertyTypeInfo kPropertyTypes[] = {
-    {kPropertyText, "text", ValueKind::kStrings, &MakeTextProperty},
-    {kPropertyTextFurther, "furthertext", ValueKind::kStrings, &MakeFurtherTextProperty},
-    {kPropertyUri, "uri", ValueKind::kStrings, &MakeUriProperty},
-    {kPropertyBoolean, "boolean", ValueKind::kBooleans, nullptr},
-    {kPropertyInteger, "integer", ValueKind::kIntegers, nullptr},
-    {kPropertyScalar, "scalar", ValueKind::kScalars, nullptr},
-    {kPropertyColor, "color", ValueKind::kColors, nullptr},
-    {kPropertyTexture, "texture", ValueKind::kNone, nullptr},
-    {kPropertyChoiceList, "choicelist", ValueKind::kChoices, nullptr},
-    {kPropertyUuid, "uuid", ValueKind::kStrings, &MakeUuidProperty},
-    {kPropertyReference, "reference", ValueKind::kNone, nullptr},
+    {kPropertyText, "text", ValueKind::kStrings, false, &MakeTextProperty},
+    {kPropertyTextFurther, "furthertext", ValueKind::kStrings, false, &MakeFurtherTextProperty},
+    {kPropertyUri, "uri", ValueKind::kStrings, false, &MakeUriProperty},
+    {kPropertyBoolean, "boolean", ValueKind::kBooleans, false, nullptr},
+    {kPropertyInteger, "integer", ValueKind::kIntegers, false, nullptr},
+    {kPropertyScalar, "scalar", ValueKind::kScalars, false, nullptr},
+    {kPropertyColor, "color", ValueKind::kColors, false, nullptr},
+    {kPropertyTexture, "texture", ValueKind::kNone, true, nullptr},
+    {kPropertyChoiceList, "choicelist", ValueKind::kChoices, false, nullptr},
+    {kPropertyUuid, "uuid", ValueKind::kStrings, false, &MakeUuidProperty},
+    {kPropertyReference, "reference", ValueKind::kNone, true, nullptr},
 };
 
 }  // namespace

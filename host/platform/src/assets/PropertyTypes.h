@@ -37,6 +37,7 @@ struct PropertyTypeInfo {
   std::int32_t code;
   const char* name;  // in library files
   ValueKind kind;    // kNone: the type carries no value object
+  bool connects;     // a library file may name the assets it connects to
   StringPropertyMaker makeStrings;  // the kStrings types only, null otherwise
 };
 

@@ -14,17 +14,28 @@ namespace host {
 Settings::Settings() = default;
 Settings::~Settings() = default;
 
-void Settings::setLibraryDirectory(const IString& directory) { libraryDirectory_ = SearchFolder(directory.toUtf8()); }
+void Settings::setLibraryDirectory(const IString& directory) {
+  SearchFolder folder(directory.toUtf8());
+  std::lock_guard<std::shared_mutex> lock(mutex_);
+  libraryDirectory_ = std::move(folder);
+}
 
 void Settings::addTextureFolder(const IString& folder) {
   std::string text = folder.toUtf8();
   if (text.empty()) return;
+  std::lock_guard<std::shared_mutex> lock(mutex_);
   auto same = [&text](const SearchFolder& listed) { return listed.text() == text; };
   if (std::any_of(textureFolders_.begin(), textureFolders_.end(), same)) return;
   textureFolders_.emplace_back(std::move(text));
 }
 
+std::string Settings::libraryDirectory() const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  return libraryDirectory_.text();
+}
+
 std::vector<std::string> Settings::textureFolders() const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
   std::vector<std::string> folders;
   folders.reserve(textureFolders_.size());
   for (const SearchFolder& folder : textureFolders_) folders.push_back(folder.text());
@@ -33,15 +44,20 @@ std::vector<std::string> Settings::textureFolders() const {
 
 bool Settings::resolveFilePath(const IString& path, IString& fullPath) const {
   const std::string relative = path.toUtf8();
-  std::string found = libraryDirectory_.resolve(relative);
-  for (std::size_t i = 0; found.empty() && i < textureFolders_.size(); ++i) {
-    found = textureFolders_[i].resolve(relative);
+  std::string found;
+  {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    found = libraryDirectory_.resolve(relative);
+    for (std::size_t i = 0; found.empty() && i < textureFolders_.size(); ++i) {
+      found = textureFolders_[i].resolve(relative);
+    }
   }
   AssignUtf8(fullPath, found);
   return !found.empty();
 }
 
 void Settings::clear() {
+  std::lock_guard<std::shared_mutex> lock(mutex_);
   libraryDirectory_ = SearchFolder(std::string());
   textureFolders_.clear();
 }

@@ -3,9 +3,12 @@
 // folders in the order they were added; a path never resolves outside the
 // folder it was found in.
 //
-// Threads: no locks; one thread at a time, like the rest of the API.
+// Threads: the manager's settings are shared by every thread of the
+// process. Lookups may run on several threads at once; a change waits for
+// the lookups under way and holds the next ones back until it is made.
 #pragma once
 
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -34,12 +37,13 @@ class CORVANE_PLATFORM_INTERNAL_API Settings : public ManagerSettings {
   // and when no folder holds the file.
   bool resolveFilePath(const IString& path, IString& fullPath) const override;
 
-  const std::string& libraryDirectory() const { return libraryDirectory_.text(); }
+  std::string libraryDirectory() const;
   std::vector<std::string> textureFolders() const;
   // Forgets the library directory and every texture folder.
   void clear();
 
  private:
+  mutable std::shared_mutex mutex_;
   SearchFolder libraryDirectory_{std::string()};
   std::vector<SearchFolder> textureFolders_;
 };

@@ -1,6 +1,7 @@
 // The library file format: every property kind read into default
 // properties, and malformed files refused whole, saying why.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,13 @@ class LibraryFileTest : public ::testing::Test {
   }
 
   host::LibraryContent content_;
-  std::string error_;
+  assets::LibraryError error_;
 };
 
+std::string Describe(const assets::LibraryError& error) { return error.describe().string(); }
+
 TEST_F(LibraryFileTest, ReadsEveryPropertyKind) {
-  ASSERT_TRUE(host::ParseLibraryFile(kEveryKind, content_, error_)) << error_;
+  ASSERT_TRUE(host::ParseLibraryFile(kEveryKind, content_, error_)) << Describe(error_);
   EXPECT_EQ("kinds", content_.identifier);
   ASSERT_EQ(1u, content_.assets.size());
   const host::AssetDefinition& asset = *content_.assets[0];
@@ -132,129 +135,272 @@ TEST_F(LibraryFileTest, AssetsOfOneSchemaShareItsDefinition) {
   ASSERT_TRUE(host::ParseLibraryFile(R"({"identifier": "l", "assets": [
       {"id": "A", "schema": "S", "type": "texture"}, {"id": "B", "schema": "S", "type": "texture"}]})",
                                      content_, error_))
-      << error_;
+      << Describe(error_);
   ASSERT_EQ(2u, content_.assets.size());
   EXPECT_EQ(content_.assets[0]->schema(), content_.assets[1]->schema());
   EXPECT_TRUE(content_.assets[0]->defaultProperties().empty());
 }
 
-// A library around one property, for the malformed-property cases.
+// A library around one property or around assets, each put on the second
+// line so that the column of a fault is its place in the text given.
 std::string WithProperty(const std::string& property) {
-  return R"({"identifier": "l", "assets": [{"id": "A", "schema": "S", "type": "t", "properties": [)" + property +
-         "]}]}";
+  return "{\"identifier\": \"l\", \"assets\": [{\"id\": \"A\", \"schema\": \"S\", \"type\": \"t\", \"properties\": [\n" +
+         property + "\n]}]}";
 }
 
-std::string WithAsset(const std::string& asset) { return R"({"identifier": "l", "assets": [)" + asset + "]}"; }
+std::string WithAsset(const std::string& asset) { return "{\"identifier\": \"l\", \"assets\": [\n" + asset + "\n]}"; }
 
-struct MalformedCase {
+// An asset whose texture "next" connects to `targets`.
+std::string LinkedAsset(const std::string& id, const std::vector<std::string>& targets) {
+  std::string connections;
+  for (const std::string& target : targets) connections += (connections.empty() ? "\"" : ", \"") + target + "\"";
+  return "{\"id\": \"" + id + R"(", "schema": "S", "type": "t", "properties": [{"name": "next", "type": "texture", )" +
+         "\"connections\": [" + connections + "]}]}";
+}
+
+// Assets a0, a1... of which each connects to the next, one per line; in a
+// ring, the last connects to the first.
+std::string Chain(std::size_t length, bool ring = false) {
+  std::string assets;
+  for (std::size_t i = 0; i < length; ++i) {
+    std::vector<std::string> next;
+    if (i + 1 < length || ring) next.push_back("a" + std::to_string((i + 1) % length));
+    assets += (i == 0 ? "" : ",\n") + LinkedAsset("a" + std::to_string(i), next);
+  }
+  return WithAsset(assets);
+}
+
+// Levels of two assets, each connecting to both of the level below: a walk
+// that visits a shared asset once per path to it doubles with every level.
+std::string Diamonds(std::size_t levels) {
+  std::string assets;
+  for (std::size_t level = 0; level < levels; ++level) {
+    std::vector<std::string> below;
+    if (level + 1 < levels) below = {"l" + std::to_string(level + 1) + "a", "l" + std::to_string(level + 1) + "b"};
+    for (const char* side : {"a", "b"}) {
+      assets += (assets.empty() ? "" : ",\n") + LinkedAsset("l" + std::to_string(level) + side, below);
+    }
+  }
+  return WithAsset(assets);
+}
+
+struct RefusalCase {
   const char* what;
   std::string text;
-  const char* error;  // a part of the expected error text
+  const char* error;  // the whole message of the refusal
 };
 
-TEST_F(LibraryFileTest, MalformedFilesAreRefusedWholeAndSayWhy) {
-  const MalformedCase kCases[] = {
-      {"empty file", "", "not JSON"},
-      {"truncated", R"({"identifier": "l", "assets": [)", "not JSON"},
-      {"trailing garbage", R"({"identifier": "l", "assets": []} x)", "not JSON"},
-      {"array at the top", "[]", "does not hold a JSON object"},
-      {"unknown format", R"({"format": 2, "identifier": "l", "assets": []})", "\"format\" must be 1"},
-      {"no identifier", R"({"assets": []})", "\"identifier\""},
-      {"empty identifier", R"({"identifier": "", "assets": []})", "\"identifier\""},
-      {"numeric identifier", R"({"identifier": 7, "assets": []})", "\"identifier\""},
-      {"no assets", R"({"identifier": "l"})", "\"assets\" must be an array"},
-      {"assets as object", R"({"identifier": "l", "assets": {}})", "\"assets\" must be an array"},
-      {"asset not an object", WithAsset("3"), "asset 0: not an object"},
-      {"asset without id", WithAsset(R"({"schema": "S", "type": "t"})"), "\"id\""},
-      {"asset without schema", WithAsset(R"({"id": "A", "type": "t"})"), "\"schema\""},
-      {"asset without type", WithAsset(R"({"id": "A", "schema": "S"})"), "\"type\""},
-      {"duplicate asset id",
-       WithAsset(R"({"id": "A", "schema": "S", "type": "t"}, {"id": "A", "schema": "S", "type": "t"})"),
-       "a second asset with this id"},
-      {"schema with two asset types",
-       WithAsset(R"({"id": "A", "schema": "S", "type": "t"}, {"id": "B", "schema": "S", "type": "u"})"),
-       "another asset type"},
+// How the host reports a refusal of a file named library.json.
+std::string Refusal(const std::string& text) {
+  host::LibraryContent content;
+  assets::LibraryError error;
+  error.file = UTF8String("library.json");
+  if (host::ParseLibraryFile(text, content, error)) return "(accepted)";
+  EXPECT_TRUE(content.identifier.empty());
+  EXPECT_TRUE(content.assets.empty());
+  return Describe(error);
+}
+
+TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
+  const RefusalCase kCases[] = {
+      {"empty file", "",
+       "library.json:1:1: the file holds no JSON document"},
+      {"white space only", " \n  ",
+       "library.json:2:3: the file holds no JSON document"},
+      {"truncated", R"({"identifier": "l", "assets": [)",
+       "library.json:1:32: the file ends inside the JSON document"},
+      {"bracket that closes nothing", "{\"identifier\": \"l\",\n \"assets\": [}",
+       "library.json:2:13: the text is not valid JSON"},
+      {"single quotes", "{\n  \"identifier\": 'l',\n  \"assets\": []\n}",
+       "library.json:2:17: the text is not valid JSON"},
+      {"trailing text", R"({"identifier": "l", "assets": []} x)",
+       "library.json:1:35: text follows the JSON document"},
+      {"NUL byte", std::string("{\"identifier\": \"l\",\0 \"assets\": []}", 34),
+       "library.json:1:20: the file holds a NUL byte"},
+      {"nested beyond reason", std::string(5000, '[') + std::string(5000, ']'),
+       "library.json:1:1001: arrays and objects nest deeper than 1000 levels"},
+      {"array at the top", "[]",
+       "library.json:1:1: the file does not hold a JSON object"},
+      {"unknown format", R"({"format": 2, "identifier": "l", "assets": []})",
+       "library.json:1:12: format 2 is not known: only format 1 is"},
+      {"format as text", R"({"format": "1", "identifier": "l", "assets": []})",
+       "library.json:1:12: 'format' must be a number"},
+      {"no identifier", R"({"assets": []})",
+       "library.json:1:1: the document has no 'identifier'"},
+      {"empty identifier", R"({"identifier": "", "assets": []})",
+       "library.json:1:16: 'identifier' of the document must be a non-empty string"},
+      {"numeric identifier", R"({"identifier": 7, "assets": []})",
+       "library.json:1:16: 'identifier' of the document must be a non-empty string"},
+      {"no assets", R"({"identifier": "l"})",
+       "library.json:1:1: the document has no 'assets'"},
+      {"assets as object", R"({"identifier": "l", "assets": {}})",
+       "library.json:1:31: 'assets' must be an array"},
+      {"asset not an object", WithAsset(R"(3)"),
+       "library.json:2:1: an asset must be an object"},
+      {"asset without id", WithAsset(R"({"schema": "S", "type": "t"})"),
+       "library.json:2:1: an asset has no 'id'"},
+      {"asset with a numeric id", WithAsset(R"({"id": 1, "schema": "S", "type": "t"})"),
+       "library.json:2:8: 'id' of an asset must be a non-empty string"},
+      {"asset without schema", WithAsset(R"({"id": "A", "type": "t"})"),
+       "library.json:2:1: asset 'A' has no 'schema'"},
+      {"asset with an empty schema", WithAsset(R"({"id": "A", "schema": "", "type": "t"})"),
+       "library.json:2:23: 'schema' of asset 'A' must be a non-empty string"},
+      {"asset without type", WithAsset(R"({"id": "A", "schema": "S"})"),
+       "library.json:2:1: asset 'A' has no 'type'"},
+      {"duplicate asset id", WithAsset(R"({"id": "A", "schema": "S", "type": "t"},
+ {"id": "A", "schema": "S", "type": "t"})"),
+       "library.json:3:9: asset 'A' is defined a second time (first on line 2)"},
+      {"schema with two asset types", WithAsset(R"({"id": "A", "schema": "S", "type": "t"}, {"id": "B", "schema": "S", "type": "u"})"),
+       "library.json:2:77: asset 'B': schema 'S' has the asset type 't' elsewhere in the file"},
       {"keywords not an array", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": "k"})"),
-       "\"keywords\" must be an array"},
-      {"keyword of the wrong kind", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": [1]})"),
-       "neither a string nor an object"},
-      {"keyword object without text",
-       WithAsset(R"({"id": "A", "schema": "S", "type": "t", "categories": [{"translations": {}}]})"),
-       "without a \"text\" string"},
-      {"translation not a string",
-       WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": [{"text": "k", "translations": {"de": 1}}]})"),
-       "a translation that is not a string"},
+       "library.json:2:53: asset 'A': 'keywords' must be an array"},
+      {"keyword of the wrong kind", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": ["k", 1]})"),
+       "library.json:2:59: asset 'A': an entry of 'keywords' is neither a string nor an object"},
+      {"category object without text", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "categories": [{"translations": {}}]})"),
+       "library.json:2:56: asset 'A': an entry of 'categories' has no 'text' string"},
+      {"category text not a string", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "categories": [{"text": 5}]})"),
+       "library.json:2:65: asset 'A': an entry of 'categories' has no 'text' string"},
+      {"translations not an object", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": [{"text": "k", "translations": []}]})"),
+       "library.json:2:84: asset 'A': 'translations' of an entry of 'keywords' must be an object"},
+      {"translation not a string", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "keywords": [{"text": "k", "translations": {"de": 1}}]})"),
+       "library.json:2:91: asset 'A': translation 'de' of an entry of 'keywords' is not a string"},
       {"properties not an array", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "properties": {}})"),
-       "\"properties\" must be an array"},
-      {"property without name", WithProperty(R"({"type": "text", "values": []})"), "\"name\""},
-      {"duplicate property",
-       WithProperty(R"({"name": "p", "type": "text", "values": []}, {"name": "p", "type": "uri", "values": []})"),
-       "a second property named \"p\""},
-      {"unknown type", WithProperty(R"({"name": "p", "type": "vector", "values": []})"), "unknown type \"vector\""},
-      {"numeric type", WithProperty(R"({"name": "p", "type": 2, "values": []})"), "\"type\" must be a string"},
-      {"no values", WithProperty(R"({"name": "p", "type": "text"})"), "\"values\" must be an array"},
+       "library.json:2:55: asset 'A': 'properties' must be an array"},
+      {"property not an object", WithProperty(R"("p")"),
+       "library.json:2:1: asset 'A': a property must be an object"},
+      {"property without name", WithProperty(R"({"type": "text", "values": []})"),
+       "library.json:2:1: a property has no 'name'"},
+      {"property with an empty name", WithProperty(R"({"name": "", "type": "text", "values": []})"),
+       "library.json:2:10: 'name' of a property must be a non-empty string"},
+      {"duplicate property", WithProperty(R"({"name": "p", "type": "text", "values": []},
+ {"name": "p", "type": "uri", "values": []})"),
+       "library.json:3:11: asset 'A': property 'p' is defined a second time (first on line 2)"},
+      {"property without type", WithProperty(R"({"name": "p", "values": []})"),
+       "library.json:2:1: property 'p' has no 'type'"},
+      {"unknown type", WithProperty(R"({"name": "p", "type": "vector", "values": []})"),
+       "library.json:2:23: property 'p' has the unknown type 'vector'"},
+      {"numeric type", WithProperty(R"({"name": "p", "type": 2, "values": []})"),
+       "library.json:2:23: property 'p': 'type' must be a string"},
+      {"no values", WithProperty(R"({"name": "p", "type": "text"})"),
+       "library.json:2:1: text 'p' has no 'values'"},
       {"values not an array", WithProperty(R"({"name": "p", "type": "scalar", "values": 1})"),
-       "\"values\" must be an array"},
-      {"text value not a string", WithProperty(R"({"name": "p", "type": "uri", "values": [1]})"),
-       "not a string"},
+       "library.json:2:43: scalar 'p': 'values' must be an array"},
+      {"text value not a string", WithProperty(R"({"name": "p", "type": "uri", "values": ["a", 1]})"),
+       "library.json:2:46: uri 'p' value 1 is not a string"},
       {"boolean value not a boolean", WithProperty(R"({"name": "p", "type": "boolean", "values": ["true"]})"),
-       "not true or false"},
+       "library.json:2:45: boolean 'p' value \"true\" is not true or false"},
       {"fractional integer", WithProperty(R"({"name": "p", "type": "integer", "values": [1.5]})"),
-       "32-bit whole number"},
+       "library.json:2:45: integer 'p' value 1.5 is not a 32-bit whole number"},
       {"integer too large", WithProperty(R"({"name": "p", "type": "integer", "values": [2147483648]})"),
-       "32-bit whole number"},
+       "library.json:2:45: integer 'p' value 2147483648 is not a 32-bit whole number"},
       {"scalar value not a number", WithProperty(R"({"name": "p", "type": "scalar", "values": ["1"]})"),
-       "not a finite number"},
+       "library.json:2:44: scalar 'p' value \"1\" is not a finite number"},
       {"scalar beyond any double", WithProperty(R"({"name": "p", "type": "scalar", "values": [1e400]})"),
-       "not a finite number"},
-      {"color component beyond any double",
-       WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0, -1e999]]})"), "not a finite number"},
-      {"scalar outside its range",
-       WithProperty(R"({"name": "p", "type": "scalar", "values": [1.5], "minimum": 0, "maximum": 1})"),
-       "outside its own range"},
-      {"range upside down",
-       WithProperty(R"({"name": "p", "type": "scalar", "values": [], "minimum": 2, "maximum": 1})"),
-       "greater than"},
+       "library.json:2:44: scalar 'p' value 1e400 is not a finite number"},
+      {"scalar above its maximum", WithProperty(R"({"name": "generic_glossiness", "type": "scalar", "values": [1.5], "minimum": 0, "maximum": 1})"),
+       "library.json:2:61: scalar 'generic_glossiness' value 1.5 is above its maximum 1"},
+      {"scalar below its minimum", WithProperty(R"({"name": "p", "type": "scalar", "values": [0.5, -0.5], "minimum": 0.0})"),
+       "library.json:2:49: scalar 'p' value -0.5 is below its minimum 0.0"},
+      {"range upside down", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "minimum": 2, "maximum": 1})"),
+       "library.json:2:58: scalar 'p' minimum 2 is above its maximum 1"},
       {"range limit not a number", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "maximum": "1"})"),
-       "must be finite numbers"},
+       "library.json:2:58: scalar 'p' maximum \"1\" is not a finite number"},
+      {"range limit beyond any double", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "minimum": -1e999})"),
+       "library.json:2:58: scalar 'p' minimum -1e999 is not a finite number"},
       {"unknown unit", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "unit": "parsec"})"),
-       "unknown unit \"parsec\""},
+       "library.json:2:55: scalar 'p' has the unknown unit 'parsec'"},
       {"negative unit code", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "unit": -1})"),
-       "\"unit\""},
+       "library.json:2:55: scalar 'p' unit -1 is neither a unit name nor a unit code"},
       {"color of two components", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0]]})"),
-       "3 or 4 numbers"},
-      {"color not an array", WithProperty(R"({"name": "p", "type": "color", "values": [1]})"), "3 or 4 numbers"},
+       "library.json:2:43: color 'p' value [1, 0] is not an array of 3 or 4 numbers"},
+      {"flat color", WithProperty(R"({"name": "p", "type": "color", "values": [0.8, 0.8, 0.8]})"),
+       "library.json:2:43: color 'p' value 0.8 is not an array of 3 or 4 numbers"},
       {"color component not a number", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0, "0"]]})"),
-       "not a finite number"},
+       "library.json:2:50: color 'p' component \"0\" is not a finite number"},
+      {"color component beyond any double", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0, -1e999]]})"),
+       "library.json:2:50: color 'p' component -1e999 is not a finite number"},
       {"choice list without entries", WithProperty(R"({"name": "p", "type": "choicelist", "values": [0]})"),
-       "\"entries\""},
-      {"choice list with no entries",
-       WithProperty(R"({"name": "p", "type": "choicelist", "entries": [], "values": []})"), "\"entries\""},
+       "library.json:2:1: choicelist 'p' has no 'entries'"},
+      {"choice list with no entries", WithProperty(R"({"name": "p", "type": "choicelist", "entries": [], "values": []})"),
+       "library.json:2:48: choicelist 'p': 'entries' must be a non-empty array"},
+      {"entry that is not a name", WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a", ""], "values": []})"),
+       "library.json:2:54: choicelist 'p' entry \"\" is not a name"},
       {"entry named twice", WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a", "a"], "values": []})"),
-       "entry \"a\" twice"},
-      {"selection beyond the entries",
-       WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a"], "values": [1]})"), "selection"},
-      {"selection below none",
-       WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a"], "values": [-2]})"), "selection"},
-      {"negative flags", WithProperty(R"({"name": "p", "type": "texture", "flags": -1})"), "\"flags\""},
-      {"fractional flags", WithProperty(R"({"name": "p", "type": "texture", "flags": 1.5})"), "\"flags\""},
-      {"nested beyond reason", std::string(5000, '[') + std::string(5000, ']'), "not JSON"},
+       "library.json:2:54: choicelist 'p' has the entry 'a' twice"},
+      {"selection beyond the entries", WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a"], "values": [1]})"),
+       "library.json:2:66: choicelist 'p' value 1 is neither -1 nor the index of one of its 1 entry"},
+      {"selection below none", WithProperty(R"({"name": "p", "type": "choicelist", "entries": ["a", "b"], "values": [-2]})"),
+       "library.json:2:71: choicelist 'p' value -2 is neither -1 nor the index of one of its 2 entries"},
+      {"negative flags", WithProperty(R"({"name": "p", "type": "texture", "flags": -1})"),
+       "library.json:2:43: texture 'p' flags -1 are not a whole number from 0 to 4294967295"},
+      {"fractional flags", WithProperty(R"({"name": "p", "type": "reference", "flags": 1.5})"),
+       "library.json:2:45: reference 'p' flags 1.5 are not a whole number from 0 to 4294967295"},
+      {"connections of a scalar", WithProperty(R"({"name": "p", "type": "scalar", "values": [], "connections": ["A"]})"),
+       "library.json:2:62: scalar 'p' has 'connections', but only textures and references connect"},
+      {"connections not an array", WithProperty(R"({"name": "p", "type": "texture", "connections": "B"})"),
+       "library.json:2:49: texture 'p': 'connections' must be an array of asset ids"},
+      {"connection that is not an id", WithProperty(R"({"name": "p", "type": "texture", "connections": [7]})"),
+       "library.json:2:50: texture 'p' connection 7 is not an asset id"},
+      {"connection with an empty id", WithProperty(R"({"name": "p", "type": "reference", "connections": [""]})"),
+       "library.json:2:52: reference 'p' connection \"\" is not an asset id"},
+      {"connection to an unknown asset", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "properties": [{"name": "p", "type": "texture", "connections": ["Nothing"]}]})"),
+       "library.json:2:105: asset 'A' texture 'p' connects to 'Nothing', which is not an asset of this library"},
+      {"connection to itself", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "properties": [{"name": "p", "type": "reference", "connections": ["A"]}]})"),
+       "library.json:2:107: asset 'A' reference 'p' connects to its own asset"},
+      {"cycle of two", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "properties": [{"name": "p", "type": "texture", "connections": ["B"]}]},
+ {"id": "B", "schema": "S", "type": "t", "properties": [{"name": "q", "type": "texture", "connections": ["A"]}]})"),
+       "library.json:3:106: asset 'B' texture 'q' connects to 'A', which leads back to it: 'A' -> 'B' -> 'A'"},
+      {"cycle through the file", WithAsset(R"({"id": "A", "schema": "S", "type": "t", "properties": [{"name": "p", "type": "texture", "connections": ["C"]}]},
+ {"id": "B", "schema": "S", "type": "t", "properties": [{"name": "q", "type": "texture", "connections": ["A"]}]},
+ {"id": "C", "schema": "S", "type": "t", "properties": [{"name": "r", "type": "reference", "connections": ["B"]}]})"),
+       "library.json:3:106: asset 'B' texture 'q' connects to 'A', which leads back to it: 'A' -> 'C' -> 'B' -> 'A'"},
+      {"cycle of ten", Chain(10, true),
+       "library.json:11:109: asset 'a9' texture 'next' connects to 'a0', which leads back to it: 'a0' -> 'a1' -> "
+       "'a2' -> 'a3' -> ... -> 'a6' -> 'a7' -> 'a8' -> 'a9' -> 'a0'"},
+      {"chain longer than 64 assets", Chain(65),
+       "library.json:2:109: asset 'a0' texture 'next' makes a chain of connections more than 64 assets long"},
+      {"walk longer than 65536 assets", Diamonds(17),
+       "library.json:2:8: asset 'l0a' reaches more than 65536 assets through its connections, counting each path to "
+       "a shared one"},
   };
-  for (const MalformedCase& c : kCases) {
+  for (const RefusalCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    host::LibraryContent content;
-    std::string error;
-    EXPECT_FALSE(host::ParseLibraryFile(c.text, content, error));
-    EXPECT_NE(std::string::npos, error.find(c.error)) << "error: " << error;
-    EXPECT_TRUE(content.identifier.empty());
-    EXPECT_TRUE(content.assets.empty());
+    EXPECT_EQ(c.error, Refusal(c.text));
   }
 }
 
-TEST_F(LibraryFileTest, ErrorsNameTheAssetAndProperty) {
-  EXPECT_FALSE(host::ParseLibraryFile(WithProperty(R"({"name": "p", "type": "boolean", "values": [0]})"),
-                                      content_, error_));
-  EXPECT_EQ("asset \"A\", property 0 \"p\": a value that is not true or false", error_);
+TEST_F(LibraryFileTest, ConnectionsUpToTheLimitsAreRead) {
+  EXPECT_EQ("(accepted)", Refusal(Chain(64)));
+  EXPECT_EQ("(accepted)", Refusal(Diamonds(16)));
+}
+
+TEST_F(LibraryFileTest, PlacesCountLinesAndCharactersAsAnEditorShowsThem) {
+  // The fault is the "x" each time.
+  const struct {
+    const char* what;
+    std::string text;
+    const char* place;
+  } kCases[] = {
+      {"line feeds", "{\n\n  \"format\": x}", "library.json:3:13"},
+      {"carriage return and line feed", "{\r\n\r\n  \"format\": x}", "library.json:3:13"},
+      {"lone carriage returns", "{\r\r  \"format\": x}", "library.json:3:13"},
+      {"a tab counts one", "{\n\t\"format\": x}", "library.json:2:12"},
+      {"characters, not bytes", "{\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x99\x82\": x}", "library.json:1:9"},
+      {"byte order mark", "\xEF\xBB\xBF{\"format\": x}", "library.json:1:12"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(std::string(c.place) + ": the text is not valid JSON", Refusal(c.text));
+  }
+}
+
+TEST_F(LibraryFileTest, NamesFromTheFileAreShownNotObeyed) {
+  // A name that would move a terminal's cursor, one that is not UTF-8, and one
+  // far too long to print whole.
+  EXPECT_EQ("library.json:2:1: asset '\\u001B[2J\\xFF' has no 'schema'",
+            Refusal(WithAsset(R"({"id": "\u001b[2J)" "\xFF" R"(", "type": "t"})")));
+  EXPECT_EQ("library.json:2:1: property '" + std::string(80, 'n') + "...' has no 'type'",
+            Refusal(WithProperty("{\"name\": \"" + std::string(200, 'n') + "\"}")));
 }
 
 TEST_F(LibraryFileTest, RefusedFileReleasesWhatWasAlreadyRead) {
@@ -273,33 +419,26 @@ TEST_F(LibraryFileTest, UnknownMembersAreIgnored) {
           {"id": "A", "schema": "S", "type": "t", "preview": "a.png",
            "properties": [{"name": "p", "type": "text", "values": ["v"], "help": "shown nowhere"}]}]})",
       content_, error_))
-      << error_;
+      << Describe(error_);
 }
 
 TEST_F(LibraryFileTest, EveryTruncationOfTheSystemLibraryIsRefusedWithoutLeaks) {
   const std::string text = testsupport::ReadFile(host::DefaultSystemLibraryDirectory() + host::kLibraryFileName);
-  ASSERT_TRUE(host::ParseLibraryFile(text, content_, error_)) << error_;
+  ASSERT_TRUE(host::ParseLibraryFile(text, content_, error_)) << Describe(error_);
   const std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
   const long before = assets::testing::LiveObjectCount();
-  for (std::size_t length = 0; length < end; ++length) {
+  for (std::size_t length = 1; length < end; ++length) {
+    const std::string cut = text.substr(0, length);
     host::LibraryContent content;
-    std::string error;
-    ASSERT_FALSE(host::ParseLibraryFile(text.substr(0, length), content, error)) << "length " << length;
+    assets::LibraryError error;
+    ASSERT_FALSE(host::ParseLibraryFile(cut, content, error)) << "length " << length;
+    // However it is cut, the fault is where the text stops.
+    const std::size_t lastLine = cut.rfind('\n');
+    ASSERT_EQ("the file ends inside the JSON document", error.message.string()) << "length " << length;
+    ASSERT_EQ(std::count(cut.begin(), cut.end(), '\n') + 1, error.line) << "length " << length;
+    ASSERT_EQ(length - (lastLine == std::string::npos ? 0 : lastLine + 1) + 1, error.column) << "length " << length;
   }
   EXPECT_EQ(before, assets::testing::LiveObjectCount());
-}
-
-TEST(LibraryOpenTest, FilesTooLargeOrNotThereAreRefusedBeforeReading) {
-  testsupport::TempDir folder;
-  folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));
-  folder.write("bytes/library.json", std::string("{\"identifier\": \"l\",") + '\0' + " \"assets\": []}");
-  std::string error;
-  EXPECT_EQ(nullptr, host::Library::Open(folder.file("big"), &error));
-  EXPECT_EQ("the library file is too large", error);
-  EXPECT_EQ(nullptr, host::Library::Open(folder.file("nothing"), &error));
-  EXPECT_NE(std::string::npos, error.find("no library file at")) << error;
-  EXPECT_EQ(nullptr, host::Library::Open(folder.file("bytes"), &error));
-  EXPECT_NE(std::string::npos, error.find("not JSON")) << error;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Helpers.h"
 #include "assets/SafeFileName.h"
+#include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/FileSizeLimit.h"
 #include "support/PlantedLinks.h"
@@ -53,12 +54,12 @@ class LibraryTest : public ::testing::Test {
   }
 
   testsupport::TempDir root_;
-  std::string error_;
+  assets::LibraryError error_;
   std::unique_ptr<host::Library> library_;
 };
 
 TEST_F(LibraryTest, FindsAssetsByIdAndHandsOutNewReferences) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   assets::AssetLookupResult* found = library_->findAsset(UTF8String("Oak"));
   ASSERT_NE(nullptr, found);
   EXPECT_FALSE(found->isEmpty());
@@ -75,7 +76,7 @@ TEST_F(LibraryTest, FindsAssetsByIdAndHandsOutNewReferences) {
 }
 
 TEST_F(LibraryTest, MissingIdGivesAnEmptyResultThatStillNeedsReleasing) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   const long before = LiveObjectCount();
   for (const char* id : {"Pine", "", "oak"}) {
     SCOPED_TRACE(id);
@@ -90,7 +91,7 @@ TEST_F(LibraryTest, MissingIdGivesAnEmptyResultThatStillNeedsReleasing) {
 }
 
 TEST_F(LibraryTest, ReleaseResultIgnoresNullAndForeignResults) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   std::unique_ptr<host::Library> other = host::Library::Open(root_.file("library"));
   ASSERT_TRUE(other);
   assets::AssetLookupResult* theirs = other->findAsset(UTF8String("Oak"));
@@ -114,7 +115,7 @@ TEST_F(LibraryTest, ClosingWithResultsOutstandingEndsThem) {
 }
 
 TEST_F(LibraryTest, InstantiatesOnlyItsOwnAssets) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   InstancePtr oak = Instantiate(*library_, "Oak");
   ASSERT_TRUE(oak);
   auto* glossiness = dynamic_cast<assets::IScalarValue*>(
@@ -130,7 +131,7 @@ TEST_F(LibraryTest, InstantiatesOnlyItsOwnAssets) {
 }
 
 TEST_F(LibraryTest, ExtractsFilesUnderTheirSafeNames) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   testsupport::TempDir out;
   const struct {
     const char* uri;
@@ -153,7 +154,7 @@ TEST_F(LibraryTest, ExtractsFilesUnderTheirSafeNames) {
 }
 
 TEST_F(LibraryTest, RefusesFilesOutsideTheLibraryFolder) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   testsupport::TempDir out;
   const std::string kHostile[] = {
       "zem:?asset=/../secret.png",
@@ -178,7 +179,7 @@ TEST_F(LibraryTest, RefusesFilesOutsideTheLibraryFolder) {
 }
 
 TEST_F(LibraryTest, ExtractionMakesTheFolderAndReplacesAnOlderCopy) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   testsupport::TempDir out;
   const std::string folder = out.file("new/deeper");
   out.write("new/deeper/oak.png", "older");
@@ -190,7 +191,7 @@ TEST_F(LibraryTest, ExtractionMakesTheFolderAndReplacesAnOlderCopy) {
 }
 
 TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   const std::string folder = root_.file("library");
   EXPECT_EQ(testsupport::JoinPath(folder, "oak.png"), Extract("zem:?asset=/oak.png", folder));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/oak.png")));
@@ -204,7 +205,7 @@ TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
 }
 
 TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   const std::string path = Extract("zem:?asset=/oak.png", "");
   ASSERT_NE("(refused)", path);
   EXPECT_EQ("oak", testsupport::ReadFile(path));
@@ -220,7 +221,7 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
 // A link planted in the target folder under the name a URI maps to is
 // replaced, not written through: neither a symbolic link nor a hard link.
 TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   const std::string& noSymbolicLinks = testsupport::SymbolicLinksUnavailable();
   for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
     if (c.symbolic && !noSymbolicLinks.empty()) continue;
@@ -241,7 +242,7 @@ TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
 // A copy that fails half way (here at a file-size limit, as on a full disk)
 // leaves an older file of that name as it was, and nothing else.
 TEST_F(LibraryTest, FailedExtractionKeepsTheOlderFile) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
 #if defined(_WIN32)
   GTEST_SKIP() << "no file-size limit of a child process here to stop a write half way";
 #else
@@ -257,7 +258,7 @@ TEST_F(LibraryTest, FailedExtractionKeepsTheOlderFile) {
 }
 
 TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
-  ASSERT_TRUE(library_) << error_;
+  ASSERT_TRUE(library_) << error_.describe().string();
   UTF8String identifier;
   UTF8String path;
   ASSERT_TRUE(library_->getIdentifier(identifier));
@@ -269,6 +270,134 @@ TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   ASSERT_TRUE(byFile);
   EXPECT_EQ(library_->filePath(), byFile->filePath());
   EXPECT_EQ(root_.file("library"), byFile->directory());
+}
+
+// A material whose textures are assets of the same library, named before
+// they are defined; the colour map is reached by two paths.
+const char kConnectedLibrary[] = R"({"identifier": "bricks", "assets": [
+  {"id": "Brick", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["BrickColor"]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["BrickRelief"]},
+    {"name": "generic_environment", "type": "reference", "connections": []}]},
+  {"id": "BrickRelief", "schema": "NoiseSchema", "type": "texture", "properties": [
+    {"name": "noise_color1", "type": "texture", "connections": ["BrickColor"]}]},
+  {"id": "BrickColor", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/brick.png"], "flags": 1}]}
+]})";
+
+class ConnectedLibraryTest : public ::testing::Test {
+ protected:
+  ConnectedLibraryTest() {
+    root_.write("library.json", kConnectedLibrary);
+    library_ = host::Library::Open(root_.path().string(), &error_);
+  }
+
+  // The instance connected to `name` of `instance` at `index`, or null.
+  static InstancePtr Connected(const assets::IAssetInstance& instance, const std::string& name,
+                               unsigned int index = 0) {
+    const assets::IProperty* property = instance.findProperty(UTF8String(name.c_str()));
+    return InstancePtr(property == nullptr ? nullptr : property->getConnectedInstance(index));
+  }
+
+  static std::string AssetIdOf(const assets::IAssetInstance& instance) {
+    DefinitionPtr definition(instance.getAssetDefinition());
+    UTF8String id;
+    return definition && definition->getId(id) ? id.string() : "(none)";
+  }
+
+  static std::string InstanceIdOf(const assets::IAssetInstance& instance) {
+    UTF8String id;
+    instance.getInstanceId(id);
+    return id.string();
+  }
+
+  static std::string VersionOf(const assets::IAssetInstance& instance) {
+    UTF8String guid;
+    instance.getVersionGuid(guid);
+    return guid.string();
+  }
+
+  testsupport::TempDir root_;
+  assets::LibraryError error_;
+  std::unique_ptr<host::Library> library_;
+};
+
+TEST_F(ConnectedLibraryTest, MaterialComesWithItsConnectedInstancesOneForEachAsset) {
+  ASSERT_TRUE(library_) << error_.describe().string();
+  InstancePtr brick = Instantiate(*library_, "Brick");
+  ASSERT_TRUE(brick);
+  InstancePtr again = Instantiate(*library_, "Brick");
+  // The instances live on after their library, connected ones included.
+  library_.reset();
+
+  const assets::IProperty* diffuse = brick->findProperty(UTF8String("generic_diffuse"));
+  ASSERT_NE(nullptr, diffuse);
+  EXPECT_TRUE(diffuse->isConnected());
+  EXPECT_EQ(1u, diffuse->getConnectedInstanceCount());
+  InstancePtr color = Connected(*brick, "generic_diffuse");
+  ASSERT_TRUE(color);
+  EXPECT_EQ("BrickColor", AssetIdOf(*color));
+  auto* bitmap = dynamic_cast<assets::IUriValue*>(color->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
+  ASSERT_NE(nullptr, bitmap);
+  UTF8String uri;
+  ASSERT_TRUE(bitmap->getUri(uri, 0));
+  EXPECT_EQ("maps/brick.png", uri.string());
+
+  InstancePtr relief = Connected(*brick, "generic_bump_map");
+  ASSERT_TRUE(relief);
+  EXPECT_EQ("BrickRelief", AssetIdOf(*relief));
+  EXPECT_EQ(color.get(), Connected(*relief, "noise_color1").get());  // one instance, reached twice
+
+  const assets::IProperty* environment = brick->findProperty(UTF8String("generic_environment"));
+  ASSERT_NE(nullptr, environment);
+  EXPECT_FALSE(environment->isConnected());
+  EXPECT_EQ(0u, environment->getConnectedInstanceCount());
+
+  // Each instantiation makes its own.
+  ASSERT_TRUE(again);
+  InstancePtr otherColor = Connected(*again, "generic_diffuse");
+  ASSERT_TRUE(otherColor);
+  EXPECT_NE(color.get(), otherColor.get());
+}
+
+TEST_F(ConnectedLibraryTest, SerializerWritesTheConnectionsAsInstancesOfTheBlob) {
+  ASSERT_TRUE(library_) << error_.describe().string();
+  InstancePtr brick = Instantiate(*library_, "Brick");
+  ASSERT_TRUE(brick);
+  InstancePtr relief = Connected(*brick, "generic_bump_map");
+  InstancePtr color = Connected(*brick, "generic_diffuse");
+  ASSERT_TRUE(relief && color);
+
+  std::unique_ptr<assets::IAssetSerializer, host::Releaser> serializer(
+      host::CreateSerializer(assets::IAssetSerializer::Options()));
+  UTF8String id;
+  ASSERT_TRUE(serializer->addAsset(brick.get(), id));
+  UTF8String text;
+  ASSERT_TRUE(serializer->writeToString(text, 0));
+  const std::string expected =
+      "assets 3\n"
+      "asset \"" + InstanceIdOf(*brick) + "\"\n"
+      "  schema \"GenericSchema\" type \"materialappearance\"\n"
+      "  definition \"Brick\" library \"bricks\"\n"
+      "  version \"" + VersionOf(*brick) + "\"\n"
+      "  property \"generic_diffuse\" type 9 flags 0x0 connected\n"
+      "    connection asset \"" + InstanceIdOf(*color) + "\"\n"
+      "  property \"generic_bump_map\" type 9 flags 0x0 connected\n"
+      "    connection asset \"" + InstanceIdOf(*relief) + "\"\n"
+      "  property \"generic_environment\" type 12 flags 0x0\n"
+      "asset \"" + InstanceIdOf(*color) + "\"\n"
+      "  schema \"UnifiedBitmapSchema\" type \"texture\"\n"
+      "  definition \"BrickColor\" library \"bricks\"\n"
+      "  version \"" + VersionOf(*color) + "\"\n"
+      "  property \"unifiedbitmap_Bitmap\" type 4 flags 0x1\n"
+      "    strings \"maps/brick.png\"\n"
+      "asset \"" + InstanceIdOf(*relief) + "\"\n"
+      "  schema \"NoiseSchema\" type \"texture\"\n"
+      "  definition \"BrickRelief\" library \"bricks\"\n"
+      "  version \"" + VersionOf(*relief) + "\"\n"
+      "  property \"noise_color1\" type 9 flags 0x0 connected\n"
+      "    connection asset \"" + InstanceIdOf(*color) + "\"\n";
+  EXPECT_EQ(expected, text.string());
 }
 
 }  // namespace

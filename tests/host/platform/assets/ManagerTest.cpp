@@ -3,6 +3,7 @@
 // test override.
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -212,18 +213,74 @@ TEST(ManagerTest, FindLibraryAnswersOpenLibrariesByIdentifierEarliestFirst) {
   EXPECT_EQ(nullptr, manager.findLibrary(UTF8String("Twin")));
 }
 
-TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFile) {
+TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
   testsupport::TempDir folder;
   folder.write("notes.txt", "not a library");
   folder.write("broken/library.json", "{\"identifier\": ");
+  folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));  // refused unread
+  folder.write("bytes/library.json", std::string("{\"identifier\": \"l\",") + '\0' + " \"assets\": []}");
+  const std::string root = folder.path().string();
+  const struct {
+    std::string path;
+    std::string error;
+  } kCases[] = {
+      {std::string(), "no library path was given"},
+      {root, root + ": the folder holds no library.json"},
+      {folder.file("missing"), folder.file("missing") + ": there is no file or folder of this name"},
+      {folder.file("notes.txt"), folder.file("notes.txt") + ":1:1: the text is not valid JSON"},
+      {folder.file("broken"),
+       testsupport::JoinPath(folder.file("broken"), "library.json") + ":1:16: the file ends inside the JSON document"},
+      {folder.file("big/library.json"), folder.file("big/library.json") + ": the file is larger than 16 MiB"},
+      {folder.file("bytes"),
+       testsupport::JoinPath(folder.file("bytes"), "library.json") + ":1:20: the file holds a NUL byte"},
+#ifndef _WIN32
+      {"/dev/null", "/dev/null: neither a library folder nor a library file"},
+#endif
+  };
   host::Manager manager;
-  for (const std::string& path :
-       {std::string(), folder.path().string(), folder.file("missing"), folder.file("notes.txt"),
-        folder.file("broken")}) {
-    SCOPED_TRACE(path);
-    EXPECT_EQ(nullptr, manager.openLibrary(UTF8String(path.c_str())));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(nullptr, manager.openLibrary(UTF8String(c.path.c_str())));
+    assets::LibraryError error;
+    ASSERT_TRUE(manager.getLastLibraryError(error));
+    EXPECT_EQ(c.error, error.describe().string());
   }
   EXPECT_EQ(0u, manager.openLibraryCount());
+}
+
+TEST(ManagerTest, RefusalIsKeptForItsThreadAndManagerUntilTheirNextOpen) {
+  testsupport::TempDir folder;
+  folder.write("good/library.json", LibraryText("good"));
+  folder.write("bad/library.json", "[]");
+  host::Manager manager;
+  host::Manager other;
+  assets::LibraryError error;
+  error.message = UTF8String("untouched");
+  EXPECT_FALSE(manager.getLastLibraryError(error));  // nothing opened yet
+
+  EXPECT_EQ(nullptr, manager.openLibrary(UTF8String(folder.file("bad").c_str())));
+  EXPECT_FALSE(other.getLastLibraryError(error));
+  std::thread([&manager] {
+    assets::LibraryError elsewhere;
+    EXPECT_FALSE(manager.getLastLibraryError(elsewhere));
+    // A refusal on this thread is its own.
+    EXPECT_EQ(nullptr, manager.openLibrary(UTF8String("")));
+    ASSERT_TRUE(manager.getLastLibraryError(elsewhere));
+    EXPECT_EQ("no library path was given", elsewhere.describe().string());
+  }).join();
+  EXPECT_EQ("untouched", error.message.string());
+  ASSERT_TRUE(manager.getLastLibraryError(error));
+  EXPECT_EQ(testsupport::JoinPath(folder.file("bad"), "library.json") + ":1:1: the file does not hold a JSON object",
+            error.describe().string());
+
+  // An open that succeeds, even of a library already open, clears it.
+  OpenedLibrary good(manager, folder.file("good"));
+  ASSERT_TRUE(good);
+  EXPECT_FALSE(manager.getLastLibraryError(error));
+  EXPECT_EQ(nullptr, manager.openLibrary(UTF8String(folder.file("bad").c_str())));
+  OpenedLibrary again(manager, folder.file("good/library.json"));
+  EXPECT_EQ(good.get(), again.get());
+  EXPECT_FALSE(manager.getLastLibraryError(error));
 }
 
 TEST(ManagerTest, ManagerThatEndsClosesWhatIsStillOpen) {

@@ -553,48 +553,17 @@ bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& 
 
 bool HasBoundedAcyclicConnections(const BlobIndex& index) {
   const std::size_t count = index.assets.size();
-  std::vector<std::vector<std::size_t>> targets(count);
-  std::vector<std::size_t> incoming(count, 0);
+  ConnectionTargets targets(count);
   for (std::size_t from = 0; from < count; ++from) {
     for (const PropertyRecord& property : index.assets[from].properties) {
       for (const ConnectionRecord& connection : property.connections) {
         if (connection.kind != ConnectionKind::kAsset) continue;
         if (connection.target >= count) return false;
         targets[from].push_back(connection.target);
-        ++incoming[connection.target];
       }
     }
   }
-  // Kahn's order from the roots down; chain[a] is the longest chain of assets
-  // that ends at a. Iterative, so a hostile blob cannot exhaust the stack here.
-  std::vector<std::size_t> ready;
-  std::vector<std::size_t> order;
-  std::vector<std::size_t> chain(count, 1);
-  for (std::size_t asset = 0; asset < count; ++asset) {
-    if (incoming[asset] == 0) ready.push_back(asset);
-  }
-  while (!ready.empty()) {
-    std::size_t asset = ready.back();
-    ready.pop_back();
-    order.push_back(asset);
-    if (chain[asset] > kMaximumConnectionDepth) return false;
-    for (std::size_t target : targets[asset]) {
-      if (chain[asset] + 1 > chain[target]) chain[target] = chain[asset] + 1;
-      if (--incoming[target] == 0) ready.push_back(target);
-    }
-  }
-  if (order.size() != count) return false;
-
-  // Leaves first: the assets a walk from each asset visits, counted once per
-  // path, stopped just past the bound so that the sums cannot overflow.
-  std::vector<std::uint64_t> walked(count, 1);
-  for (auto asset = order.rbegin(); asset != order.rend(); ++asset) {
-    for (std::size_t target : targets[*asset]) {
-      walked[*asset] = std::min(walked[*asset] + walked[target], kMaximumWalkedAssets + 1);
-    }
-    if (walked[*asset] > kMaximumWalkedAssets) return false;
-  }
-  return true;
+  return CheckConnections(targets).fault == ConnectionFault::kNone;
 }
 
 bool HasBoundedBuildCost(const BlobIndex& index) {

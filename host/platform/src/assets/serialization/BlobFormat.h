@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "InternalExport.h"
+#include "assets/ConnectionGraph.h"
 #include "assets/PropertyTypes.h"
 
 namespace corvane {
@@ -27,16 +28,6 @@ constexpr std::uint32_t kBlobVersion = 1;
 constexpr std::size_t kBlobHeaderSize = 8;  // magic, version
 constexpr std::size_t kIndexLengthSize = 8;
 
-// The longest chain of in-blob connections a blob may hold. Instances are
-// walked and released recursively (by the model and by its users), so a
-// hostile chain of a million assets would exhaust the stack; real materials
-// are a few levels deep.
-constexpr std::size_t kMaximumConnectionDepth = 64;
-// The most assets that a walk from one asset may visit when it follows every
-// connection and visits a shared asset once per path to it (as simple walkers
-// do). Without it, a chain of 64 "diamonds" would keep such a walk busy for
-// 2^64 steps.
-constexpr std::uint64_t kMaximumWalkedAssets = 1u << 16;
 // Every getAsset builds the asset and all it reaches anew, so a reader that
 // asks for every id of a blob builds each asset once per asset that reaches
 // it: a few small assets that all lead to one big one would cost the square

@@ -360,6 +360,24 @@ class CORVANE_PLATFORM_API ManagerSettings {
   virtual ~ManagerSettings();
 };
 
+// Why a library was refused: which file, where in it and what was wrong.
+struct CORVANE_PLATFORM_API LibraryError {
+  // The library file, or the path as given when no library file was found.
+  core::string::UTF8String file;
+  // 1-based place of the fault in the file; both 0 when the cause has no
+  // place in the text (a missing, unreadable or oversized file). Columns
+  // count characters (UTF-8 sequences), a tab as one.
+  unsigned int line = 0;
+  unsigned int column = 0;
+  // What was wrong, without the place: "scalar 'generic_glossiness' value
+  // 1.5 is above its maximum 1".
+  core::string::UTF8String message;
+
+  // "file:line:column: message", or "file: message" when there is no place
+  // (and without "file: " when there is no file either).
+  core::string::UTF8String describe() const;
+};
+
 class CORVANE_PLATFORM_API IAssetLibraryManager {
  public:
   virtual bool initialize() = 0;
@@ -370,8 +388,15 @@ class CORVANE_PLATFORM_API IAssetLibraryManager {
   virtual unsigned int getLibraryCount() const = 0;
   virtual bool getLibraryType(unsigned int index, int& type) const = 0;
   virtual bool getLibraryPath(unsigned int index, IString& path) const = 0;
-  // An open library, closed with closeLibrary(); null on failure.
+  // An open library, closed with closeLibrary(); null on failure, when
+  // getLastLibraryError() tells why.
   virtual IAssetLibrary* openLibrary(const IString& path) = 0;
+  // Why the last openLibrary() of the calling thread on this manager
+  // answered null: true, with `error` filled. False, with `error` untouched,
+  // when that call succeeded or the thread has made none. Each thread reads
+  // its own record, so threads never see each other's refusals. A manager
+  // that keeps no reasons answers false.
+  virtual bool getLastLibraryError(LibraryError& error) const;
   virtual void closeLibrary(IAssetLibrary* library) = 0;
   // A library that the manager already has open, borrowed; or null.
   virtual IAssetLibrary* findLibrary(const IString& identifier) = 0;
