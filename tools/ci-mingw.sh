@@ -3,9 +3,10 @@
 # MinGW-w64 (i686, posix threads), warnings as errors, the tests run under
 # wine. Prints the skipped tests and their number.
 #
-# Debian packages no Windows builds of Boost.Filesystem or cJSON: they are
-# built here from Debian's own source packages, and GoogleTest from
-# /usr/src/googletest, into build/deps/mingw-i686. A rerun finds them there
+# Debian packages no Windows builds of Boost.Filesystem or cJSON (nor CLI11's
+# headers where a Windows build finds them): they are built here from
+# Debian's own source packages, and GoogleTest from /usr/src/googletest, into
+# build/deps/mingw-i686. A rerun finds them there
 # and builds them again only when a version or the recipe changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,10 +26,12 @@ install_missing cmake ninja-build g++ bison dpkg-dev xz-utils googletest \
 boost_package=$(apt-cache depends libboost-filesystem-dev | awk '/Depends:/ { print $2; exit }')
 boost_version=$(apt-cache policy "$boost_package" | awk '/Candidate:/ { print $2 }')
 cjson_version=$(apt-cache policy libcjson-dev | awk '/Candidate:/ { print $2 }')
+cli11_version=$(apt-cache policy libcli11-dev | awk '/Candidate:/ { print $2 }')
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 compiler_version=$("$target-g++-posix" -dumpfullversion)
-recipe=1  # raise when the way the dependencies are built changes
-stamp="recipe $recipe; $boost_package $boost_version; cjson $cjson_version; googletest $gtest_version;"
+recipe=2  # raise when the way the dependencies are built changes
+stamp="recipe $recipe; $boost_package $boost_version; cjson $cjson_version; cli11 $cli11_version;"
+stamp+=" googletest $gtest_version;"
 stamp+=" $target-g++-posix $compiler_version; prefix $deps"
 
 build_dependencies() {
@@ -55,7 +58,8 @@ build_dependencies() {
   if [ -s "$work/deb-src.list" ]; then as_root cp "$work/deb-src.list" "$list"; fi
   if [ -s "$work/deb-src.sources" ]; then as_root cp "$work/deb-src.sources" "$sources"; fi
   apt_get update -qq
-  (cd "$work" && apt-get source -qq "$boost_package=$boost_version" "libcjson-dev=$cjson_version" >/dev/null)
+  (cd "$work" && apt-get source -qq "$boost_package=$boost_version" "libcjson-dev=$cjson_version" \
+    "libcli11-dev=$cli11_version" >/dev/null)
   as_root rm -f "$list" "$sources"
   trap - EXIT
   apt_get update -qq
@@ -74,7 +78,7 @@ build_dependencies() {
     toolset=gcc-mingw target-os=windows address-model=32 architecture=x86 threading=multi \
     link=shared runtime-link=shared variant=release install)
 
-  # cJSON and GoogleTest with their own CMake builds.
+  # cJSON, CLI11 (headers only) and GoogleTest with their own CMake builds.
   local cjson
   cjson=$(find "$work" -maxdepth 1 -type d -name 'cjson-*' | head -n 1)
   cmake -S "$cjson" -B "$work/cjson-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -82,6 +86,12 @@ build_dependencies() {
     -DENABLE_CJSON_TEST=OFF -DENABLE_CJSON_UTILS=OFF -DENABLE_CUSTOM_COMPILER_FLAGS=OFF >/dev/null
   cmake --build "$work/cjson-build" >/dev/null
   cmake --install "$work/cjson-build" >/dev/null
+  local cli11
+  cli11=$(find "$work" -maxdepth 1 -type d -name 'cli11-*' | head -n 1)
+  cmake -S "$cli11" -B "$work/cli11-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF \
+    -DCLI11_PRECOMPILED=OFF >/dev/null
+  cmake --install "$work/cli11-build" >/dev/null
   cmake -S /usr/src/googletest -B "$work/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
   cmake --build "$work/googletest-build" >/dev/null
