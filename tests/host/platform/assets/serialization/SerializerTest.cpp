@@ -619,27 +619,36 @@ TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
 }
 
-#ifndef _WIN32  // the table makes files that Windows cannot name ("...", "con.png")
 // Packed names come from the files' own names, made plain and unique.
 TEST(Serializer, PackedNamesArePlainAndUnique) {
   testsupport::TempDir folder;
   struct Case {
     const char* file;
     const char* uri;
+    bool windowsCanName;  // no reserved device name, no trailing dot
   };
-  const Case cases[] = {
-      {"a/oak.png", "oak.png"},
-      {"b/oak.png", "oak-2.png"},
-      {"c/oak.png", "oak-3.png"},
-      {"oak wood (1).png", "oak_wood__1_.png"},
-      {".hidden.png", "hidden.png"},
-      {"con.png", "filecon.png"},
-      {"trailing.", "trailing"},
-      {"...", "file"},
-      {"d/...", "file-2"},
-      {"noextension", "noextension"},
-      {"Gr\xc3\xbcn.png", "Gr__n.png"},
+  const Case table[] = {
+      {"a/oak.png", "oak.png", true},
+      {"b/oak.png", "oak-2.png", true},
+      {"c/oak.png", "oak-3.png", true},
+      {"oak wood (1).png", "oak_wood__1_.png", true},
+      {".hidden.png", "hidden.png", true},
+      {"con.png", "filecon.png", false},
+      {"trailing.", "trailing", false},
+      {"...", "file", false},
+      {"d/...", "file-2", false},
+      {"noextension", "noextension", true},
+      {"Gr\xc3\xbcn.png", "Gr__n.png", true},
   };
+#if defined(_WIN32)
+  const bool onWindows = true;
+#else
+  const bool onWindows = false;
+#endif
+  std::vector<Case> cases;
+  for (const Case& c : table) {
+    if (c.windowsCanName || !onWindows) cases.push_back(c);
+  }
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(folder.write(c.file, c.file));
   InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
@@ -657,7 +666,7 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   ASSERT_NE(read, nullptr);
   auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
   ASSERT_NE(uris, nullptr);
-  for (unsigned int i = 0; i < std::size(cases); ++i) {
+  for (unsigned int i = 0; i < cases.size(); ++i) {
     UTF8String uri, path;
     uris->getUri(uri, i);
     EXPECT_EQ(uri.string(), PackedUri(blob, cases[i].uri)) << cases[i].file;
@@ -678,8 +687,10 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   UTF8String uri;
   again->getUri(uri, 0);
   EXPECT_EQ(uri.string(), PackedUri(blob, "oak.png"));
+  if (cases.size() < std::size(table)) {
+    GTEST_SKIP() << "file names that Windows cannot make (\"...\", \"con.png\", \"trailing.\") left out";
+  }
 }
-#endif
 
 // Packing thousands of tiny files would make a blob that the reader refuses
 // as too costly to unpack: it is not written. Without packing, the same
