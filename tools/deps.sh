@@ -3,6 +3,7 @@
 #
 #   deps.sh           what the libraries, the tool and the examples need
 #   deps.sh --tests   that, and what the test suite and the benchmarks need
+#   deps.sh --fuzz    that of the first line, and clang with libFuzzer for the fuzz targets
 #
 # Installing runs as root, or through sudo when it is available. With
 # --tests it also makes the de_DE.UTF-8 locale (it enables that line in
@@ -15,12 +16,15 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 locale_packages=(locales)
+fuzz_packages=(clang libclang-rt-dev)
 
 with_tests=0
+with_fuzz=0
 case "${1:-}" in
   "") ;;
   --tests) with_tests=1 ;;
-  *) echo "usage: deps.sh [--tests]" >&2; exit 2 ;;
+  --fuzz) with_fuzz=1 ;;
+  *) echo "usage: deps.sh [--tests|--fuzz]" >&2; exit 2 ;;
 esac
 
 missing_from() {  # prints the packages of the arguments that are not installed
@@ -35,6 +39,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 wanted=("${build_packages[@]}")
 if ((with_tests)); then wanted+=("${test_packages[@]}"); fi
+if ((with_fuzz)); then wanted+=("${fuzz_packages[@]}"); fi
 mapfile -t missing < <(missing_from "${wanted[@]}")
 locale_missing=0
 if ((with_tests)) && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then locale_missing=1; fi

@@ -25,7 +25,8 @@ class NORVA_API VelmarToCommonUtil {
   // id of *style, for each of "generic_diffuse", "generic_bump_map" and
   // "generic_cutout_opacity" of the asset's appearance, in that order, whose
   // connected UnifiedBitmap names an existing image file (a relative path is
-  // taken under the system library directory). Nothing else of *style
+  // taken under the system library directory, "/" and "\" both separating
+  // its components). Nothing else of *style
   // changes, and style itself is never replaced. False, with nothing changed,
   // when asset or style is null or the asset has no appearance; else true.
   // The caller frees the appended textures with `delete`.

@@ -87,7 +87,7 @@ class NORVA_API VelmarUtil {
   // The framework unit of a scalar property; a unit code without a framework
   // value gives kUnitNone (0) and still answers true.
   static bool GetPropertyUnit(const IAssetInstance* instance, const PlatformUTF8String& name, UnitTypeEnum& unit);
-  // Entry 0 of a scalar property.
+  // Entry 0 of a scalar property; false when it has no entry 0.
   static bool GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& value);
   // Entry 0 of a URI or text property (UUID and further text are refused);
   // false when it has no entry 0.
@@ -119,6 +119,15 @@ class NORVA_API VelmarUtil {
   static bool RenderStyleWithMaterialToJSON(const IRenderStyle* renderStyle,
                                             const IMaterialTextureIdToIAssetInstanceMap* textureMap,
                                             UTF8String& json, std::vector<FileReference>& files);
+
+  // Writes the material instance, with every instance connected to it, as
+  // the same JSON document that RenderStyleWithMaterialToJSON writes for a
+  // converted style, into json, and appends to files one FileReference per
+  // distinct path the document names, in ascending order of the path. False,
+  // with json and files untouched, when material is null or its own material
+  // cannot be written (among others when the asset library manager does not
+  // have the instance's library open). The instance stays the caller's.
+  static bool MaterialToJSON(const IAssetInstance* material, UTF8String& json, std::vector<FileReference>& files);
 
   VelmarUtil& operator=(const VelmarUtil&) = default;
   VelmarUtil& operator=(VelmarUtil&&) = default;

@@ -94,7 +94,9 @@ bool VelmarUtil::GetPropertyUnit(const IAssetInstance* instance, const PlatformU
 
 bool VelmarUtil::GetPropertyValue(const IAssetInstance* instance, const PlatformUTF8String& name, double& number) {
   const assets::IScalarValue* value = ScalarValueOf(instance, name);
-  if (value == nullptr) return false;
+  // A value with no entry 0 has no number to report; callers keep their
+  // start value then, as the text readers' callers do.
+  if (value == nullptr || value->getCount() == 0) return false;
   number = value->getScalar(0);
   return true;
 }

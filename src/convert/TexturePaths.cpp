@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "access/NativePath.h"
 #include "norvacore/Utilities.h"
 #include "streams/FileReplacement.h"
 
@@ -50,6 +51,18 @@ UTF16String PrefixLibraryDirectory(const UTF16String& directory, const UTF16Stri
   const wchar_t last = directory.Value()[directory.Length() - 1];
   if (last == L'/' || last == L'\\') return directory + relativePath;
   return directory + UTF16String(kPreferredSeparator) + relativePath;
+}
+
+UTF16String WithNativeSeparators(const UTF16String& relativePath) {
+#if defined(_WIN32)
+  return relativePath;
+#else
+  std::wstring text(relativePath.Value(), relativePath.Length());
+  for (wchar_t& c : text) {
+    if (c == L'\\') c = L'/';
+  }
+  return UTF16String(text);
+#endif
 }
 
 }  // namespace Norva

@@ -21,4 +21,9 @@ void CopyTextureFile(const UTF16String& source, const UTF16String& folder, UTF16
 // answers relativePath unchanged.
 UTF16String PrefixLibraryDirectory(const UTF16String& directory, const UTF16String& relativePath);
 
+// relativePath with every "\" read as a separator, as the host reads paths of
+// asset data: data written on Windows names "maps\wood.png". Unchanged on
+// Windows, where "\" is the separator already.
+UTF16String WithNativeSeparators(const UTF16String& relativePath);
+
 }  // namespace Norva

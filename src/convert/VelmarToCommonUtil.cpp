@@ -28,7 +28,7 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Pl
   UTF16String path;
   if (!VelmarUtil::GetDiffuseTextureFile(bitmap.get(), propertynames::kBitmapFile, path)) return nullptr;
   if (!StringUtil::IsAbsolutePath(path)) {
-    path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), path);
+    path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), WithNativeSeparators(path));
   }
   if (!IOUtil::IsFileExisted(path)) return nullptr;
 

@@ -129,6 +129,19 @@ TEST(VelmarUtilBuiltTest, OnlyEntryZeroOfAMultiEntryValueIsReadOrWritten) {
   EXPECT_EQ(value->getScalar(2), 0.75);
 }
 
+TEST(VelmarUtilBuiltTest, ScalarWithoutEntriesAnswersFalseAndLeavesTheNumber) {
+  Owned instance(hosttesting::InstanceBuilder("UnifiedBitmapSchema", "texture")
+                     .scalar("texture_RealWorldScaleX", {}, assets::kUnitCodeInch)
+                     .build());
+  double number = 1.0;
+  EXPECT_FALSE(VelmarUtil::GetPropertyValue(instance.get(), "texture_RealWorldScaleX", number));
+  EXPECT_EQ(number, 1.0);
+  // The unit does not depend on an entry.
+  Norva::UnitTypeEnum unit = Norva::kUnitNone;
+  EXPECT_TRUE(VelmarUtil::GetPropertyUnit(instance.get(), "texture_RealWorldScaleX", unit));
+  EXPECT_EQ(unit, Norva::kUnitInch);
+}
+
 TEST_F(VelmarUtilTest, TextKindsAreReadByTheReaderThatAcceptsThem) {
   ASSERT_TRUE(generic_);
   ASSERT_TRUE(bitmap_);

@@ -229,6 +229,42 @@ TEST_F(RoundTripTest, ThroughABlob) {
   CheckExtracted(reader);
 }
 
+// Without extracting, the blob still tells what it holds: every asset id,
+// connected ones too, and the size of each packed file its URIs name.
+TEST_F(RoundTripTest, TheBlobListsItsIdsAndPackedFilesWithoutExtracting) {
+  std::vector<unsigned char> blob = WriteBlob();
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.file("never")));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
+  ASSERT_EQ(3u, ids.Size());
+  EXPECT_EQ(materialId, ids.At(0).Value());
+
+  VelmarAssetInstanceSet set;
+  ASSERT_TRUE(reader.GetAssets(ids, set));
+  ASSERT_EQ(3u, set.Size());
+  std::vector<Owned> read;
+  for (unsigned int i = 0; i < set.Size(); ++i) read.emplace_back(set.At(i));
+  // Packed URIs as stored: the file's own name after a part of the blob's.
+  const struct {
+    unsigned int index;
+    const char* name;
+    std::size_t size;
+  } kTextures[] = {{1, "/wood_grain.png", 70000}, {2, "/bump.jpg", 3000}};
+  for (const auto& texture : kTextures) {
+    SCOPED_TRACE(texture.name);
+    const std::string uri = UriOf(read[texture.index].get());
+    EXPECT_EQ(0u, uri.rfind("zem:?asset=/", 0));
+    EXPECT_GT(uri.size(), std::strlen(texture.name));
+    EXPECT_EQ(texture.name, uri.substr(uri.size() - std::strlen(texture.name)));
+    unsigned long long size = 0;
+    EXPECT_TRUE(reader.PackedFileSize(UTF8String(uri.c_str()), size));
+    EXPECT_EQ(texture.size, size);
+  }
+  EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  EXPECT_FALSE(boost::filesystem::exists(extractTo.path() / "never"));
+}
+
 TEST_F(RoundTripTest, ThroughAFile) {
   const std::string path = source.file("material.cvab");
   {

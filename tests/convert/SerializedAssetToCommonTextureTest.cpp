@@ -184,8 +184,8 @@ TEST_F(SerializedAssetRouteTest, ConvertsTheDiffuseTextureOfTheSerializedAsset) 
   EXPECT_NE(unpacked, image_);
   EXPECT_EQ(testsupport::ReadFile(unpacked), testsupport::ReadFile(image_));
 
-  boost::system::error_code ignored;
-  boost::filesystem::remove(unpacked, ignored);
+  // With the preview image that the library bitmap packed beside it.
+  testsupport::RemovePrivateFolderFiles(unpacked);
 }
 
 TEST_F(SerializedAssetRouteTest, LeavesStyleAndListWhenTheAssetHasNoTexture) {

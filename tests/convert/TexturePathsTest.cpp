@@ -41,6 +41,31 @@ TEST(PrefixLibraryDirectoryTest, JoinsWithExactlyOneSeparator) {
   }
 }
 
+// Asset data written on Windows separates with "\\"; elsewhere it must still
+// name the file below the library directory.
+TEST(WithNativeSeparatorsTest, BackslashesSeparateWhereTheyAreNotTheSeparator) {
+  struct Row {
+    const wchar_t* relative;
+    const wchar_t* elsewhere;  // the answer where "/" is the separator
+  };
+  const Row rows[] = {
+      {L"maps\\wood.png", L"maps/wood.png"},
+      {L"maps/wood.png", L"maps/wood.png"},
+      {L"a\\b/c\\\u00E9.png", L"a/b/c/\u00E9.png"},
+      {L"wood.png", L"wood.png"},
+      {L"", L""},
+  };
+  for (const Row& row : rows) {
+#if defined(_WIN32)
+    const UTF16String expected(row.relative);
+#else
+    const UTF16String expected(row.elsewhere);
+#endif
+    EXPECT_EQ(expected, Norva::WithNativeSeparators(UTF16String(row.relative)))
+        << UTF8String(UTF16String(row.relative)).Value();
+  }
+}
+
 // The path of the copy is known before copying, so a caller can say where the
 // copy would have gone even when it fails.
 TEST(CopyTextureFileTest, NamesTheTargetEvenWhenTheCopyFails) {

@@ -134,6 +134,27 @@ class ToCommonTextureTest : public ::testing::Test {
     return Owned(builder.build());
   }
 
+  // A Generic of the system library whose diffuse channel connects to a
+  // UnifiedBitmap of the library.
+  static void LibraryMaterialWithBitmap(Owned& material, Owned& bitmap) {
+    material.reset(Norva::VelmarUtil::GetAssetInstance("Generic"));
+    bitmap.reset(Norva::VelmarUtil::GetAssetInstance("UnifiedBitmap"));
+    ASSERT_NE(nullptr, material);
+    ASSERT_NE(nullptr, bitmap);
+    ASSERT_TRUE(Norva::VelmarUtil::SetConnectedTextureAsset(material.get(), "generic_diffuse", bitmap.get()));
+  }
+
+  // Converts a material that must give one texture naming an existing file;
+  // file is set to that file.
+  static void ConvertToOneExistingTexture(const IAssetInstance* material, OwnedTextures& textures, UTF16String& file) {
+    RenderStyle style;
+    RenderStyle* target = &style;
+    ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material, target, textures.list));
+    ASSERT_EQ(1u, textures.list.Size());
+    ASSERT_EQ(kValueSpecified, textures.list.Query(0)->TextureFileReference(file));
+    EXPECT_TRUE(Norva::IOUtil::IsFileExisted(file)) << converttest::Utf8(file);
+  }
+
   testsupport::TempDir images_;
   std::string woodPath_;
   std::string bumpPath_;
@@ -279,8 +300,8 @@ TEST_F(ToCommonTextureTest, UnusableChannelIsSkippedAndTheOthersConverted) {
   }
 }
 
-// Missing or non-scalar properties give the start values, and every group is
-// marked set all the same.
+// Missing, non-scalar and empty scalar properties give the start values (an
+// empty scalar is not a zero), and every group is marked set all the same.
 TEST_F(ToCommonTextureTest, MissingPropertiesGiveTheStartValues) {
   Owned bare = BareBitmap(woodPath_);
   Owned oddTypes(InstanceBuilder("UnifiedBitmapSchema", "texture")
@@ -291,16 +312,28 @@ TEST_F(ToCommonTextureTest, MissingPropertiesGiveTheStartValues) {
                      .text("unifiedbitmap_WAngle", {"90"})
                      .boolean("unifiedbitmap_UOffset", {true})
                      .build());
-  Owned material = Material(bare.get(), oddTypes.get(), nullptr);
+  Owned empty(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                  .uri("unifiedbitmap_Bitmap", {maskPath_})
+                  .scalar("texture_RealWorldScaleX", {})
+                  .scalar("texture_RealWorldScaleY", {})
+                  .scalar("unifiedbitmap_UScale", {})
+                  .scalar("unifiedbitmap_VScale", {})
+                  .scalar("unifiedbitmap_WAngle", {})
+                  .scalar("unifiedbitmap_UOffset", {})
+                  .scalar("unifiedbitmap_VOffset", {})
+                  .build());
+  Owned material = Material(bare.get(), oddTypes.get(), empty.get());
   RenderStyle style;
   RenderStyle* target = &style;
   OwnedTextures textures;
   ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
-  ASSERT_EQ(2u, textures.list.Size());
+  ASSERT_EQ(3u, textures.list.Size());
   ExpectTexture(textures.list.Query(0), {woodPath_, "generic_diffuse", "wood.png", {1.0, 1.0}, {1.0, 1.0}, 0.0,
                                          {0.0, 0.0}});
   ExpectTexture(textures.list.Query(1), {bumpPath_, "generic_bump_map", "bumps.png", {1.0, 1.0}, {1.0, 1.0}, 0.0,
                                          {0.0, 0.0}});
+  ExpectTexture(textures.list.Query(2), {maskPath_, "generic_cutout_opacity", "mask.png", {1.0, 1.0}, {1.0, 1.0},
+                                         0.0, {0.0, 0.0}});
 }
 
 // The unit of the Y size alone scales both sizes to centimetres.
@@ -373,14 +406,12 @@ TEST_F(ToCommonTextureTest, ConvertingAgainAppendsAgain) {
 // two.
 TEST_F(ToCommonTextureTest, LibraryBitmapIsFoundBelowTheSystemLibraryDirectory) {
   using Norva::VelmarUtil;
-  Owned material(VelmarUtil::GetAssetInstance("Generic"));
-  Owned bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
-  ASSERT_NE(nullptr, material);
-  ASSERT_NE(nullptr, bitmap);
+  Owned material;
+  Owned bitmap;
+  ASSERT_NO_FATAL_FAILURE(LibraryMaterialWithBitmap(material, bitmap));
   UTF16String relative;
   ASSERT_TRUE(VelmarUtil::GetDiffuseTextureFile(bitmap.get(), "unifiedbitmap_Bitmap", relative));
   ASSERT_FALSE(Norva::StringUtil::IsAbsolutePath(relative)) << converttest::Utf8(relative);
-  ASSERT_TRUE(VelmarUtil::SetConnectedTextureAsset(material.get(), "generic_diffuse", bitmap.get()));
   double sizeX = 0.0;
   double sizeY = 0.0;
   Norva::UnitTypeEnum unit = Norva::kUnitNone;
@@ -389,14 +420,9 @@ TEST_F(ToCommonTextureTest, LibraryBitmapIsFoundBelowTheSystemLibraryDirectory) 
   ASSERT_TRUE(VelmarUtil::GetPropertyUnit(bitmap.get(), "texture_RealWorldScaleY", unit));
   const double factor = Norva::UnitUtil::ScaleFactorToCM(unit);
 
-  RenderStyle style;
-  RenderStyle* target = &style;
   OwnedTextures textures;
-  ASSERT_TRUE(VelmarToCommonUtil::ToCommonTexture(material.get(), target, textures.list));
-  ASSERT_EQ(1u, textures.list.Size());
   UTF16String found;
-  ASSERT_EQ(kValueSpecified, textures.list.Query(0)->TextureFileReference(found));
-  EXPECT_TRUE(Norva::IOUtil::IsFileExisted(found)) << converttest::Utf8(found);
+  ASSERT_NO_FATAL_FAILURE(ConvertToOneExistingTexture(material.get(), textures, found));
   const std::wstring path(found.Value());
   const std::wstring tail(relative.Value());
   ASSERT_GT(path.size(), tail.size() + 1);
@@ -411,6 +437,21 @@ TEST_F(ToCommonTextureTest, LibraryBitmapIsFoundBelowTheSystemLibraryDirectory) 
   EXPECT_EQ(kValueSpecified, textures.list.Query(0)->TextureSizeForScale(x, y));
   EXPECT_DOUBLE_EQ(sizeX * factor, x);
   EXPECT_DOUBLE_EQ(sizeY * factor, y);
+}
+
+// A library bitmap written on Windows names its image "maps\\checker.png";
+// it is found below the system library directory all the same.
+TEST_F(ToCommonTextureTest, WindowsFormLibraryPathIsFoundBelowTheSystemLibraryDirectory) {
+  Owned material;
+  Owned bitmap;
+  ASSERT_NO_FATAL_FAILURE(LibraryMaterialWithBitmap(material, bitmap));
+  ASSERT_TRUE(Norva::VelmarUtil::SetPropertyValue(bitmap.get(), "unifiedbitmap_Bitmap",
+                                                  UTF16String(L"maps\\checker.png")));
+
+  OwnedTextures textures;
+  UTF16String found;
+  ASSERT_NO_FATAL_FAILURE(ConvertToOneExistingTexture(material.get(), textures, found));
+  EXPECT_EQ(UTF16String(L"checker.png"), textures.list.Query(0)->Label());
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ TEST(RenderStyleRoundTrip, DiffuseTextureComesBackFromTheSerializedForm) {
   EXPECT_NE(unpacked, copied);
   EXPECT_EQ(testsupport::ReadFile(unpacked), imageBytes);
 
-  boost::system::error_code ignored;
-  boost::filesystem::remove(unpacked, ignored);
+  // With the preview image that the library bitmap packed beside it.
+  testsupport::RemovePrivateFolderFiles(unpacked);
 }
 
 }  // namespace

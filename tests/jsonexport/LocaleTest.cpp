@@ -7,27 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "support/ScopedLocale.h"
 
 namespace Norva {
 namespace {
 
 using namespace exporttest;  // NOLINT: test helpers
 
-// Puts back the process's global C and C++ locales.
-class ScopedGlobalLocales {
- public:
-  ScopedGlobalLocales() : cppLocale_(std::locale()), cLocale_(std::setlocale(LC_ALL, nullptr)) {}
-  ~ScopedGlobalLocales() {
-    std::locale::global(cppLocale_);
-    std::setlocale(LC_ALL, cLocale_.c_str());
-  }
-  ScopedGlobalLocales(const ScopedGlobalLocales&) = delete;
-  ScopedGlobalLocales& operator=(const ScopedGlobalLocales&) = delete;
-
- private:
-  std::locale cppLocale_;
-  std::string cLocale_;
-};
+using testsupport::ScopedGlobalLocales;
 
 // A decimal comma and digit grouping, whatever the system has installed.
 class CommaNumpunct : public std::numpunct<char> {
@@ -55,15 +42,7 @@ TEST(LocaleTest, TheDocumentIgnoresACommaInTheGlobalCppLocale) {
 TEST(LocaleTest, TheDocumentIgnoresASystemLocaleWithADecimalComma) {
   AllSectionsMaterial fixture;
   ScopedGlobalLocales restore;
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8"};
-  bool installed = false;
-  for (const char* name : names) {
-    if (std::setlocale(LC_ALL, name) == nullptr) continue;
-    std::locale::global(std::locale(name));
-    installed = true;
-    break;
-  }
-  if (!installed) GTEST_SKIP() << "no de_DE locale installed";
+  if (!testsupport::SetGermanGlobalLocale()) GTEST_SKIP() << "no de_DE locale installed";
   char printed[32];
   std::snprintf(printed, sizeof printed, "%g", 0.25);
   ASSERT_STREQ(printed, "0,25");

@@ -22,15 +22,6 @@ using ::testing::Return;
 using assets::testing::ReferenceCount;
 using ManagerOverride = assets::testing::ScopedManagerOverride;
 
-// full path, uri, absolute flag
-using Reference = std::tuple<std::string, std::string, bool>;
-
-std::vector<Reference> References(const std::vector<FileReference>& files) {
-  std::vector<Reference> references;
-  for (const FileReference& file : files) references.emplace_back(file.fullPath.Value(), file.uri.Value(), file.isAbsolute);
-  return references;
-}
-
 class TextureMap : public IMaterialTextureIdToIAssetInstanceMap {
  public:
   void Add(const std::string& id, assets::IAssetInstance* texture) { textures_[id] = texture; }

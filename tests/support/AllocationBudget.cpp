@@ -8,6 +8,8 @@ namespace {
 
 // Below 0: no limit. Otherwise the allocations still allowed.
 std::atomic<long> allowedAllocations{-1};
+// Every allocation that reached the replacement.
+std::atomic<long> seenAllocations{0};
 
 // Reached through a pointer the optimizer cannot see through, so that it
 // does not take the replaced delete's free for a mismatch with new.
@@ -16,6 +18,7 @@ void (*volatile freeBlock)(void*) = std::free;
 }  // namespace
 
 void* operator new(std::size_t size) {
+  ++seenAllocations;
   long left = allowedAllocations.load();
   while (left >= 0) {
     if (left == 0) throw std::bad_alloc();
@@ -34,5 +37,7 @@ namespace testsupport {
 
 AllocationBudget::AllocationBudget(long budget) { allowedAllocations = budget; }
 AllocationBudget::~AllocationBudget() { allowedAllocations = -1; }
+
+long AllocationsSeen() { return seenAllocations.load(); }
 
 }  // namespace testsupport

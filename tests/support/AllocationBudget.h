@@ -16,4 +16,9 @@ class AllocationBudget {
   AllocationBudget& operator=(const AllocationBudget&) = delete;
 };
 
+// How many allocations have reached the replacement so far. Where each module
+// binds operator new on its own (Windows DLLs), a library's allocations never
+// reach it, and a budget cannot fail them.
+long AllocationsSeen();
+
 }  // namespace testsupport

@@ -231,6 +231,14 @@ bool Library::getPath(IString& path) const {
   return true;
 }
 
+unsigned int Library::getAssetCount() const { return static_cast<unsigned int>(content_.assets.size()); }
+
+bool Library::getAssetId(unsigned int index, IString& id) const {
+  if (index >= content_.assets.size()) return false;
+  AssignUtf8(id, content_.assets[index]->id());
+  return true;
+}
+
 }  // namespace host
 }  // namespace assets
 }  // namespace platform

@@ -60,6 +60,9 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   bool getIdentifier(IString& identifier) const override;
   // The path as it was given to Open().
   bool getPath(IString& path) const override;
+  // In the library file's order.
+  unsigned int getAssetCount() const override;
+  bool getAssetId(unsigned int index, IString& id) const override;
 
   const std::string& identifier() const { return content_.identifier; }
   const std::string& path() const { return path_; }

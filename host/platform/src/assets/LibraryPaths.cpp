@@ -136,12 +136,36 @@ fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
 
 std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
 
+namespace {
+
+// The private folder of the process, ended at unload. It is removed then
+// when it holds nothing. One that still holds files stays with them: callers
+// were handed their paths, and nothing here knows whether they are still in
+// use.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  ~PrivateFolder() {
+    std::error_code error;
+    if (path.empty() || !fs::is_directory(fs::symlink_status(path, error))) return;
+    // Removes the folder only when it is empty.
+    fs::remove(path, error);
+  }
+
+  fs::path path;
+};
+
+}  // namespace
+
 std::string PrivateExtractionFolder() {
   try {
     // Readers and libraries of any thread come here: one folder is made,
     // and it is checked and remade under the lock.
     static std::mutex mutex;
-    static fs::path folder;
+    static PrivateFolder privateFolder;
+    fs::path& folder = privateFolder.path;
     std::lock_guard<std::mutex> lock(mutex);
     std::error_code error;
     if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);

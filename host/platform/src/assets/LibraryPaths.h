@@ -70,7 +70,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // deserializer alike). Made on first use under a name nobody could have
 // prepared, as a new folder (never one that already exists), readable by
 // the owner only; a new one is made should it vanish or turn into a link.
-// Empty when it cannot be made. Threads that ask at once get one folder.
+// Empty when it cannot be made. Threads that ask at once get one folder. At
+// unload the folder is removed when it is empty; files still in it stay, with
+// the folder, for whoever was handed their paths to delete.
 std::string PrivateExtractionFolder();
 
 }  // namespace host

@@ -219,7 +219,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     BlobIndex index;
     if (!buildIndex(index)) return false;
     std::vector<PackedSource> sources;
-    if (options_.packReferencedFiles != 0) packFiles(index, sources);
+    // Many tiny packed files would make a blob that the reader refuses.
+    if (options_.packReferencedFiles != 0) {
+      packFiles(index, sources);
+      if (!sources.empty() && !HasBoundedBuildCost(index)) return false;
+    }
     const std::string head = EncodeIndex(index, options_.writeHeader != 0);
     std::uint64_t total = head.size();
     for (const PackedSource& source : sources) total += source.length;

@@ -25,6 +25,24 @@ using assets::testing::LiveObjectCount;
 using corvane::platform::core::string::UTF8String;
 using testsupport::AllocationBudget;
 
+// Where each module binds operator new on its own (Windows DLLs), the host
+// library's allocations never reach this program's replacement: then no
+// budget could fail them.
+bool ReplacementReachesTheHostLibrary() {
+  const long before = testsupport::AllocationsSeen();
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  return serializer && testsupport::AllocationsSeen() != before;
+}
+
+class OutOfMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ReplacementReachesTheHostLibrary()) {
+      GTEST_SKIP() << "the host library does not allocate through this program's operator new here";
+    }
+  }
+};
+
 // A material sharing one texture between two properties, so that the reader
 // builds an asset reached twice.
 std::string MaterialBlob(std::string& id) {
@@ -76,7 +94,7 @@ void UnderEveryBudget(Step step) {
   EXPECT_GT(failures, 0);
 }
 
-TEST(OutOfMemory, ReadingBackLeavesNoReference) {
+TEST_F(OutOfMemory, ReadingBackLeavesNoReference) {
   std::string id;
   const std::string blob = MaterialBlob(id);
   UnderEveryBudget([&] {
@@ -88,7 +106,7 @@ TEST(OutOfMemory, ReadingBackLeavesNoReference) {
   });
 }
 
-TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
+TEST_F(OutOfMemory, AddingAndWritingLeavesNoReference) {
   InstancePtr material(
       InstanceBuilder("GenericSchema", "materialappearance").scalar("generic_glossiness", {0.5}).build());
   InstancePtr other(InstanceBuilder("GenericSchema", "materialappearance").build());
@@ -106,7 +124,7 @@ TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
 
 // Instances of library assets start as copies of their defaults; a copy
 // that fails must not leave the instance behind.
-TEST(OutOfMemory, InstantiatingLeavesNoInstance) {
+TEST_F(OutOfMemory, InstantiatingLeavesNoInstance) {
   std::unique_ptr<host::AssetDefinition, host::Releaser> definition(host::AssetDefinition::Create(
       "Generic", "library", std::make_shared<const host::SchemaDefinition>("GenericSchema", "materialappearance")));
   definition->addDefaultProperty(host::MakeTextProperty("description", {"a default long enough to be allocated"}));
