@@ -29,7 +29,7 @@ cjson_version=$(apt-cache policy libcjson-dev | awk '/Candidate:/ { print $2 }')
 cli11_version=$(apt-cache policy libcli11-dev | awk '/Candidate:/ { print $2 }')
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 compiler_version=$("$target-g++-posix" -dumpfullversion)
-recipe=2  # raise when the way the dependencies are built changes
+recipe=3  # raise when the way the dependencies are built changes
 stamp="recipe $recipe; $boost_package $boost_version; cjson $cjson_version; cli11 $cli11_version;"
 stamp+=" googletest $gtest_version;"
 stamp+=" $target-g++-posix $compiler_version; prefix $deps"
@@ -74,7 +74,7 @@ build_dependencies() {
     > "$work/user-config.jam"
   (cd "$boost" && ./b2 -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -q -d0 --ignore-site-config \
     --user-config="$work/user-config.jam" --build-dir="$work/b2-build" --prefix="$deps" \
-    --with-filesystem --with-system \
+    --with-filesystem \
     toolset=gcc-mingw target-os=windows address-model=32 architecture=x86 threading=multi \
     link=shared runtime-link=shared variant=release install)
 
