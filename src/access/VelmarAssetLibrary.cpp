@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "access/NativePath.h"
+#include "streams/NativePath.h"
 #include "assetapi/AssetIds.h"
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/InstantiateAsset.h"
