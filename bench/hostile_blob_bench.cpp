@@ -221,17 +221,23 @@ Blob CostliestAcceptedSharedHubBlob() {
   return Encode(SharedHubIndex(1));
 }
 
-// Assets of 256 connections each, the c-th to asset `assetId(c)` of the
-// library at `path` with `identifier`, until the blob is full.
-Blob LibraryReferences(const std::string& path, const std::string& identifier, std::string (*assetId)(int)) {
+// Assets of `connections` connections each, the c-th to asset `assetId(c)`
+// of the library at `path` with `identifier`, until the blob is full.
+host::BlobIndex LibraryReferenceIndex(const std::string& path, const std::string& identifier,
+                                      std::string (*assetId)(int), int connections = 256) {
   host::BlobIndex index;
   index.libraries.push_back({path, identifier});
   for (int i = 0; EncodedSize(index) < kTargetSize; ++i) {
     host::AssetRecord asset = Asset("asset-" + std::to_string(i));
+    if (connections < 256) {
+      // Filler that makes up the bytes the missing connections would take.
+      const auto filler = static_cast<std::size_t>(13 * (256 - connections));
+      asset.properties.push_back(Strings("f", 2, {std::string(filler, 'x')}));
+    }
     host::PropertyRecord property;
     property.name = "t";
     property.type = 9;
-    for (int c = 0; c < 256; ++c) {
+    for (int c = 0; c < connections; ++c) {
       host::ConnectionRecord connection;
       connection.kind = host::ConnectionKind::kLibrary;
       connection.target = 0;
@@ -241,40 +247,79 @@ Blob LibraryReferences(const std::string& path, const std::string& identifier, s
     asset.properties.push_back(property);
     index.assets.push_back(asset);
   }
-  return Encode(index);
+  return index;
 }
 
 // Assets whose connections name assets of a library that nobody has.
 Blob LibraryReferenceBlob() {
-  return LibraryReferences("/no/such/library", "no-such-library", [](int c) { return "x" + std::to_string(c); });
+  return Encode(
+      LibraryReferenceIndex("/no/such/library", "no-such-library", [](int c) { return "x" + std::to_string(c); }));
 }
+
+std::string SystemLibraryDirectory() {
+  corvane::platform::assets::IAssetLibraryManager* manager = corvane::platform::assets::GetIAssetLibraryManager();
+  corvane::platform::core::string::UTF8String directory;
+  if (manager != nullptr) manager->getSystemLibraryDirectory(directory);
+  return directory.string();
+}
+
+std::string Generic(int) { return "Generic"; }
 
 // Assets whose connections all name the largest asset of the system
 // library, which the request finds and instantiates once per connection.
 Blob SystemLibraryReferenceBlob() {
-  corvane::platform::assets::IAssetLibraryManager* manager = corvane::platform::assets::GetIAssetLibraryManager();
-  corvane::platform::core::string::UTF8String directory;
-  if (manager != nullptr) manager->getSystemLibraryDirectory(directory);
-  return LibraryReferences(directory.string(), "system-library", [](int) { return std::string("Generic"); });
+  return Encode(LibraryReferenceIndex(SystemLibraryDirectory(), "system-library", &Generic));
 }
 
-// Tiny packed files, each named by one URI value of a texture.
-Blob ManyPackedFilesBlob() {
+// The most connections to `Generic` per asset that the reader still takes,
+// the blob filled up to the same size.
+Blob CostliestAcceptedSystemLibraryReferenceBlob() {
+  for (int connections : {192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 4, 2}) {
+    host::BlobIndex index = LibraryReferenceIndex(SystemLibraryDirectory(), "system-library", &Generic, connections);
+    if (Accepted(index)) return Encode(index);
+  }
+  return Encode(LibraryReferenceIndex(SystemLibraryDirectory(), "system-library", &Generic, 1));
+}
+
+// Packed files of `size` bytes, 64 to a texture, each named by one URI
+// value, until the blob is full.
+struct PackedFiles {
   host::BlobIndex index;
   std::string packed;
+};
+
+PackedFiles PackedFilesIndex(std::size_t size) {
+  PackedFiles blob;
+  host::BlobIndex& index = blob.index;
+  std::string& packed = blob.packed;
   for (int i = 0; EncodedSize(index) + packed.size() < kTargetSize; ++i) {
     host::AssetRecord asset = Asset("texture-" + std::to_string(i), "UnifiedBitmapSchema", "texture");
     std::vector<std::string> uris;
     for (int f = 0; f < 64; ++f) {
       const std::string uri = "zem:?asset=/" + std::to_string(i) + "/" + std::to_string(f) + ".png";
-      index.files.push_back({uri, packed.size(), 8});
-      packed += "12345678";
+      index.files.push_back({uri, packed.size(), size});
+      packed.append(size, 'p');
       uris.push_back(uri);
     }
     asset.properties.push_back(Strings("unifiedbitmap_Bitmap", 4, uris, 1));
     index.assets.push_back(asset);
   }
-  return Encode(index, packed);
+  return blob;
+}
+
+// Tiny packed files of 8 bytes.
+Blob ManyPackedFilesBlob() {
+  const PackedFiles blob = PackedFilesIndex(8);
+  return Encode(blob.index, blob.packed);
+}
+
+// The smallest packed files that the reader still takes in such numbers.
+Blob CostliestAcceptedManyPackedFilesBlob() {
+  for (std::size_t size = 16; size < kTargetSize; size *= 2) {
+    const PackedFiles blob = PackedFilesIndex(size);
+    if (Accepted(blob.index, blob.packed.size())) return Encode(blob.index, blob.packed);
+  }
+  return ManyPackedFilesBlob();
 }
 
 // A folder for the extracted files, emptied after each run.
@@ -333,6 +378,13 @@ BENCHMARK_CAPTURE(BM_ExtractAllFrom, SystemLibraryReferenceBlob, &SystemLibraryR
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, ManyPackedFilesBlob, &ManyPackedFilesBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedSystemLibraryReferenceBlob,
+                  &CostliestAcceptedSystemLibraryReferenceBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedManyPackedFilesBlob, &CostliestAcceptedManyPackedFilesBlob)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

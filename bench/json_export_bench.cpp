@@ -2,10 +2,10 @@
 // naive formatter, in one run:
 //   BM_ExportGenericWithTwoTextures  the whole document of a Generic material
 //                                    with two connected textures naming
-//                                    absolute files (walk, tree, print, file
-//                                    list)
-//   BM_PrintFinishedTree             printing the same finished tree alone:
-//                                    no export can be faster
+//                                    absolute files (walk, text, file list)
+//   BM_PrintFinishedTree             printing a finished cJSON tree of the
+//                                    same document alone (cJSON_Print and
+//                                    the copy into a string): the floor
 //   BM_ExportGenericWithTwoTexturesRelativeFiles
 //                                    the same with library-relative files, so
 //                                    that the manager's settings resolve them
@@ -21,21 +21,35 @@
 //                                    of wall time against the one-thread
 //                                    row; the number form shares nothing and
 //                                    shows what the machine gives
+//   BM_ExportConnectedTree/N         the document of a tree of N connected
+//                                    instances, per instance (N = 100 is the
+//                                    baseline of the larger trees)
+//   BM_PrintConnectedTree/N          printing the finished tree of the same
+//                                    document alone: the floor at each N
+//
+// The floor is a cJSON tree read back from the exported text, its numbers
+// turned into raw items of our number form, and is checked to print the very
+// same bytes: it measures printing alone, whatever the export does inside.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <cjson/cJSON.h>
 
+#include "BenchSupport.h"
 #include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/AssetApi.h"
+#include "corvane/platform/assets/Testing.h"
 #include "jsonexport/JsonNumber.h"
-#include "jsonexport/JsonTree.h"
 #include "jsonexport/MaterialJsonExporter.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarUtil.h"
@@ -43,7 +57,55 @@
 namespace {
 
 namespace assets = corvane::platform::assets;
+using assets::testing::InstanceBuilder;
 using PlatformString = corvane::platform::core::string::UTF8String;
+
+struct JsonDeleter {
+  void operator()(cJSON* item) const { cJSON_Delete(item); }
+};
+using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+
+// Puts our number form in place of every number item below item, as a raw
+// item, so that the tree prints numbers as the document does.
+void UseDocumentNumbers(cJSON* item) {
+  for (cJSON* child = item->child; child != nullptr; child = child->next) {
+    if (cJSON_IsNumber(child)) {
+      // The item keeps its place and its name; it takes over the raw text.
+      char text[Norva::kJsonNumberBufferSize];
+      Norva::FormatJsonNumber(child->valuedouble, text);
+      JsonPtr raw(cJSON_CreateRaw(text));
+      if (!raw) throw std::bad_alloc();
+      child->type = cJSON_Raw;
+      child->valuestring = raw->valuestring;
+      raw->valuestring = nullptr;
+    } else {
+      UseDocumentNumbers(child);
+    }
+  }
+}
+
+// The tree in the document's text form (cJSON's formatted printer), as the
+// export once printed it.
+std::string PrintTree(const cJSON* tree) {
+  std::unique_ptr<char, void (*)(void*)> printed(cJSON_Print(tree), cJSON_free);
+  if (!printed) throw std::bad_alloc();
+  return std::string(printed.get());
+}
+
+// The floor of exporting `document`: printing a finished tree of it, read
+// back from the text and checked to print the very same bytes.
+void TimePrinting(benchmark::State& state, const std::string& document) {
+  JsonPtr tree(cJSON_Parse(document.c_str()));
+  if (tree) UseDocumentNumbers(tree.get());
+  if (!tree || PrintTree(tree.get()) != document) {
+    state.SkipWithError("the document does not read back to the same text");
+    return;
+  }
+  for (auto _ : state) {
+    std::string text = PrintTree(tree.get());
+    benchmark::DoNotOptimize(text);
+  }
+}
 
 bool SetUri(assets::IAssetInstance* instance, const char* name, const char* uri) {
   assets::IProperty* property = instance->findPropertyForEdit(PlatformString(name));
@@ -119,11 +181,7 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   }
   Norva::MaterialJsonExporter exporter;
   exporter.AddUserAsset(fixture.material.get());
-  Norva::JsonPtr tree = exporter.BuildDocumentTree();
-  for (auto _ : state) {
-    std::string text = Norva::PrintJsonDocument(tree.get());
-    benchmark::DoNotOptimize(text);
-  }
+  TimePrinting(state, exporter.BuildDocument().text);
 }
 BENCHMARK(BM_PrintFinishedTree);
 
@@ -247,6 +305,66 @@ void BM_FormatNumbersWithStream(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatNumbersWithStream);
 
+// A tree of `count` instances, each with one value of most kinds and a file,
+// instance i connected to instances 4i+1 to 4i+4 through "children". Only the
+// root is held; it holds the rest.
+Norva::InstancePtr ConnectedTree(std::size_t count) {
+  std::vector<assets::IAssetInstance*> nodes(count, nullptr);
+  for (std::size_t i = count; i-- > 0;) {
+    const std::string number = std::to_string(i);
+    InstanceBuilder node("GenericSchema", "materialappearance");
+    node.assetId("node" + number)
+        .keyword("tree")
+        .category("Bench")
+        .text("description", {"node " + number})
+        .uri("generic_bitmap", {"/textures/node" + number + ".png"}, assets::kFlagFilePath)
+        .boolean("generic_is_metal", {i % 2 == 0})
+        .integer("count", {static_cast<std::int32_t>(i)})
+        .scalar("generic_glossiness", {0.5})
+        .scalar("length", {1.5}, assets::kUnitCodeFoot)
+        .color("generic_diffuse", {{0.8, 0.6, 0.4, 1.0}})
+        .choiceList("generic_mode", {"a", "b"}, {1})
+        .uuid("ids", {"6f1c2a9e-" + number})
+        .reference("children");
+    for (std::size_t child = 4 * i + 1; child <= 4 * i + 4 && child < count; ++child) {
+      node.connect(nodes[child]);
+      nodes[child]->release();  // the parent holds it now
+    }
+    nodes[i] = node.build();
+  }
+  return Norva::InstancePtr(count == 0 ? nullptr : nodes[0]);
+}
+
+void BM_ExportConnectedTree(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  Norva::InstancePtr root = ConnectedTree(count);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Norva::MaterialJsonExporter exporter;
+    exporter.AddUserAsset(root.get());
+    Norva::MaterialJsonExporter::Document document = exporter.BuildDocument();
+    bytes = document.text.size();
+    benchmark::DoNotOptimize(document);
+  }
+  state.counters["document_bytes"] = static_cast<double>(bytes);
+  benchsupport::ReportTimePerItem(state, "per_instance", count);
+}
+BENCHMARK(BM_ExportConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
+
+void BM_PrintConnectedTree(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string document;
+  {
+    Norva::InstancePtr root = ConnectedTree(count);
+    Norva::MaterialJsonExporter exporter;
+    exporter.AddUserAsset(root.get());
+    document = exporter.BuildDocument().text;
+  }
+  TimePrinting(state, document);
+  benchsupport::ReportTimePerItem(state, "per_instance", count);
+}
+BENCHMARK(BM_PrintConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchsupport::RunWithSystemLibrary(argc, argv); }

@@ -32,16 +32,9 @@ namespace fs = std::filesystem;
 using corvane::platform::core::string::UTF8String;
 using fuzzsupport::Fail;
 using fuzzsupport::Require;
+using fuzzsupport::WriteFile;
 
 const char kImage[] = "\x89PNG\r\n\x1a\n-fuzz-image";
-
-void WriteFile(const fs::path& path, const char* bytes, std::size_t size) {
-  std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes, static_cast<std::streamsize>(size));
-  if (!out) Fail("cannot write " + path.string());
-}
 
 // Every URI of the instance's properties, extracted from the library.
 void ExtractUris(assets::IAssetLibrary& library, const assets::IAssetInstance& instance, const fs::path& folder) {

@@ -38,9 +38,13 @@ for library in norva norva_framework corvane_platform; do
   runpath="$(readelf -d "$prefix/lib/lib$library.so.$version" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
   [ "$runpath" = '$ORIGIN' ] || fail "lib$library.so runs with RUNPATH '$runpath', not \$ORIGIN"
 done
-if [ -x "$prefix/bin/norva-velmar" ]; then
-  "$prefix/bin/norva-velmar" --version
-fi
+# The installed tool runs from the moved tree, on the sample library.
+tool="$prefix/bin/norva-velmar"
+[ -x "$tool" ] || fail "the tool was not installed"
+[ "$("$tool" --version)" = "norva-velmar $version" ] || fail "the tool gives another version than $version"
+"$tool" check samples/library || fail "the installed tool refuses the sample library"
+"$tool" pack samples/library -o "$work/sample.blob" >/dev/null || fail "the installed tool cannot pack the sample"
+"$tool" unpack "$work/sample.blob" -o "$work/sample-images" >/dev/null || fail "the installed tool cannot unpack"
 
 # The examples through find_package, from the moved prefix only.
 cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <set>
 #include <system_error>
@@ -148,6 +149,14 @@ void InputScope::Finish() {
   RequireOnly(folders.inner, inner);
   RequireNoFileBelow(folders.temp);
   MakeEmptyFolder(fresh_);
+}
+
+void WriteFile(const fs::path& path, const char* bytes, std::size_t size) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes, static_cast<std::streamsize>(size));
+  if (!out) Fail("cannot write " + path.string());
 }
 
 Norva::UTF16String FrameworkPath(const fs::path& path) {

@@ -65,6 +65,10 @@ class InputScope {
   fs::path fresh_;
 };
 
+// Writes the bytes as the whole file at path, making its folder; a failure
+// fails the input.
+void WriteFile(const fs::path& path, const char* bytes, std::size_t size);
+
 // Text forms the exported API takes.
 Norva::UTF16String FrameworkPath(const fs::path& path);
 std::string ToUtf8(const Norva::UTF16String& text);

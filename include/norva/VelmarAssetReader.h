@@ -61,6 +61,21 @@ class NORVA_API VelmarAssetReader {
   // used while the reader lives. The caller releases it with `release()`.
   bool ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
 
+  // Appends to ids every asset id of the data read so far, once each, in
+  // the order first read; ids already in the set stay. False, with ids
+  // untouched, when there is no deserializer.
+  bool AssetIds(IdSet& ids) const;
+  // Appends the instance of each id, in id order, as it was stored: library
+  // references stay unresolved and asset URIs are neither extracted nor
+  // rewritten, so nothing is written anywhere. Empty and unknown ids are
+  // left out. Always true. Each instance is used while the reader lives.
+  // The caller releases it with `release()`.
+  bool GetAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
+  // The length in bytes of the file packed under exactly this asset URI in
+  // the data read; false, with size untouched, when none holds it. Nothing
+  // is extracted.
+  bool PackedFileSize(const UTF8String& uri, unsigned long long& size) const;
+
   // The paths of all files extracted so far, in ascending order of their
   // URIs, as a new array of ExtractedTextureFileCount() elements. When none
   // was extracted, files is left untouched and nothing is allocated. The int

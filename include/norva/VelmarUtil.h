@@ -120,6 +120,15 @@ class NORVA_API VelmarUtil {
                                             const IMaterialTextureIdToIAssetInstanceMap* textureMap,
                                             UTF8String& json, std::vector<FileReference>& files);
 
+  // Writes the material instance, with every instance connected to it, as
+  // the same JSON document that RenderStyleWithMaterialToJSON writes for a
+  // converted style, into json, and appends to files one FileReference per
+  // distinct path the document names, in ascending order of the path. False,
+  // with json and files untouched, when material is null or its own material
+  // cannot be written (among others when the asset library manager does not
+  // have the instance's library open). The instance stays the caller's.
+  static bool MaterialToJSON(const IAssetInstance* material, UTF8String& json, std::vector<FileReference>& files);
+
   VelmarUtil& operator=(const VelmarUtil&) = default;
   VelmarUtil& operator=(VelmarUtil&&) = default;
 };

@@ -2,24 +2,15 @@
 // an instance's generic instance, and the system library itself.
 #include "norva/VelmarUtil.h"
 
-#include "assetapi/AssetPtr.h"
 #include "access/SystemLibraryHolder.h"
+#include "assetapi/InstantiateAsset.h"
 
 namespace Norva {
 
 namespace assets = corvane::platform::assets;
 
 assets::IAssetInstance* VelmarUtil::GetAssetInstance(const PlatformUTF8String& assetId) {
-  assets::IAssetLibrary* library = SystemLibraryHolder::Instance().SystemLibrary();
-  if (library == nullptr) return nullptr;
-
-  AssetDefinitionPtr asset;
-  {
-    LookupResultPtr result(library->findAsset(assetId), LookupResultReleaser{library});
-    if (result && !result->isEmpty()) asset.reset(result->getAsset());
-  }
-  if (!asset) return nullptr;
-  return library->instantiate(asset.get());
+  return InstantiateAsset(SystemLibraryHolder::Instance().SystemLibrary(), assetId);
 }
 
 assets::IAssetInstance* VelmarUtil::GetGenericInstance(const IAssetInstance* instance) {

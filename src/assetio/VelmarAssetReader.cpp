@@ -1,11 +1,13 @@
 #include "norva/VelmarAssetReader.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "assetapi/AssetIds.h"
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
@@ -29,6 +31,13 @@ struct WalkedInstances {
 
 class VelmarAssetReaderState {
  public:
+  // A new instance of the id as the deserializer builds it; empty for an
+  // empty or unknown id and without a deserializer.
+  InstancePtr Fetch(const UTF8String& id) const {
+    if (id.IsEmpty() || deserializer == nullptr) return InstancePtr();
+    return InstancePtr(deserializer->getAsset(ToPlatformText(id)));
+  }
+
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
   // Each instance is walked once: `walked` holds those already walked, so
@@ -160,9 +169,7 @@ bool VelmarAssetReader::Read(unsigned int size, unsigned char* bytes) {
 bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
   const PlatformWideString folder(state_->extractionFolder.Value());
   for (unsigned int i = 0; i < ids.Size(); ++i) {
-    const UTF8String id = ids.At(i);
-    if (id.IsEmpty() || state_->deserializer == nullptr) continue;
-    InstancePtr instance(state_->deserializer->getAsset(ToPlatformText(id)));
+    InstancePtr instance = state_->Fetch(ids.At(i));
     if (!instance) continue;
     if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
       instance->resolveReferences(state_->libraryRequest.get());
@@ -175,6 +182,31 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
     instances.Add(instance.get());
     instance.release();
   }
+  return true;
+}
+
+bool VelmarAssetReader::AssetIds(IdSet& ids) const {
+  if (state_->deserializer == nullptr) return false;
+  AppendAssetIds(*state_->deserializer, ids);
+  return true;
+}
+
+bool VelmarAssetReader::GetAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
+  for (unsigned int i = 0; i < ids.Size(); ++i) {
+    InstancePtr instance = state_->Fetch(ids.At(i));
+    if (!instance) continue;
+    // The reference passes to the caller with the set entry.
+    instances.Add(instance.get());
+    instance.release();
+  }
+  return true;
+}
+
+bool VelmarAssetReader::PackedFileSize(const UTF8String& uri, unsigned long long& size) const {
+  if (state_->deserializer == nullptr || uri.IsEmpty()) return false;
+  std::uint64_t length = 0;
+  if (!state_->deserializer->getFileSize(ToPlatformText(uri), length)) return false;
+  size = length;
   return true;
 }
 

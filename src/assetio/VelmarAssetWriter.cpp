@@ -84,8 +84,10 @@ bool VelmarAssetWriter::Write(unsigned int& size, unsigned char*& bytes, IdSet& 
     written = state_->serializer->write(&stream, 0);
     stream.close();
   }
-  // Handed over whatever the answer: the caller owns what was written.
-  stream.TakeBuffer(size, bytes);
+  // Handed over whatever the answer: the caller owns what was written. A
+  // blob of 4 GiB or more cannot be counted in size; it stays with the stream
+  // and ends with it.
+  if (!stream.TakeBuffer(size, bytes)) written = false;
   ids = state_->assetIds;
   return written;
 }

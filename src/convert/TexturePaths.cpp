@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "streams/NativePath.h"
 #include "norvacore/Utilities.h"
 #include "streams/FileReplacement.h"
 

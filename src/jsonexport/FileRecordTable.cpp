@@ -1,5 +1,6 @@
 #include "jsonexport/FileRecordTable.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "corvane/platform/assets/AssetApi.h"
@@ -17,7 +18,7 @@ bool IsAbsoluteFilePath(const PlatformUTF8String& path) {
 }
 
 void FileRecordTable::AddFileRecord(PlatformUTF8String path) {
-  if (records_.find(path) != records_.end()) return;
+  if (records_.find(path.string()) != records_.end()) return;
 
   FileRecord record;
   record.isAbsolute = IsAbsoluteFilePath(path);
@@ -31,13 +32,19 @@ void FileRecordTable::AddFileRecord(PlatformUTF8String path) {
     }
   }
   record.uri = path;
-  records_.emplace(std::move(path), std::move(record));
+  records_.emplace(path.string(), std::move(record));
 }
 
 std::vector<FileRecord> FileRecordTable::SortedRecords() const {
+  std::vector<const FileRecord*> order;
+  order.reserve(records_.size());
+  for (const auto& entry : records_) order.push_back(&entry.second);
+  // Bytewise, as the platform string orders.
+  std::sort(order.begin(), order.end(),
+            [](const FileRecord* left, const FileRecord* right) { return left->uri.string() < right->uri.string(); });
   std::vector<FileRecord> sorted;
-  sorted.reserve(records_.size());
-  for (const auto& entry : records_) sorted.push_back(entry.second);
+  sorted.reserve(order.size());
+  for (const FileRecord* record : order) sorted.push_back(*record);
   return sorted;
 }
 

@@ -4,7 +4,8 @@
 // when first recorded. Lives inside one export; one thread at a time.
 #pragma once
 
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "assetapi/PlatformText.h"
@@ -32,7 +33,9 @@ class FileRecordTable {
   std::vector<FileRecord> SortedRecords() const;
 
  private:
-  std::map<PlatformUTF8String, FileRecord> records_;
+  // By the path's bytes; ordered only when handed out, which costs less
+  // than keeping thousands of long, alike paths in order all along.
+  std::unordered_map<std::string, FileRecord> records_;
 };
 
 // True when the path is absolute by the rule of AddFileRecord.

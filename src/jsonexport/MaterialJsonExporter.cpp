@@ -1,9 +1,9 @@
 #include "jsonexport/MaterialJsonExporter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
-#include "assetapi/PropertyTypes.h"
 #include "assetapi/Units.h"
 
 namespace Norva {
@@ -29,6 +29,33 @@ PlatformUTF8String MaterialIdText(std::int32_t number) {
   std::to_chars_result result = std::to_chars(text, text + sizeof text, number);
   return PlatformUTF8String(text, static_cast<std::size_t>(result.ptr - text));
 }
+
+// The string emptied (keeping its room) for a getter to fill: a getter that
+// fails must leave it empty, not holding the text read before.
+PlatformUTF8String& Emptied(PlatformUTF8String& text) {
+  text.assignUtf8("", 0);
+  return text;
+}
+
+// The buffer of this depth of the walk, made on first use; the depth counts
+// one further down while the guard lives.
+template <class Buffers>
+class DepthBuffer {
+ public:
+  DepthBuffer(Buffers& buffers, std::size_t& depth) : depth_(depth) {
+    if (depth_ == buffers.size()) buffers.emplace_back();
+    buffer_ = &buffers[depth_];
+    ++depth_;
+  }
+  ~DepthBuffer() { --depth_; }
+  DepthBuffer(const DepthBuffer&) = delete;
+  DepthBuffer& operator=(const DepthBuffer&) = delete;
+  typename Buffers::value_type& get() const { return *buffer_; }
+
+ private:
+  std::size_t& depth_;
+  typename Buffers::value_type* buffer_;
+};
 
 template <class View>
 const View* ViewOf(assets::IProperty& property) {
@@ -66,197 +93,235 @@ PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instan
   // instance while it is being written names this id instead of starting the
   // instance over, which would never end.
   auto entered = materialIds.emplace(instance, id).first;
-  JsonPtr object = NewJsonObject();
-  if (!WriteMaterial(instance, object.get())) {
+
+  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth);
+  std::string& text = buffer.get();
+  text.clear();
+  // Materials sit at level 2 of the document: root, "materials", material.
+  JsonTextWriter material(text, 2);
+  if (!WriteMaterial(instance, material)) {
     // Only the early checks fail, before any connection was followed, so no
     // other material can have taken this id.
     materialIds.erase(entered);
     return PlatformUTF8String();
   }
-  materialObjects.emplace(id, std::move(object));
+  materialTexts.push_back(WrittenMaterial{id, text});
   return id;
 }
 
-bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, cJSON* object) {
+bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTextWriter& material) {
   assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
   if (manager == nullptr) return false;
   AssetDefinitionPtr definition(instance->getAssetDefinition());
   if (!definition) return false;
-  PlatformUTF8String libraryId;
-  definition->getLibraryId(libraryId);
-  if (manager->findLibrary(libraryId) == nullptr) return false;
+  definition->getLibraryId(Emptied(scratch));
+  if (manager->findLibrary(scratch) == nullptr) return false;
 
-  PlatformUTF8String tag;
-  definition->getId(tag);
+  material.BeginObject();
+  definition->getId(Emptied(scratch));
+  material.Key("tag");
+  material.String(scratch.string());
   PlatformUTF8String schemaName;
   if (const assets::ISchemaDefinition* schema = definition->getSchemaDefinition()) schema->getSchemaName(schemaName);
-  AddJsonFixedMember(object, "tag", NewJsonString(tag.value()));
-  AddJsonFixedMember(object, "definition", NewJsonString(DefinitionFromSchemaName(schemaName).value()));
+  material.Key("definition");
+  material.String(DefinitionFromSchemaName(schemaName).string());
   if (IsMaterialAppearance(instance)) {
-    AddJsonFixedMember(object, "transparent", NewJsonBool(IsTransparentMaterial(instance)));
+    material.Key("transparent");
+    material.Bool(IsTransparentMaterial(instance));
   }
 
   // The default text of each keyword and category: no locale is asked for.
   const PlatformUTF8String defaultLocale;
-  cJSON* keywords = AddJsonFixedMember(object, "keywords", NewJsonArray());
+  material.Key("keywords");
+  material.BeginArray();
   for (unsigned int index = 0; index < definition->getKeywordCount(); ++index) {
-    PlatformUTF8String keyword;
-    definition->getKeyword(index, keyword, defaultLocale);
-    AddJsonElement(keywords, NewJsonString(keyword.value()));
+    definition->getKeyword(index, Emptied(scratch), defaultLocale);
+    material.String(scratch.string());
   }
-  cJSON* categories = AddJsonFixedMember(object, "categories", NewJsonArray());
+  material.EndArray();
+  material.Key("categories");
+  material.BeginArray();
   for (unsigned int index = 0; index < definition->getCategoryCount(); ++index) {
-    PlatformUTF8String category;
-    definition->getCategory(index, category, defaultLocale);
-    AddJsonElement(categories, NewJsonString(category.value()));
+    definition->getCategory(index, Emptied(scratch), defaultLocale);
+    material.String(scratch.string());
   }
+  material.EndArray();
   definition.reset();
 
-  WriteProperties(instance, AddJsonFixedMember(object, "properties", NewJsonObject()));
+  material.Key("properties");
+  WriteProperties(instance, material);
+  material.EndObject();
   return true;
 }
 
-void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, cJSON* properties) {
+void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties) {
+  DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth);
+  SectionLists& bySection = buffer.get();
+  for (std::vector<IProperty*>& section : bySection) section.clear();
   IteratorPtr iterator = MakePropertyIterator(instance, 0);
-  std::vector<IProperty*> byType[kPropertyTypeCount];
   if (iterator) {
     for (; iterator->isValid(); iterator->next()) {
       IProperty* property = iterator->current();
       if (property == nullptr || (property->getFlags() & assets::kFlagHidden) != 0) continue;
       const std::size_t row = PropertyTypeIndex(property->getType());
-      if (row < kPropertyTypeCount) byType[row].push_back(property);
+      if (row < kPropertyTypeCount) bySection[row].push_back(property);
     }
   }
 
   // The properties stay borrowed from the instance through the iterator,
   // which is held until every section is written. A type without a list
   // name has no section.
+  properties.BeginObject();
   for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
     const PropertyTypeInfo& type = kPropertyTypes[row];
     if (type.listName == nullptr) continue;
-    cJSON* sectionObject = AddJsonFixedMember(properties, type.listName, NewJsonObject());
-    for (IProperty* property : byType[row]) {
-      PlatformUTF8String name;
-      property->getName(name);
-      cJSON* entry = AddJsonMember(sectionObject, name.value(), NewJsonObject());
-      if (property->isConnected()) WriteConnections(*property, entry);
-      if (type.holdsValues) WriteValues(*property, type.code, entry);
+    properties.Key(type.listName);
+    properties.BeginObject();
+    for (IProperty* property : bySection[row]) {
+      property->getName(Emptied(scratch));
+      properties.Key(scratch.string());
+      properties.BeginObject();
+      if (property->isConnected()) WriteConnections(*property, properties);
+      if (type.holdsValues) WriteValues(*property, type.code, properties);
+      properties.EndObject();
     }
+    properties.EndObject();
   }
+  properties.EndObject();
 }
 
-void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, cJSON* entry) {
+void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry) {
   // Asked once: the scalar's view gives both the unit and the values.
   const assets::IScalarValue* scalars = nullptr;
   if (typeCode == assets::kPropertyScalar) {
     scalars = ViewOf<assets::IScalarValue>(property);
-    const char* symbol = scalars != nullptr ? UnitOfCode(scalars->getUnit()).symbol : "";
-    AddJsonFixedMember(entry, "units", NewJsonString(symbol));
+    entry.Key("units");
+    entry.String(scalars != nullptr ? UnitOfCode(scalars->getUnit()).symbol : "");
   }
-  cJSON* values = AddJsonFixedMember(entry, "values", NewJsonArray());
+  entry.Key("values");
+  entry.BeginArray();
   switch (typeCode) {
     case assets::kPropertyText:
-      ForEachEntry(ViewOf<assets::IStringValue>(property), [values](const auto& strings, unsigned int index) {
-        PlatformUTF8String text;
-        strings.getString(text, index);
-        if (!text.isEmpty()) AddJsonElement(values, NewJsonString(text.value()));
+      ForEachEntry(ViewOf<assets::IStringValue>(property), [&](const auto& strings, unsigned int index) {
+        strings.getString(Emptied(scratch), index);
+        if (!scratch.isEmpty()) entry.String(scratch.string());
         return true;
       });
       break;
     case assets::kPropertyUri:
       // The first URI that is not empty stands for the property.
       ForEachEntry(ViewOf<assets::IUriValue>(property), [&](const auto& uris, unsigned int index) {
-        PlatformUTF8String uri;
-        uris.getUri(uri, index);
-        if (uri.isEmpty()) return true;
-        AddJsonElement(values, NewJsonString(uri.value()));
+        uris.getUri(Emptied(scratch), index);
+        if (scratch.isEmpty()) return true;
+        entry.String(scratch.string());
         if ((property.getFlags() & (assets::kFlagFilePath | assets::kFlagFilePathAlternate)) != 0) {
-          fileRecords.AddFileRecord(uri);
+          fileRecords.AddFileRecord(scratch);
         }
         return false;
       });
       break;
     case assets::kPropertyBoolean:
-      ForEachEntry(ViewOf<assets::IBooleanValue>(property), [values](const auto& booleans, unsigned int index) {
-        AddJsonElement(values, NewJsonBool(booleans.getBoolean(index)));
+      ForEachEntry(ViewOf<assets::IBooleanValue>(property), [&](const auto& booleans, unsigned int index) {
+        entry.Bool(booleans.getBoolean(index));
         return true;
       });
       break;
     case assets::kPropertyInteger:
-      ForEachEntry(ViewOf<assets::IIntegerValue>(property), [values](const auto& integers, unsigned int index) {
-        AddJsonElement(values, NewJsonNumber(integers.getInteger(index)));
+      ForEachEntry(ViewOf<assets::IIntegerValue>(property), [&](const auto& integers, unsigned int index) {
+        entry.Number(integers.getInteger(index));
         return true;
       });
       break;
     case assets::kPropertyScalar:
-      ForEachEntry(scalars, [values](const auto& scalars, unsigned int index) {
-        AddJsonElement(values, NewJsonNumber(scalars.getScalar(index)));
+      ForEachEntry(scalars, [&](const auto& values, unsigned int index) {
+        entry.Number(values.getScalar(index));
         return true;
       });
       break;
     case assets::kPropertyColor:
-      ForEachEntry(ViewOf<assets::IColorValue>(property), [values](const auto& colors, unsigned int index) {
+      ForEachEntry(ViewOf<assets::IColorValue>(property), [&](const auto& colors, unsigned int index) {
         double red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
         colors.getColor(red, green, blue, alpha, index);
-        cJSON* color = AddJsonElement(values, NewJsonObject());
-        AddJsonFixedMember(color, "r", NewJsonNumber(red));
-        AddJsonFixedMember(color, "g", NewJsonNumber(green));
-        AddJsonFixedMember(color, "b", NewJsonNumber(blue));
-        AddJsonFixedMember(color, "a", NewJsonNumber(alpha));
+        entry.BeginObject();
+        entry.Key("r");
+        entry.Number(red);
+        entry.Key("g");
+        entry.Number(green);
+        entry.Key("b");
+        entry.Number(blue);
+        entry.Key("a");
+        entry.Number(alpha);
+        entry.EndObject();
         return true;
       });
       break;
     case assets::kPropertyChoiceList:
-      ForEachEntry(ViewOf<assets::IChoiceListValue>(property), [values](const auto& choices, unsigned int index) {
-        AddJsonElement(values, NewJsonNumber(choices.getSelection(index)));
+      ForEachEntry(ViewOf<assets::IChoiceListValue>(property), [&](const auto& choices, unsigned int index) {
+        entry.Number(choices.getSelection(index));
         return true;
       });
       break;
     case assets::kPropertyUuid:
-      ForEachEntry(ViewOf<assets::IUuidValue>(property), [values](const auto& uuids, unsigned int index) {
-        PlatformUTF8String uuid;
-        uuids.getUuid(uuid, index);
-        AddJsonElement(values, NewJsonString(uuid.value()));
+      ForEachEntry(ViewOf<assets::IUuidValue>(property), [&](const auto& uuids, unsigned int index) {
+        uuids.getUuid(Emptied(scratch), index);
+        entry.String(scratch.string());
         return true;
       });
       break;
     default:
       break;
   }
+  entry.EndArray();
 }
 
-void MaterialJsonExporter::WriteConnections(const IProperty& property, cJSON* entry) {
+void MaterialJsonExporter::WriteConnections(const IProperty& property, JsonTextWriter& entry) {
   unsigned int count = property.getConnectedInstanceCount();
   if (count == 0) return;
-  JsonPtr connections = NewJsonArray();
+  entry.Key("connections");
+  entry.BeginArray();
   for (unsigned int index = 0; index < count; ++index) {
     // A new reference each time; kept until the export ends (see the header).
     ConstInstancePtr connected(property.getConnectedInstance(index));
     const IAssetInstance* instance = connected.get();
     if (connected) connectedInstances.push_back(std::move(connected));
-    AddJsonElement(connections.get(), NewJsonString(WriteAsset(instance).value()));
+    // Written one depth further down, into a buffer of its own.
+    entry.String(WriteAsset(instance).string());
   }
-  AddJsonFixedMember(entry, "connections", std::move(connections));
-}
-
-JsonPtr MaterialJsonExporter::BuildDocumentTree() {
-  JsonPtr root = NewJsonObject();
-  AddJsonFixedMember(root.get(), "version", NewJsonNumber(2));
-  cJSON* userAssetArray = AddJsonFixedMember(root.get(), "userassets", NewJsonArray());
-  for (const PlatformUTF8String& id : userAssets) AddJsonElement(userAssetArray, NewJsonString(id.value()));
-  cJSON* materials = AddJsonFixedMember(root.get(), "materials", NewJsonObject());
-  // The map orders ids as strings, so "10" comes before "2".
-  for (auto& material : materialObjects) AddJsonMember(materials, material.first.value(), std::move(material.second));
-  materialObjects.clear();
-  materialIds.clear();
-  return root;
+  entry.EndArray();
 }
 
 MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   Document document;
-  JsonPtr root = BuildDocumentTree();
-  document.text = PrintJsonDocument(root.get());
-  root.reset();
+  std::string& text = document.text;
+  // Room for everything at once: the materials, their names and what
+  // surrounds them.
+  std::size_t size = 64;
+  for (const WrittenMaterial& material : materialTexts) size += material.id.length() + material.text.size() + 8;
+  for (const PlatformUTF8String& id : userAssets) size += id.length() + 4;
+  text.reserve(size);
+
+  JsonTextWriter root(text);
+  root.BeginObject();
+  root.Key("version");
+  root.Number(2);
+  root.Key("userassets");
+  root.BeginArray();
+  for (const PlatformUTF8String& id : userAssets) root.String(id.string());
+  root.EndArray();
+  root.Key("materials");
+  root.BeginObject();
+  // Ordered by the ids as strings, so "10" comes before "2".
+  std::sort(materialTexts.begin(), materialTexts.end(),
+            [](const WrittenMaterial& left, const WrittenMaterial& right) { return left.id.string() < right.id.string(); });
+  for (const WrittenMaterial& material : materialTexts) {
+    root.Key(material.id.string());
+    root.Raw(material.text);
+  }
+  root.EndObject();
+  root.EndObject();
+
+  materialTexts.clear();
+  materialIds.clear();
   document.files = fileRecords.SortedRecords();
   return document;
 }

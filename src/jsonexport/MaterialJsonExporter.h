@@ -2,10 +2,18 @@
 //
 // AddUserAsset writes an asset instance as a numbered material object, and
 // every instance connected to it, directly or further down, as materials of
-// their own; BuildDocument then links them into the document and prints it.
-// Ids are the decimal text of a counter, given in depth-first pre-order of the
-// connection graph, so the root is "0". An instance reached again (shared by
-// two properties, or through a cycle back to itself) keeps its first id.
+// their own; BuildDocument then puts them into the document in the order of
+// their ids. Ids are the decimal text of a counter, given in depth-first
+// pre-order of the connection graph, so the root is "0". An instance reached
+// again (shared by two properties, or through a cycle back to itself) keeps
+// its first id.
+//
+// Each material is written as text as soon as it is met (JsonTextWriter.h):
+// a connected material starts, and ends, while the one that connects to it
+// is half written, so each depth of the walk has a text buffer of its own,
+// reused from material to material, and each finished material is kept in
+// one string of its size until BuildDocument. An export so makes about one
+// allocation per material instead of one per value.
 //
 // The instances given to AddUserAsset must outlive the context. The context
 // holds the references that the asset API hands out for connected instances
@@ -14,16 +22,20 @@
 // one export call.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "jsonexport/FileRecordTable.h"
-#include "jsonexport/JsonTree.h"
+#include "assetapi/PropertyTypes.h"
+#include "jsonexport/JsonTextWriter.h"
 
 namespace Norva {
 
@@ -52,22 +64,19 @@ class MaterialJsonExporter {
   // written; the latter still uses up its number.
   PlatformUTF8String WriteAsset(const IAssetInstance* instance);
 
-  // Fills the empty object with the material of instance (non-null). False,
-  // leaving the object without members, when there is no manager, no asset
+  // Writes the material object of instance (non-null) as the next value of
+  // material. False, writing nothing, when there is no manager, no asset
   // definition, or the manager does not know the asset's library.
-  bool WriteMaterial(const IAssetInstance* instance, cJSON* object);
+  bool WriteMaterial(const IAssetInstance* instance, JsonTextWriter& material);
 
-  // Adds "connections" to entry when the property reports connected
-  // instances, writing each through WriteAsset.
-  void WriteConnections(const IProperty& property, cJSON* entry);
+  // Writes "connections" as the next member when the property reports
+  // connected instances, writing each through WriteAsset.
+  void WriteConnections(const IProperty& property, JsonTextWriter& entry);
 
-  // The whole tree: "version", "userassets" and "materials" in ascending
-  // order of the ids as strings. The material objects move into it and the
-  // context forgets its materials. The caller owns the tree.
-  JsonPtr BuildDocumentTree();
-
-  // BuildDocumentTree printed in the document's text form, with the file
-  // records in ascending order of the path as written.
+  // The document: "version", "userassets" and "materials" in ascending order
+  // of the ids as strings, in the document's text form, with the file
+  // records in ascending order of the path as written. The context forgets
+  // its materials.
   Document BuildDocument();
 
   // The transparency rule. False for null, for an instance without schema
@@ -85,19 +94,36 @@ class MaterialJsonExporter {
   static bool HasConnectedAsset(const IAssetInstance* instance, const PlatformUTF8String& name);
 
  private:
-  void WriteProperties(const IAssetInstance* instance, cJSON* properties);
-  void WriteValues(IProperty& property, int typeCode, cJSON* entry);
+  using SectionLists = std::array<std::vector<IProperty*>, kPropertyTypeCount>;
+  void WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties);
+  void WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry);
 
   // Holds an instance from the moment its number is taken, so that a cycle
   // back to it names that number instead of writing it again; a material
   // that then fails is taken out again.
-  std::map<const IAssetInstance*, PlatformUTF8String> materialIds;
-  std::map<PlatformUTF8String, JsonPtr> materialObjects;
+  std::unordered_map<const IAssetInstance*, PlatformUTF8String> materialIds;
+  // Each finished material, in the order in which it was finished, its text
+  // in one allocation of its size; BuildDocument orders them by id. A deque,
+  // so that adding one never copies the texts already there.
+  struct WrittenMaterial {
+    PlatformUTF8String id;
+    std::string text;
+  };
+  std::deque<WrittenMaterial> materialTexts;
   std::int32_t nextMaterialId = 0;
   FileRecordTable fileRecords;
   std::vector<PlatformUTF8String> userAssets;
   // The references handed out by getConnectedInstance, released at the end.
   std::vector<ConstInstancePtr> connectedInstances;
+  // The buffers of the walk, one per depth: the text of each material being
+  // written, and its properties sorted into sections. Deques, so that going
+  // deeper leaves the buffers of the materials still open where they are.
+  std::deque<std::string> openTexts;
+  std::size_t textDepth = 0;
+  std::deque<SectionLists> openSections;
+  std::size_t sectionDepth = 0;
+  // Reused for each text read from the asset API and written at once.
+  PlatformUTF8String scratch;
 };
 
 }  // namespace Norva

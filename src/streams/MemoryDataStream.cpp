@@ -170,17 +170,30 @@ void MemoryDataStream::Grow(std::int64_t newCapacity) {
   capacity_ = newCapacity;
 }
 
-void MemoryDataStream::TakeBuffer(unsigned int& length, unsigned char*& bytes) {
+bool ToBlobLength(std::int64_t size, unsigned int& length) {
+  if (size < 0 || static_cast<std::uint64_t>(size) > UINT_MAX) return false;
+  length = static_cast<unsigned int>(size);
+  return true;
+}
+
+bool MemoryDataStream::TakeBuffer(unsigned int& length, unsigned char*& bytes) {
+  // A length cut to its low 32 bits would hand over a blob that reads as
+  // another, shorter one.
+  if (!ToBlobLength(size_, length)) {
+    length = 0;
+    bytes = nullptr;
+    return false;
+  }
   // The receiver owns the whole allocation: the room past the data (the rest
   // of the opening buffer, growth that no write reached) is cleared too, so
   // that no stale heap memory leaves with it. Exact growth keeps this small.
   if (data_ != nullptr) std::memset(data_ + size_, 0, static_cast<std::size_t>(capacity_ - size_));
   bytes = data_;
-  length = static_cast<unsigned int>(size_);
   data_ = nullptr;
   capacity_ = 0;
   size_ = 0;
   position_ = 0;
+  return true;
 }
 
 }  // namespace Norva

@@ -19,6 +19,10 @@
 
 namespace Norva {
 
+// The length of a blob of `size` bytes as blobs are counted (unsigned int);
+// false, leaving length alone, when size is below 0 or 4 GiB or more.
+bool ToBlobLength(std::int64_t size, unsigned int& length);
+
 class MemoryDataStream : public corvane::platform::core::io::IDataStream {
  public:
   // Holds no buffer; capacity, size and position are 0.
@@ -58,10 +62,12 @@ class MemoryDataStream : public corvane::platform::core::io::IDataStream {
   std::int64_t seekWrite(std::int64_t distance, int origin) override;
   std::int64_t trySeekWrite(std::int64_t distance, int origin) override;
 
-  // Hands the buffer over: bytes receives it (null when none), length the low
-  // 32 bits of the data size; every byte of it past the data is zero. The
-  // stream is then empty. The caller releases the bytes with delete[].
-  void TakeBuffer(unsigned int& length, unsigned char*& bytes);
+  // Hands the buffer over: bytes receives it (null when none), length the
+  // data size; every byte of it past the data is zero. The stream is then
+  // empty. The caller releases the bytes with delete[]. False, with length 0,
+  // bytes null and the stream unchanged, when the data is 4 GiB or more: its
+  // length cannot be counted in an unsigned int.
+  bool TakeBuffer(unsigned int& length, unsigned char*& bytes);
 
   std::int64_t Capacity() const { return capacity_; }
   std::int64_t Size() const { return size_; }

@@ -229,6 +229,42 @@ TEST_F(RoundTripTest, ThroughABlob) {
   CheckExtracted(reader);
 }
 
+// Without extracting, the blob still tells what it holds: every asset id,
+// connected ones too, and the size of each packed file its URIs name.
+TEST_F(RoundTripTest, TheBlobListsItsIdsAndPackedFilesWithoutExtracting) {
+  std::vector<unsigned char> blob = WriteBlob();
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.file("never")));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
+  ASSERT_EQ(3u, ids.Size());
+  EXPECT_EQ(materialId, ids.At(0).Value());
+
+  VelmarAssetInstanceSet set;
+  ASSERT_TRUE(reader.GetAssets(ids, set));
+  ASSERT_EQ(3u, set.Size());
+  std::vector<Owned> read;
+  for (unsigned int i = 0; i < set.Size(); ++i) read.emplace_back(set.At(i));
+  // Packed URIs as stored: the file's own name after a part of the blob's.
+  const struct {
+    unsigned int index;
+    const char* name;
+    std::size_t size;
+  } kTextures[] = {{1, "/wood_grain.png", 70000}, {2, "/bump.jpg", 3000}};
+  for (const auto& texture : kTextures) {
+    SCOPED_TRACE(texture.name);
+    const std::string uri = UriOf(read[texture.index].get());
+    EXPECT_EQ(0u, uri.rfind("zem:?asset=/", 0));
+    EXPECT_GT(uri.size(), std::strlen(texture.name));
+    EXPECT_EQ(texture.name, uri.substr(uri.size() - std::strlen(texture.name)));
+    unsigned long long size = 0;
+    EXPECT_TRUE(reader.PackedFileSize(UTF8String(uri.c_str()), size));
+    EXPECT_EQ(texture.size, size);
+  }
+  EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  EXPECT_FALSE(boost::filesystem::exists(extractTo.path() / "never"));
+}
+
 TEST_F(RoundTripTest, ThroughAFile) {
   const std::string path = source.file("material.cvab");
   {
@@ -521,6 +557,93 @@ TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
   EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
   for (unsigned int i = 0; i < set.Size(); ++i) set.At(i)->release();
+}
+
+// Enough roots, and library assets, that the id set, the serializer's index
+// of its roots and the library's index of its assets rehash many times. The
+// ids come in set order, once each; extraction answers the roots in the
+// order asked, each with its own values and its own library asset.
+TEST(LargeSetRoundTripTest, OrderOfIdsAndAssetsHolds) {
+  const int count = 3000;
+  assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
+  ASSERT_NE(nullptr, manager);
+  TempDir library;
+  std::string text = R"({"identifier": "large-library", "assets": [)";
+  std::vector<std::string> assetIds;
+  for (int i = 0; i < count; ++i) {
+    assetIds.push_back("bitmap" + std::to_string((i * 1237) % count));
+    text += std::string(i == 0 ? "" : ",") + R"({"id": ")" + assetIds.back() +
+            R"(", "schema": "UnifiedBitmapSchema", "type": "texture"})";
+  }
+  library.write("library.json", text + "]}");
+  auto close = [manager](assets::IAssetLibrary* open) { manager->closeLibrary(open); };
+  std::unique_ptr<assets::IAssetLibrary, decltype(close)> opened(
+      manager->openLibrary(PlatformUTF8String(library.path().string().c_str())), close);
+  ASSERT_NE(nullptr, opened);
+
+  std::vector<Owned> roots;
+  std::vector<std::string> expectedIds;
+  VelmarAssetInstanceSet set;
+  for (int i = 0; i < count; ++i) {
+    assets::AssetLookupResult* found = opened->findAsset(PlatformUTF8String(assetIds[i].c_str()));
+    testsupport::Owned<assets::IAssetDefinition> definition(found->getAsset());
+    opened->releaseResult(found);
+    ASSERT_NE(nullptr, definition) << assetIds[i];
+    Owned texture(opened->instantiate(definition.get()));
+    ASSERT_NE(nullptr, texture) << assetIds[i];
+    roots.emplace_back(InstanceBuilder("GenericSchema", "materialappearance")
+                           .text("description", {"material " + std::to_string(i)})
+                           .texture("generic_diffuse")
+                           .connect(texture.get())
+                           .build());
+    PlatformUTF8String id;
+    roots.back()->getInstanceId(id);
+    expectedIds.push_back(id.string());
+    set.Add(roots.back().get());
+    if (i % 7 == 0) set.Add(roots.back().get());
+    if (i % 11 == 0) set.Add(nullptr);
+  }
+
+  std::vector<unsigned char> blob;
+  IdSet ids;
+  {
+    assets::IAssetSerializer::Options options;
+    options.includeConnectedAssets = 0;
+    VelmarAssetWriter writer(set, options);
+    unsigned int size = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_TRUE(writer.Write(size, bytes, ids));
+    blob.assign(bytes, bytes + size);
+    delete[] bytes;
+  }
+  std::vector<std::string> written;
+  for (unsigned int i = 0; i < ids.Size(); ++i) written.emplace_back(ids.At(i).Value());
+  EXPECT_EQ(written, expectedIds);
+
+  {
+    VelmarAssetReader reader{UTF16String(), UTF16String()};
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+    VelmarAssetInstanceSet extracted;
+    ASSERT_TRUE(reader.ExtractAssets(ids, extracted));
+    std::vector<Owned> materials;
+    for (unsigned int i = 0; i < extracted.Size(); ++i) materials.emplace_back(extracted.At(i));
+    ASSERT_EQ(materials.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const Owned& material = materials[static_cast<std::size_t>(i)];
+      PlatformUTF8String description;
+      const auto* descriptions = dynamic_cast<const assets::IStringValue*>(
+          material->findProperty(PlatformUTF8String("description"))->getValue());
+      ASSERT_NE(nullptr, descriptions);
+      descriptions->getString(description, 0);
+      ASSERT_EQ(description.string(), "material " + std::to_string(i));
+      Owned texture(material->findProperty(PlatformUTF8String("generic_diffuse"))->getConnectedInstance(0));
+      ASSERT_NE(nullptr, texture) << "material " << i;
+      testsupport::Owned<assets::IAssetDefinition> definition(texture->getAssetDefinition());
+      PlatformUTF8String assetId;
+      definition->getId(assetId);
+      ASSERT_EQ(assetId.string(), assetIds[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "norva/VelmarAssetReader.h"
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,14 @@ TEST_F(ReaderTest, WithoutADeserializerNothingIsRead) {
   reader.ExtractedTextureFiles(0, files);
   EXPECT_EQ(&sentinel, files);
   EXPECT_EQ(0u, reader.ExtractedTextureFileCount());
+  IdSet ids = Ids({"kept"});
+  EXPECT_FALSE(reader.AssetIds(ids));
+  EXPECT_EQ(1u, ids.Size());
+  EXPECT_TRUE(reader.GetAssets(Ids({"a"}), set));
+  EXPECT_TRUE(set.IsEmpty());
+  unsigned long long size = 7;
+  EXPECT_FALSE(reader.PackedFileSize("zem:?asset=/a.png", size));
+  EXPECT_EQ(7u, size);
 }
 
 // A constructor that throws after the deserializer was made gives it back,
@@ -240,6 +249,65 @@ TEST_F(ReaderTest, OnlyKnownIdsAreAppendedInIdOrder) {
   set.Delete(0);
   ReleaseAll(set);
   EXPECT_EQ(1, assets::testing::ReferenceCount(first));
+}
+
+// Every id the deserializer lists, once, after those the set holds; an id
+// it cannot give is passed over.
+TEST_F(ReaderTest, AssetIdsAppendsWhatTheDeserializerLists) {
+  const std::vector<std::string> listed = {"b", "a", "", "b"};
+  EXPECT_CALL(deserializer, getAssetCount()).WillOnce(Return(static_cast<unsigned int>(listed.size() + 1)));
+  EXPECT_CALL(deserializer, getAssetId(_, _)).WillRepeatedly([&listed](unsigned int index, IString& id) {
+    if (index >= listed.size() || listed[index].empty()) return false;
+    id.assignUtf8(listed[index].data(), listed[index].size());
+    return true;
+  });
+  VelmarAssetReader reader{UTF16String(), UTF16String()};
+  IdSet ids = Ids({"a", "kept"});
+  EXPECT_TRUE(reader.AssetIds(ids));
+  ASSERT_EQ(3u, ids.Size());
+  EXPECT_STREQ("a", ids.At(0).Value());
+  EXPECT_STREQ("kept", ids.At(1).Value());
+  EXPECT_STREQ("b", ids.At(2).Value());
+}
+
+// As stored: no reference is resolved, no URI extracted or rewritten.
+TEST_F(ReaderTest, GetAssetsLeavesTheInstancesAsStored) {
+  const std::string uri = "zem:?asset=/wood.png";
+  packed[uri] = "/out/wood.png";
+  IAssetInstance* texture = made.Texture({uri});
+  Serve("texture", texture);
+  NiceMock<MockAssetInstance> linked;
+  ON_CALL(deserializer, getAsset(TextIs("linked"))).WillByDefault(Return(&linked));
+  EXPECT_CALL(linked, hasUnresolvedReferences()).Times(0);
+  EXPECT_CALL(linked, resolveReferences(_)).Times(0);
+  EXPECT_CALL(deserializer, extractFile(_, _, _, _)).Times(0);
+  VelmarAssetReader reader(UTF16String(), PathOf(dir.file("out")));
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.GetAssets(Ids({"texture", "", "unknown", "linked"}), set));
+  ASSERT_EQ(2u, set.Size());
+  EXPECT_EQ(texture, set.At(0));
+  EXPECT_EQ(&linked, set.At(1));
+  EXPECT_EQ(std::vector<std::string>{uri}, Uris(texture, kBitmap));
+  EXPECT_TRUE(Listed(reader).empty());
+  EXPECT_FALSE(boost::filesystem::exists(dir.path() / "out"));
+  EXPECT_CALL(linked, release()).Times(1);
+  ReleaseAll(set);
+}
+
+TEST_F(ReaderTest, PackedFileSizeIsTheDeserializers) {
+  EXPECT_CALL(deserializer, getFileSize(TextIs("zem:?asset=/wood.png"), _))
+      .WillOnce([](const IString&, std::uint64_t& size) {
+        size = 5000000000ull;  // beyond 32 bits
+        return true;
+      });
+  EXPECT_CALL(deserializer, getFileSize(TextIs("zem:?asset=/none.png"), _)).WillOnce(Return(false));
+  VelmarAssetReader reader{UTF16String(), UTF16String()};
+  unsigned long long size = 7;
+  EXPECT_FALSE(reader.PackedFileSize("zem:?asset=/none.png", size));
+  EXPECT_EQ(7u, size);
+  EXPECT_FALSE(reader.PackedFileSize("", size));
+  EXPECT_TRUE(reader.PackedFileSize("zem:?asset=/wood.png", size));
+  EXPECT_EQ(5000000000ull, size);
 }
 
 struct ResolveCase {

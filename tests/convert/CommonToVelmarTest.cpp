@@ -276,27 +276,35 @@ TEST_F(MaterialTextureToBitmapTest, ReplacesAFileOfTheSameNameInTheFolder) {
 // Copying a file onto itself with overwriting would truncate it first; the
 // image must survive however the folder is spelled.
 TEST_F(MaterialTextureToBitmapTest, CopyOntoItselfLeavesTheImageIntact) {
-  fs::create_directory_symlink(maps_.path(), out_.path() / "maps-link");
-  fs::create_symlink(sourcePath_, out_.path() / "wood.png");  // the target name already leads to the source
+  const bool links = testsupport::SymbolicLinksUnavailable().empty();
+  if (links) {
+    fs::create_directory_symlink(maps_.path(), out_.path() / "maps-link");
+    fs::create_symlink(sourcePath_, out_.path() / "wood.png");  // the target name already leads to the source
+  }
 
   struct Row {
     const char* name;
+    bool throughLink;
     std::string folder;
     std::string expectedCopy;
   };
   const Row rows[] = {
-      {"the source's own folder", maps_.path().string(), sourcePath_},
-      {"the folder spelled with a dot", (maps_.path() / ".").string(), (maps_.path() / "." / "wood.png").string()},
-      {"a link to the folder", (out_.path() / "maps-link").string(), (out_.path() / "maps-link" / "wood.png").string()},
-      {"a folder whose file of that name links to the source", out_.path().string(), CopyIn(out_)},
+      {"the source's own folder", false, maps_.path().string(), sourcePath_},
+      {"the folder spelled with a dot", false, (maps_.path() / ".").string(),
+       (maps_.path() / "." / "wood.png").string()},
+      {"a link to the folder", true, (out_.path() / "maps-link").string(),
+       (out_.path() / "maps-link" / "wood.png").string()},
+      {"a folder whose file of that name links to the source", true, out_.path().string(), CopyIn(out_)},
   };
   for (const Row& row : rows) {
+    if (row.throughLink && !links) continue;
     SCOPED_TRACE(row.name);
     Owned bitmap(CommonToVelmar::ConvertMaterialTextureToAssetInstance(&texture_, Native(row.folder)));
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(kImageBytes, testsupport::ReadFile(sourcePath_));
     EXPECT_EQ(row.expectedCopy, Utf8(ReadText(bitmap.get(), "unifiedbitmap_Bitmap")));
   }
+  if (!links) GTEST_SKIP() << "folders reached through links left out: " << testsupport::SymbolicLinksUnavailable();
   EXPECT_TRUE(fs::is_symlink(out_.path() / "wood.png"));
 }
 

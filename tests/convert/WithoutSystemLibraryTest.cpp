@@ -89,8 +89,9 @@ TEST(WithoutSystemLibraryTest, TextureGivesNoBitmapButTheCopyStays) {
 // not the directory ends with a separator.
 TEST(WithoutSystemLibraryTest, RelativeBitmapPathIsResolvedBelowTheLibraryDirectory) {
   testsupport::TempDir library;
-  const std::string image = library.write("maps/wood.png", "wood");
+  library.write("maps/wood.png", "wood");
   const std::string relative = (boost::filesystem::path("maps") / "wood.png").string();
+  const std::string image = library.file(relative);
   struct Row {
     const char* name;
     std::string directory;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "assetapi/AssetPtr.h"
 #include "corvane/platform/assets/Testing.h"
 #include "jsonexport/MaterialJsonExporter.h"
+#include "norva/FileReference.h"
 #include "support/TempDir.h"
 
 namespace Norva {
@@ -23,6 +26,15 @@ inline std::string Golden(const std::string& name) {
   std::string text = testsupport::ReadFile(std::string(NORVA_TEST_DATA_DIR) + "/jsonexport/" + name);
   EXPECT_FALSE(text.empty()) << "missing golden document " << name;
   return text;
+}
+
+// full path, uri, absolute flag
+using Reference = std::tuple<std::string, std::string, bool>;
+
+inline std::vector<Reference> References(const std::vector<FileReference>& files) {
+  std::vector<Reference> references;
+  for (const FileReference& file : files) references.emplace_back(file.fullPath.Value(), file.uri.Value(), file.isAbsolute);
+  return references;
 }
 
 // The document of instance and everything connected to it.

@@ -1,5 +1,6 @@
 #include "jsonexport/MaterialJsonExporter.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,6 +90,82 @@ TEST(MaterialJsonExporterTest, AMaterialThatCannotBeWrittenUsesUpItsId) {
 
   EXPECT_EQ(document.text, Golden("failing_connection.json"));
   EXPECT_EQ(Records(document), (std::vector<Record>{{"good.png", "", false}}));
+}
+
+// Enough materials that ids run to four digits: the members of "materials"
+// come in ascending order of their ids as text, every id names the material
+// that depth-first pre-order gave it, and every connection names its target.
+TEST(MaterialJsonExporterTest, ALargeTreeKeepsItsIdsAndTheirOrder) {
+  const int count = 1500;
+  const int branching = 3;
+  // Built from the leaves up; the root holds the rest.
+  std::vector<InstancePtr> nodes(count);
+  for (int i = count - 1; i >= 0; --i) {
+    InstanceBuilder node("UnifiedBitmapSchema", "texture");
+    node.assetId("node" + std::to_string(i)).reference("children");
+    for (int child = branching * i + 1; child <= branching * i + branching && child < count; ++child) {
+      node.connect(nodes[child].get());
+    }
+    nodes[i].reset(node.build());
+  }
+  // The id that depth-first pre-order gives each node.
+  std::vector<int> expectedId(count);
+  int next = 0;
+  std::vector<int> stack{0};
+  while (!stack.empty()) {
+    const int node = stack.back();
+    stack.pop_back();
+    expectedId[node] = next++;
+    for (int child = branching * node + branching; child > branching * node; --child) {
+      if (child < count) stack.push_back(child);
+    }
+  }
+
+  const std::string text = Export(nodes[0].get()).text;
+  cJSON* root = cJSON_Parse(text.c_str());
+  ASSERT_NE(root, nullptr);
+  std::vector<std::string> names;
+  const cJSON* materials = cJSON_GetObjectItemCaseSensitive(root, "materials");
+  for (const cJSON* material = materials->child; material != nullptr; material = material->next) {
+    names.emplace_back(material->string);
+    const std::string tag = cJSON_GetObjectItemCaseSensitive(material, "tag")->valuestring;
+    const int node = std::stoi(tag.substr(4));
+    EXPECT_EQ(names.back(), std::to_string(expectedId[node])) << tag;
+    const cJSON* children = cJSON_GetObjectItemCaseSensitive(
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(
+                                             cJSON_GetObjectItemCaseSensitive(material, "properties"), "references"),
+                                         "children"),
+        "connections");
+    std::vector<std::string> connected;
+    for (const cJSON* id = children == nullptr ? nullptr : children->child; id != nullptr; id = id->next) {
+      connected.emplace_back(id->valuestring);
+    }
+    std::vector<std::string> expected;
+    for (int child = branching * node + 1; child <= branching * node + branching && child < count; ++child) {
+      expected.push_back(std::to_string(expectedId[child]));
+    }
+    EXPECT_EQ(connected, expected) << tag;
+  }
+  cJSON_Delete(root);
+
+  std::vector<std::string> sorted;
+  for (int id = 0; id < count; ++id) sorted.push_back(std::to_string(id));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names, sorted);
+}
+
+// Text from the asset API keeps its length: a NUL inside a name or a value
+// is written as an escape, and what follows it is not lost.
+TEST(MaterialJsonExporterTest, KeepsTextAfterAnEmbeddedNul) {
+  const std::string nul(1, '\0');
+  InstancePtr material(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                           .assetId("tag" + nul + "end")
+                           .keyword("key" + nul + "word")
+                           .text("name" + nul + "tail", {"before" + nul + "after"})
+                           .uuid("ids", {nul})
+                           .build());
+
+  EXPECT_EQ(Export(material.get()).text, Golden("embedded_nul.json"));
 }
 
 // Value objects without their section's interface give empty "values";

@@ -1,11 +1,8 @@
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,15 +21,6 @@ using ::testing::NiceMock;
 using ::testing::Return;
 using assets::testing::ReferenceCount;
 using ManagerOverride = assets::testing::ScopedManagerOverride;
-
-// full path, uri, absolute flag
-using Reference = std::tuple<std::string, std::string, bool>;
-
-std::vector<Reference> References(const std::vector<FileReference>& files) {
-  std::vector<Reference> references;
-  for (const FileReference& file : files) references.emplace_back(file.fullPath.Value(), file.uri.Value(), file.isAbsolute);
-  return references;
-}
 
 class TextureMap : public IMaterialTextureIdToIAssetInstanceMap {
  public:
@@ -164,50 +152,6 @@ TEST_F(RenderStyleWithMaterialToJSONTest, FailsWhenTheRootMaterialCannotBeWritte
     EXPECT_STREQ(json_.Value(), "before") << c.label;
     EXPECT_EQ(References(files_), (std::vector<Reference>{{"/a.png", "a.png", false}})) << c.label;
   }
-}
-
-// cJSON allocations that fail after a budget, for every budget until the
-// export goes through.
-class FailingJsonAllocations {
- public:
-  explicit FailingJsonAllocations(int budget) {
-    remaining_ = budget;
-    cJSON_Hooks hooks{&Allocate, &std::free};
-    cJSON_InitHooks(&hooks);
-  }
-  ~FailingJsonAllocations() { cJSON_InitHooks(nullptr); }
-  FailingJsonAllocations(const FailingJsonAllocations&) = delete;
-  FailingJsonAllocations& operator=(const FailingJsonAllocations&) = delete;
-
- private:
-  static void* Allocate(std::size_t size) { return remaining_-- > 0 ? std::malloc(size) : nullptr; }
-  static int remaining_;
-};
-int FailingJsonAllocations::remaining_ = 0;
-
-TEST_F(RenderStyleWithMaterialToJSONTest, RunningOutOfMemoryLeavesTheOutputsAndLeaksNothing) {
-  InstancePtr wood(Bitmap("wood", "maps/wood.png"));
-  style_.SetDiffuseTexture("wood-id");
-  map_.Add("wood-id", wood.get());
-  long live = assets::testing::LiveObjectCount();
-  bool written = false;
-  int failures = 0;
-  for (int budget = 0; !written && budget < 100000; ++budget) {
-    json_ = UTF8String("before");
-    files_.assign(1, FileReference("/a.png", "a.png", false));
-    try {
-      FailingJsonAllocations failing(budget);
-      written = Export();
-    } catch (const std::bad_alloc&) {
-      ++failures;
-      EXPECT_STREQ(json_.Value(), "before") << "budget " << budget;
-      EXPECT_EQ(files_.size(), 1u) << "budget " << budget;
-    }
-    ASSERT_EQ(assets::testing::LiveObjectCount(), live) << "budget " << budget;
-  }
-  EXPECT_TRUE(written);
-  EXPECT_GT(failures, 0);
-  EXPECT_EQ(std::string(json_.Value()).substr(0, 2), "{\n");
 }
 
 TEST_F(RenderStyleWithMaterialToJSONTest, GivesTheSameBytesTwice) {

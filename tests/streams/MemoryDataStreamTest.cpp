@@ -351,7 +351,7 @@ TEST_F(TenBytes, OpenStartsOver) {
 TEST_F(TenBytes, TakeBufferHandsOverTheData) {
   unsigned int length = 0;
   unsigned char* bytes = nullptr;
-  stream.TakeBuffer(length, bytes);
+  EXPECT_TRUE(stream.TakeBuffer(length, bytes));
   ASSERT_NE(nullptr, bytes);
   EXPECT_EQ(10u, length);
   EXPECT_EQ(std::string(kTen, 10), std::string(reinterpret_cast<char*>(bytes), 10));
@@ -367,9 +367,28 @@ TEST(MemoryDataStreamTest, TakeBufferOfAnEmptyStreamGivesNull) {
   MemoryDataStream stream;
   unsigned int length = 7;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(&length);
-  stream.TakeBuffer(length, bytes);
+  EXPECT_TRUE(stream.TakeBuffer(length, bytes));
   EXPECT_EQ(0u, length);
   EXPECT_EQ(nullptr, bytes);
+}
+
+// TakeBuffer hands over only what this check lets through; a blob of 4 GiB
+// or more must not reach the caller as its length modulo 4 GiB.
+TEST(MemoryDataStreamTest, BlobLengthsFromFourGibibytesOnAreRefused) {
+  const std::int64_t fourGiB = std::int64_t{1} << 32;
+  struct Case {
+    std::int64_t size;
+    bool counted;
+  };
+  const Case cases[] = {
+      {0, true},           {10, true}, {fourGiB - 1, true}, {fourGiB, false}, {fourGiB + 10, false},
+      {INT64_MAX, false}, {-1, false},
+  };
+  for (const Case& c : cases) {
+    unsigned int length = 7;
+    EXPECT_EQ(Norva::ToBlobLength(c.size, length), c.counted) << c.size;
+    EXPECT_EQ(length, c.counted ? static_cast<unsigned int>(c.size) : 7u) << c.size;
+  }
 }
 
 // The writing side is a second interface table at another address; calls

@@ -231,6 +231,8 @@ class MockAssetLibrary : public assets::IAssetLibrary {
               (override));
   MOCK_METHOD(bool, getIdentifier, (IString & identifier), (const, override));
   MOCK_METHOD(bool, getPath, (IString & path), (const, override));
+  MOCK_METHOD(unsigned int, getAssetCount, (), (const, override));
+  MOCK_METHOD(bool, getAssetId, (unsigned int index, IString& id), (const, override));
 };
 
 class MockAssetSerializer : public assets::IAssetSerializer {
@@ -250,6 +252,9 @@ class MockAssetDeserializer : public assets::IAssetDeserializer {
   MOCK_METHOD(assets::IAssetInstance*, getAsset, (const IString& id), (override));
   MOCK_METHOD(bool, extractFile, (IString & path, const IString& uri, const IString& folder, int flags),
               (override));
+  MOCK_METHOD(unsigned int, getAssetCount, (), (const, override));
+  MOCK_METHOD(bool, getAssetId, (unsigned int index, IString& id), (const, override));
+  MOCK_METHOD(bool, getFileSize, (const IString& uri, std::uint64_t& size), (const, override));
   MOCK_METHOD(void, release, (), (override));
 };
 
@@ -272,6 +277,7 @@ class MockAssetLibraryManager : public assets::IAssetLibraryManager {
   MOCK_METHOD(bool, getLibraryType, (unsigned int index, int& type), (const, override));
   MOCK_METHOD(bool, getLibraryPath, (unsigned int index, IString& path), (const, override));
   MOCK_METHOD(assets::IAssetLibrary*, openLibrary, (const IString& path), (override));
+  MOCK_METHOD(bool, getLastLibraryError, (assets::LibraryError & error), (const, override));
   MOCK_METHOD(void, closeLibrary, (assets::IAssetLibrary * library), (override));
   MOCK_METHOD(assets::IAssetLibrary*, findLibrary, (const IString& identifier), (override));
   MOCK_METHOD(assets::IAssetSerializer*, createSerializer, (const assets::IAssetSerializer::Options& options),

@@ -1,5 +1,9 @@
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object ends. Tests use it for files they make.
+//
+// Path text handed in and out is UTF-8 on every system, as the library takes
+// it. A name is joined to the directory with the system's separator ("\" on
+// Windows) and otherwise kept as written, as the host joins them.
 #pragma once
 
 #include <string>
@@ -17,7 +21,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const boost::filesystem::path& path() const { return path_; }
-  // The directory joined with a relative name, as a native string.
+  // The directory joined with a relative name.
   std::string file(const std::string& name) const;
   // Writes bytes to a file below the directory (made as needed); answers its path.
   std::string write(const std::string& name, const std::string& bytes) const;
@@ -26,8 +30,20 @@ class TempDir {
   boost::filesystem::path path_;
 };
 
+// UTF-8 text as a path and back. Windows would read narrow text in the
+// local code page.
+boost::filesystem::path PathFromUtf8(const std::string& text);
+std::string Utf8FromPath(const boost::filesystem::path& path);
+
+// `folder` joined with the relative `name` the same way.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// Empty when this system makes symbolic links to files and folders that
+// are followed when read through; otherwise why not. Worked out once.
+const std::string& SymbolicLinksUnavailable();
 
 // The names of the entries directly inside a folder, sorted; so that a test
 // can see that nothing but the expected files was left there.
@@ -40,3 +56,10 @@ std::vector<std::string> EntryNames(const boost::filesystem::path& folder);
 void RemovePrivateFolderFiles(const std::string& extractedFile);
 
 }  // namespace testsupport
+
+// Ends the test as skipped, with the reason, where symbolic links do not work.
+#define SKIP_WITHOUT_SYMBOLIC_LINKS()                                                            \
+  do {                                                                                           \
+    const std::string& skipReason_ = ::testsupport::SymbolicLinksUnavailable();                  \
+    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;                                       \
+  } while (false)

@@ -259,8 +259,10 @@ std::string Workload::WrittenBlobDocument(int number, const RoundResult& round) 
   for (const std::string& file : files) {
     const std::string bytes = testsupport::ReadFile(file);
     imageFound = imageFound || bytes == worker.image;
-    document = Replaced(document, file, "<file of " + std::to_string(bytes.size()) + " bytes, hash " +
-                                            std::to_string(std::hash<std::string>()(bytes)) + ">");
+    // The document holds the path as a JSON string: Windows backslashes doubled.
+    const std::string inDocument = Replaced(file, "\\", "\\\\");
+    document = Replaced(document, inDocument, "<file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                                  std::to_string(std::hash<std::string>()(bytes)) + ">");
   }
   if (!imageFound) return "error: no unpacked file holds the worker's image";
   return document;

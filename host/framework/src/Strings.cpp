@@ -1,5 +1,7 @@
 #include "norvacore/Strings.h"
 
+#include <utility>
+
 #include "Utf.h"
 
 namespace Norva {
@@ -12,6 +14,14 @@ UTF8String::UTF8String(const std::string& text) : text_(text) {}
 UTF8String::UTF8String(const UTF16String& text) : text_(hostutf::WideToUtf8(std::wstring(text.Value(), text.Length()))) {}
 UTF8String::UTF8String(const UTF8String&) = default;
 UTF8String& UTF8String::operator=(const UTF8String&) = default;
+UTF8String::UTF8String(UTF8String&& other) noexcept : text_(std::move(other.text_)) { other.text_.clear(); }
+UTF8String& UTF8String::operator=(UTF8String&& other) noexcept {
+  if (this != &other) {
+    text_ = std::move(other.text_);
+    other.text_.clear();
+  }
+  return *this;
+}
 UTF8String::~UTF8String() = default;
 
 const char* UTF8String::Value() const { return text_.c_str(); }

@@ -4,7 +4,9 @@
 #include "norvacore/Utilities.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,42 @@ TEST(IdSetTest, KeepsInsertionOrderAndAddsNoDuplicate) {
   ids.Clear();
   EXPECT_EQ(ids.Size(), 0u);
   EXPECT_EQ(copy.Size(), 3u);
+}
+
+// Enough ids that the index rehashes many times; every id comes back in the
+// order of its first addition, also after a copy and after starting over.
+TEST(IdSetTest, ALargeSetKeepsFirstAdditionOrder) {
+  std::vector<std::string> expected;
+  std::set<std::string> seen;
+  Norva::IdSet ids;
+  for (int i = 0; i < 20000; ++i) {
+    // Most ids come twice in a row, and a third of them again much later.
+    const int number = i % 3 == 0 ? (i * 7) % 10000 : i / 2;
+    const std::string id = "asset-" + std::to_string(number);
+    if (seen.insert(id).second) expected.push_back(id);
+    ids.AddWithUniquenessCheck(Norva::UTF8String(id));
+  }
+  auto contents = [](const Norva::IdSet& set) {
+    std::vector<std::string> texts;
+    for (unsigned int i = 0; i < set.Size(); ++i) texts.emplace_back(set.At(i).Value());
+    return texts;
+  };
+  ASSERT_EQ(contents(ids), expected);
+  EXPECT_TRUE(ids.Contains(Norva::UTF8String("asset-9998")));
+  EXPECT_FALSE(ids.Contains(Norva::UTF8String("asset-10000")));
+  EXPECT_FALSE(ids.Contains(Norva::UTF8String("asset-")));
+  EXPECT_FALSE(ids.Contains(Norva::UTF8String("")));
+
+  const Norva::IdSet copy(ids);
+  EXPECT_EQ(contents(copy), expected);
+  // Cleared means forgotten by the index too: the ids are taken again.
+  ids.Clear();
+  EXPECT_FALSE(ids.Contains(Norva::UTF8String(expected.back())));
+  for (auto id = expected.rbegin(); id != expected.rend(); ++id) ids.AddWithUniquenessCheck(Norva::UTF8String(*id));
+  EXPECT_EQ(contents(ids), std::vector<std::string>(expected.rbegin(), expected.rend()));
+  // The copy has its own index.
+  EXPECT_TRUE(copy.Contains(Norva::UTF8String(expected.front())));
+  EXPECT_EQ(copy.Size(), expected.size());
 }
 
 Norva::VelmarSerializedAsset Record(const char* id, const std::string& bytes) {

@@ -1,8 +1,7 @@
 // An ordered set of UTF8String ids: insertion order, no duplicates when
-// filled through AddWithUniquenessCheck.
+// filled through AddWithUniquenessCheck. Adding and looking up take constant
+// time on average, however many ids the set holds.
 #pragma once
-
-#include <vector>
 
 #include "norvacore/Export.h"
 #include "norvacore/Strings.h"
@@ -25,7 +24,10 @@ class NORVA_CORE_API IdSet {
   void Clear();
 
  private:
-  std::vector<UTF8String> ids_;
+  // The ids in order and their hash index; one pointer keeps the exported
+  // layout free of either.
+  struct State;
+  State* state_;
 };
 
 }  // namespace Norva

@@ -23,6 +23,9 @@ class NORVA_CORE_API UTF8String {
   UTF8String(const UTF16String& text);  // NOLINT: converts from UTF-16/32
   UTF8String(const UTF8String&);
   UTF8String& operator=(const UTF8String&);
+  // Moving hands the text over without copying it; the source is left empty.
+  UTF8String(UTF8String&&) noexcept;
+  UTF8String& operator=(UTF8String&&) noexcept;
   ~UTF8String();
 
   // Null-terminated UTF-8; valid until the string changes.

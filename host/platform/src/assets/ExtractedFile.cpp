@@ -157,12 +157,20 @@ class GivenNames {
 
 }  // namespace
 
-std::string ExtractionName(const fs::path& folder, const std::string& uri) {
-  static GivenNames given;
+std::string ExtractionFolderKey(const fs::path& folder) {
   std::error_code error;
   fs::path key = fs::canonical(folder, error);
   if (error) key = fs::absolute(folder, error).lexically_normal();
-  return given.nameFor(Utf8FromPath(key), uri);
+  return Utf8FromPath(key);
+}
+
+std::string ExtractionNameForKey(const std::string& folderKey, const std::string& uri) {
+  static GivenNames given;
+  return given.nameFor(folderKey, uri);
+}
+
+std::string ExtractionName(const fs::path& folder, const std::string& uri) {
+  return ExtractionNameForKey(ExtractionFolderKey(folder), uri);
 }
 
 ExtractedFile::ExtractedFile(const fs::path& folder, const std::string& name)

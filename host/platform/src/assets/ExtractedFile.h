@@ -31,6 +31,13 @@ namespace host {
 // hashes; the same URI keeps its name. Any thread.
 std::string ExtractionName(const std::filesystem::path& folder, const std::string& uri);
 
+// The key under which the names given in `folder` are recorded: its
+// canonical form, or its absolute form when it has none. A caller that puts
+// many files into one folder finds it once and asks ExtractionNameForKey.
+std::string ExtractionFolderKey(const std::filesystem::path& folder);
+// ExtractionName for the folder of `folderKey`.
+std::string ExtractionNameForKey(const std::string& folderKey, const std::string& uri);
+
 class ExtractedFile {
  public:
   // The file `name` (a single plain name, UTF-8) inside `folder`, which

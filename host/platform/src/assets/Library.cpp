@@ -143,15 +143,16 @@ Library::Library(std::string path, std::string directory, std::string filePath, 
     : path_(std::move(path)),
       directory_(std::move(directory)),
       filePath_(std::move(filePath)),
-      content_(std::move(content)) {}
+      content_(std::move(content)) {
+  assetsById_.reserve(content_.assets.size());
+  for (const DefinitionReference& asset : content_.assets) assetsById_.emplace(asset->id(), asset.get());
+}
 
 Library::~Library() = default;
 
 const AssetDefinition* Library::asset(const std::string& id) const {
-  for (const DefinitionReference& asset : content_.assets) {
-    if (asset->id() == id) return asset.get();
-  }
-  return nullptr;
+  auto found = assetsById_.find(id);
+  return found == assetsById_.end() ? nullptr : found->second;
 }
 
 AssetLookupResult* Library::findAsset(const IString& assetId) {
@@ -181,10 +182,11 @@ std::size_t Library::outstandingResults() const {
 }
 
 IAssetInstance* Library::instantiate(const IAssetDefinition* asset) {
-  for (const DefinitionReference& own : content_.assets) {
-    if (own.get() == asset) return own->instantiate();
-  }
-  return nullptr;
+  // The library file holds each id once, so the asset of that id is the
+  // only one of ours that can be this one.
+  const auto* definition = dynamic_cast<const AssetDefinition*>(asset);
+  if (definition == nullptr || this->asset(definition->id()) != definition) return nullptr;
+  return definition->instantiate();
 }
 
 bool Library::extractFile(IString& path, const IString& uri, const IString& folder, int /*flags*/) {
@@ -226,6 +228,14 @@ bool Library::getIdentifier(IString& identifier) const {
 
 bool Library::getPath(IString& path) const {
   AssignUtf8(path, path_);
+  return true;
+}
+
+unsigned int Library::getAssetCount() const { return static_cast<unsigned int>(content_.assets.size()); }
+
+bool Library::getAssetId(unsigned int index, IString& id) const {
+  if (index >= content_.assets.size()) return false;
+  AssignUtf8(id, content_.assets[index]->id());
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "InternalExport.h"
@@ -58,6 +60,9 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   bool getIdentifier(IString& identifier) const override;
   // The path as it was given to Open().
   bool getPath(IString& path) const override;
+  // In the library file's order.
+  unsigned int getAssetCount() const override;
+  bool getAssetId(unsigned int index, IString& id) const override;
 
   const std::string& identifier() const { return content_.identifier; }
   const std::string& path() const { return path_; }
@@ -77,6 +82,9 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
+  // The assets by id, keyed by views of the definitions' own ids, which
+  // live as long as the library; lookups cost the same at any size.
+  std::unordered_map<std::string_view, const AssetDefinition*> assetsById_;
   mutable std::mutex resultsMutex_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };

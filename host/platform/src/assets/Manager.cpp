@@ -19,6 +19,10 @@
 #ifndef CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY
 #define CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY ""
 #endif
+// Windows builds give the source tree's content relative to the DLL's folder.
+#ifndef CORVANE_SYSTEM_LIBRARY_FROM_DLL
+#define CORVANE_SYSTEM_LIBRARY_FROM_DLL ""
+#endif
 
 namespace corvane {
 namespace platform {
@@ -54,11 +58,37 @@ std::string ChooseSystemLibraryDirectory(const std::filesystem::path& libraryFol
   }
 }
 
+namespace {
+
+// The content of the source tree the library was built from. On Windows it
+// is computed at run time from the DLL's folder: the absolute path the build
+// knows is the build machine's, which means nothing where the DLL is loaded.
+std::string BuildTreeSystemLibraryDirectory(const std::filesystem::path& libraryFolder) {
+#if defined(_WIN32)
+  if (libraryFolder.empty()) return std::string();
+  try {
+    std::string directory =
+        Utf8FromPath((libraryFolder / PathFromUtf8(CORVANE_SYSTEM_LIBRARY_FROM_DLL)).lexically_normal());
+    if (directory.back() != '\\') directory += '\\';
+    return directory;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+#else
+  (void)libraryFolder;
+  return CORVANE_SYSTEM_LIBRARY_DIRECTORY;
+#endif
+}
+
+}  // namespace
+
 std::string DefaultSystemLibraryDirectory() {
   // The library does not move while it is loaded, so the answer is kept.
-  static const std::string directory =
-      ChooseSystemLibraryDirectory(core::host::PlatformLibraryFile().parent_path(),
-                                   CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY, CORVANE_SYSTEM_LIBRARY_DIRECTORY);
+  static const std::string directory = [] {
+    const std::filesystem::path libraryFolder = core::host::PlatformLibraryFile().parent_path();
+    return ChooseSystemLibraryDirectory(libraryFolder, CORVANE_INSTALLED_SYSTEM_LIBRARY_DIRECTORY,
+                                        BuildTreeSystemLibraryDirectory(libraryFolder));
+  }();
   return directory;
 }
 

@@ -531,6 +531,9 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   // owned by the instance; a property with the name of an existing one
   // replaces it in place.
   Property* addProperty(std::unique_ptr<Property> property);
+  // Room for `count` properties in all, so that copying a definition's
+  // defaults grows the list once.
+  void reserveProperties(std::size_t count) { properties_.reserve(count); }
   Property* property(const std::string& name) const;
   const std::vector<std::unique_ptr<Property>>& properties() const { return properties_; }
   const std::shared_ptr<const SchemaDefinition>& schema() const { return schema_; }
@@ -548,9 +551,14 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   std::shared_ptr<const SchemaDefinition> schema_;
   const AssetDefinition* definition_;  // one reference held; may be null
   std::vector<std::unique_ptr<Property>> properties_;
+  // Position of the property `name` in properties_, or properties_.size().
+  std::size_t positionOf(const std::string& name) const;
+
   // Name to position in properties_, so that building an instance of many
   // properties (a hostile blob may hold tens of thousands) and finding one
-  // stay cheap.
+  // stay cheap. Empty while the instance is small: library instances are
+  // made by the thousand, and their few dozen properties are found as fast
+  // in order without a node per name.
   std::unordered_map<std::string, std::size_t> propertyIndex_;
   std::string instanceId_;
   std::string versionGuid_;

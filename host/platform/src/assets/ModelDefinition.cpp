@@ -97,6 +97,7 @@ Instance* InstantiateSharing(const AssetDefinition& definition, MadeInstances& m
   if (held) return held.get();
   held.reset(Instance::Create(definition.schema(), &definition));
   Instance* const instance = held.get();
+  instance->reserveProperties(definition.defaultProperties().size());
   for (const auto& property : definition.defaultProperties()) instance->addProperty(property->clone());
   // Library files are checked to connect acyclically and a few levels deep,
   // so this recursion ends and stays shallow.

@@ -331,26 +331,50 @@ bool Instance::resolveReferences(ILibraryRequest* request) {
   return !hasUnresolvedReferences();
 }
 
+namespace {
+// Instances of more properties than this keep a name index.
+constexpr std::size_t kIndexedFrom = 32;
+}  // namespace
+
+std::size_t Instance::positionOf(const std::string& name) const {
+  if (propertyIndex_.empty()) {
+    for (std::size_t i = 0; i < properties_.size(); ++i) {
+      if (properties_[i]->name() == name) return i;
+    }
+    return properties_.size();
+  }
+  auto found = propertyIndex_.find(name);
+  return found == propertyIndex_.end() ? properties_.size() : found->second;
+}
+
 Property* Instance::addProperty(std::unique_ptr<Property> property) {
   if (!property) return nullptr;
   property->setOwner(this);
-  auto found = propertyIndex_.find(property->name());
-  if (found != propertyIndex_.end()) {
-    std::unique_ptr<Property>& existing = properties_[found->second];
-    existing = std::move(property);
-    return existing.get();
+  const std::size_t existing = positionOf(property->name());
+  if (existing < properties_.size()) {
+    properties_[existing] = std::move(property);
+    return properties_[existing].get();
   }
   // Room first, so that running out of memory leaves the list and its index
   // alike.
   if (properties_.size() == properties_.capacity()) properties_.reserve(2 * properties_.size() + 1);
-  propertyIndex_.emplace(property->name(), properties_.size());
+  if (!propertyIndex_.empty()) {
+    propertyIndex_.emplace(property->name(), properties_.size());
+  } else if (properties_.size() + 1 > kIndexedFrom) {
+    // Built aside and swapped in, so that a failure leaves no half index.
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(2 * kIndexedFrom);
+    for (std::size_t i = 0; i < properties_.size(); ++i) index.emplace(properties_[i]->name(), i);
+    index.emplace(property->name(), properties_.size());
+    propertyIndex_.swap(index);
+  }
   properties_.push_back(std::move(property));
   return properties_.back().get();
 }
 
 Property* Instance::property(const std::string& name) const {
-  auto found = propertyIndex_.find(name);
-  return found == propertyIndex_.end() ? nullptr : properties_[found->second].get();
+  const std::size_t position = positionOf(name);
+  return position < properties_.size() ? properties_[position].get() : nullptr;
 }
 
 }  // namespace host

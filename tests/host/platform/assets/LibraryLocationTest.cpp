@@ -89,7 +89,19 @@ TEST(LibraryLocationTest, ThePlatformLibraryFileIsTheOneThisTestLoaded) {
 }
 
 TEST(LibraryLocationTest, TheBuildTreeFindsTheContentOfTheSourceTree) {
-  EXPECT_EQ(CORVANE_TEST_SOURCE_CONTENT, host::DefaultSystemLibraryDirectory());
+  const std::string directory = host::DefaultSystemLibraryDirectory();
+#if defined(_WIN32)
+  // Worked out from the DLL's folder and spelled the Windows way; the source
+  // tree's path that the build knows need not be a Windows path at all (a
+  // cross build), so the folder is known by its library file.
+  EXPECT_TRUE(fs::u8path(directory).is_absolute()) << directory;
+  EXPECT_EQ('\\', directory.back());
+  const std::string libraryFile = testsupport::ReadFile(directory + "library.json");
+  EXPECT_FALSE(libraryFile.empty()) << directory;
+  EXPECT_EQ(testsupport::ReadFile(CORVANE_TEST_SOURCE_CONTENT "library.json"), libraryFile);
+#else
+  EXPECT_EQ(CORVANE_TEST_SOURCE_CONTENT, directory);
+#endif
 }
 
 }  // namespace

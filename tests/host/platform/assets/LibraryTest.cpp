@@ -114,6 +114,18 @@ TEST_F(LibraryTest, ClosingWithResultsOutstandingEndsThem) {
   EXPECT_EQ(before, LiveObjectCount());
 }
 
+TEST_F(LibraryTest, ListsItsAssetIdsInFileOrder) {
+  ASSERT_TRUE(library_) << error_.describe().string();
+  ASSERT_EQ(2u, library_->getAssetCount());
+  UTF8String first, second, untouched("untouched");
+  EXPECT_TRUE(library_->getAssetId(0, first));
+  EXPECT_TRUE(library_->getAssetId(1, second));
+  EXPECT_FALSE(library_->getAssetId(2, untouched));
+  EXPECT_EQ("Oak", first.string());
+  EXPECT_EQ("OakMap", second.string());
+  EXPECT_EQ("untouched", untouched.string());
+}
+
 TEST_F(LibraryTest, InstantiatesOnlyItsOwnAssets) {
   ASSERT_TRUE(library_) << error_.describe().string();
   InstancePtr oak = Instantiate(*library_, "Oak");
@@ -183,24 +195,25 @@ TEST_F(LibraryTest, ExtractionMakesTheFolderAndReplacesAnOlderCopy) {
   testsupport::TempDir out;
   const std::string folder = out.file("new/deeper");
   out.write("new/deeper/oak.png", "older");
-  EXPECT_EQ(folder + "/oak.png", Extract("zem:?asset=/oak.png", folder));
-  EXPECT_EQ("oak", testsupport::ReadFile(folder + "/oak.png"));
+  EXPECT_EQ(testsupport::JoinPath(folder, "oak.png"), Extract("zem:?asset=/oak.png", folder));
+  EXPECT_EQ("oak", testsupport::ReadFile(testsupport::JoinPath(folder, "oak.png")));
 
   const std::string fresh = out.file("fresh");
-  EXPECT_EQ(fresh + "/oak.png", Extract("zem:?asset=/oak.png", fresh));
+  EXPECT_EQ(testsupport::JoinPath(fresh, "oak.png"), Extract("zem:?asset=/oak.png", fresh));
 }
 
 TEST_F(LibraryTest, ExtractingOntoTheSourceItselfKeepsIt) {
   ASSERT_TRUE(library_) << error_.describe().string();
-  EXPECT_EQ(root_.file("library") + "/oak.png", Extract("zem:?asset=/oak.png", root_.file("library")));
+  const std::string folder = root_.file("library");
+  EXPECT_EQ(testsupport::JoinPath(folder, "oak.png"), Extract("zem:?asset=/oak.png", folder));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/oak.png")));
-#ifndef _WIN32
+
   // Also when the source is a link of the library's that stays inside it.
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   fs::create_symlink("oak.png", root_.path() / "library" / "alias.png");
-  EXPECT_EQ(root_.file("library") + "/alias.png", Extract("zem:?asset=/alias.png", root_.file("library")));
+  EXPECT_EQ(testsupport::JoinPath(folder, "alias.png"), Extract("zem:?asset=/alias.png", folder));
   EXPECT_TRUE(fs::is_symlink(root_.path() / "library" / "alias.png"));
   EXPECT_EQ("oak", testsupport::ReadFile(root_.file("library/alias.png")));
-#endif
 }
 
 TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
@@ -219,12 +232,13 @@ TEST_F(LibraryTest, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   fs::remove(second, ignored);
 }
 
-#ifndef _WIN32
 // A link planted in the target folder under the name a URI maps to is
 // replaced, not written through: neither a symbolic link nor a hard link.
 TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
   ASSERT_TRUE(library_) << error_.describe().string();
+  const std::string& noSymbolicLinks = testsupport::SymbolicLinksUnavailable();
   for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
+    if (c.symbolic && !noSymbolicLinks.empty()) continue;
     testsupport::TempDir out;
     const std::string outside = root_.write(std::string("outside ") + c.kind, "keep");
     c.plant(outside, out.path() / "oak.png");
@@ -236,12 +250,16 @@ TEST_F(LibraryTest, LinkInTheTargetFolderIsNotFollowed) {
     EXPECT_EQ("oak", testsupport::ReadFile(path)) << c.kind;
     EXPECT_EQ(std::vector<std::string>{"oak.png"}, testsupport::EntryNames(out.path())) << c.kind;
   }
+  if (!noSymbolicLinks.empty()) GTEST_SKIP() << "symbolic links left out: " << noSymbolicLinks;
 }
 
 // A copy that fails half way (here at a file-size limit, as on a full disk)
 // leaves an older file of that name as it was, and nothing else.
 TEST_F(LibraryTest, FailedExtractionKeepsTheOlderFile) {
   ASSERT_TRUE(library_) << error_.describe().string();
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file-size limit of a child process here to stop a write half way";
+#else
   testsupport::TempDir out;
   const std::string name = fs::path(Extract("zem:?asset=/maps/oak.png", out.path().string())).filename().string();
   out.write(name, "older copy");
@@ -250,8 +268,8 @@ TEST_F(LibraryTest, FailedExtractionKeepsTheOlderFile) {
   EXPECT_EQ(0, answer);
   EXPECT_EQ("older copy", testsupport::ReadFile(out.file(name)));
   EXPECT_EQ(std::vector<std::string>{name}, testsupport::EntryNames(out.path()));
-}
 #endif
+}
 
 TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   ASSERT_TRUE(library_) << error_.describe().string();
@@ -266,6 +284,42 @@ TEST_F(LibraryTest, AnswersItsIdentifierAndPathAsGiven) {
   ASSERT_TRUE(byFile);
   EXPECT_EQ(library_->filePath(), byFile->filePath());
   EXPECT_EQ(root_.file("library"), byFile->directory());
+}
+
+// Enough assets that the id index rehashes many times. File order is the
+// library's order, whatever order the ids sort in, and every id finds its own
+// asset, which instantiates with its own values.
+TEST(LargeLibraryTest, KeepsFileOrderAndFindsEveryAsset) {
+  const int count = 3000;
+  std::vector<std::string> ids;
+  std::string text = R"({"identifier": "many", "assets": [)";
+  for (int i = 0; i < count; ++i) {
+    // Neither ascending nor descending as text or as numbers.
+    ids.push_back("asset" + std::to_string((i * 1237) % count));
+    text += std::string(i == 0 ? "" : ",") + R"({"id": ")" + ids.back() +
+            R"(", "schema": "GenericSchema", "type": "materialappearance", "properties": [)" +
+            R"({"name": "number", "type": "integer", "values": [)" + std::to_string(i) + "]}]}";
+  }
+  text += "]}";
+  testsupport::TempDir folder;
+  folder.write("library.json", text);
+  assets::LibraryError error;
+  std::unique_ptr<host::Library> library = host::Library::Open(folder.file("library.json"), &error);
+  ASSERT_TRUE(library) << error.describe().string();
+
+  ASSERT_EQ(library->assets().size(), ids.size());
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(library->assets()[i]->id(), ids[i]) << "position " << i;
+    ASSERT_EQ(library->asset(ids[i]), library->assets()[i].get()) << ids[i];
+    InstancePtr instance = Instantiate(*library, ids[i]);
+    ASSERT_TRUE(instance) << ids[i];
+    auto* number = dynamic_cast<const assets::IIntegerValue*>(
+        instance->findProperty(UTF8String("number"))->getValue());
+    ASSERT_NE(nullptr, number);
+    ASSERT_EQ(number->getInteger(0), i) << ids[i];
+  }
+  EXPECT_EQ(nullptr, library->asset("asset" + std::to_string(count)));
+  EXPECT_EQ(nullptr, library->asset(""));
 }
 
 // A material whose textures are assets of the same library, named before

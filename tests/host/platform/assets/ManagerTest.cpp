@@ -226,11 +226,13 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
   } kCases[] = {
       {std::string(), "no library path was given"},
       {root, root + ": the folder holds no library.json"},
-      {folder.file("missing"), root + "/missing: there is no file or folder of this name"},
-      {folder.file("notes.txt"), root + "/notes.txt:1:1: the text is not valid JSON"},
-      {folder.file("broken"), root + "/broken/library.json:1:16: the file ends inside the JSON document"},
-      {folder.file("big/library.json"), root + "/big/library.json: the file is larger than 16 MiB"},
-      {folder.file("bytes"), root + "/bytes/library.json:1:20: the file holds a NUL byte"},
+      {folder.file("missing"), folder.file("missing") + ": there is no file or folder of this name"},
+      {folder.file("notes.txt"), folder.file("notes.txt") + ":1:1: the text is not valid JSON"},
+      {folder.file("broken"),
+       testsupport::JoinPath(folder.file("broken"), "library.json") + ":1:16: the file ends inside the JSON document"},
+      {folder.file("big/library.json"), folder.file("big/library.json") + ": the file is larger than 16 MiB"},
+      {folder.file("bytes"),
+       testsupport::JoinPath(folder.file("bytes"), "library.json") + ":1:20: the file holds a NUL byte"},
 #ifndef _WIN32
       {"/dev/null", "/dev/null: neither a library folder nor a library file"},
 #endif
@@ -268,7 +270,8 @@ TEST(ManagerTest, RefusalIsKeptForItsThreadAndManagerUntilTheirNextOpen) {
   }).join();
   EXPECT_EQ("untouched", error.message.string());
   ASSERT_TRUE(manager.getLastLibraryError(error));
-  EXPECT_EQ(folder.file("bad/library.json") + ":1:1: the file does not hold a JSON object", error.describe().string());
+  EXPECT_EQ(testsupport::JoinPath(folder.file("bad"), "library.json") + ":1:1: the file does not hold a JSON object",
+            error.describe().string());
 
   // An open that succeeds, even of a library already open, clears it.
   OpenedLibrary good(manager, folder.file("good"));

@@ -65,9 +65,10 @@ TEST_F(SettingsTest, LibraryDirectoryFirstThenTextureFoldersInOrder) {
 }
 
 TEST_F(SettingsTest, AnswerIsTheFolderJoinedWithThePath) {
+  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
   UTF8String full;
   ASSERT_TRUE(settings_.resolveFilePath(UTF8String("sub/b.png"), full));
-  EXPECT_EQ(Folder("library") + "/sub/b.png", full.string());
+  EXPECT_EQ(Folder("library") + separator + "sub/b.png", full.string());
 
   // A folder given with its separator gets no second one.
   host::Settings withSeparator;
@@ -130,6 +131,7 @@ TEST_F(SettingsTest, NeverResolvesOutsideItsFolders) {
 }
 
 TEST_F(SettingsTest, LinksThatStayInsideResolve) {
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   EXPECT_EQ("library b", Resolve("inner/b.png"));
   EXPECT_EQ("library b", Resolve("./inner//b.png"));
 }

@@ -37,7 +37,7 @@ TEST_F(SystemLibraryTest, DefaultDirectoryIsAbsoluteEndsWithSeparatorAndHoldsThe
   const std::string directory = host::DefaultSystemLibraryDirectory();
   ASSERT_FALSE(directory.empty());
   EXPECT_TRUE(boost::filesystem::path(directory).is_absolute());
-  EXPECT_EQ('/', directory.back());
+  EXPECT_EQ(static_cast<char>(boost::filesystem::path::preferred_separator), directory.back());
   EXPECT_TRUE(boost::filesystem::is_regular_file(directory + "library.json"));
 }
 

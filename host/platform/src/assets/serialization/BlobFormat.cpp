@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace corvane {
@@ -583,13 +584,26 @@ bool HasBoundedBuildCost(const BlobIndex& index) {
     weight[asset] = scratch.size() + kAssetBuildCost;
     for (const PropertyRecord& property : index.assets[asset].properties) {
       for (const ConnectionRecord& connection : property.connections) {
+        if (connection.kind == ConnectionKind::kLibrary) weight[asset] += kLibraryConnectionBuildCost;
         if (connection.kind != ConnectionKind::kAsset) continue;
         if (connection.target >= count) return false;
         targets[asset].push_back(connection.target);
       }
     }
   }
-  const std::uint64_t budget = kMaximumBuildFactor * encoded + kMinimumBuildBudget;
+  // Packed lengths are not checked against the blob yet (the serializer
+  // asks before it writes): the sum saturates instead of wrapping.
+  constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+  for (const PackedFileRecord& file : index.files) {
+    encoded = file.length > kNoLimit - encoded ? kNoLimit : encoded + file.length;
+  }
+  const std::uint64_t budget = encoded > (kNoLimit - kMinimumBuildBudget) / kMaximumBuildFactor
+                                   ? kNoLimit
+                                   : kMaximumBuildFactor * encoded + kMinimumBuildBudget;
+  // Each packed file is written out once, however many assets name it. The
+  // count is bounded by the index's bytes, so the product does not wrap.
+  std::uint64_t total = kPackedFileBuildCost * index.files.size();
+  if (total > budget) return false;
 
   // The assets that each asset reaches, each counted once, by a walk of its
   // own; stopped as soon as the sum passes the budget. Every step of a walk
@@ -597,7 +611,6 @@ bool HasBoundedBuildCost(const BlobIndex& index) {
   // holds it, so the walks cost no more than the budget either.
   std::vector<std::size_t> reachedIn(count, count);  // the walk that last reached it
   std::vector<std::uint32_t> pending;
-  std::uint64_t total = 0;
   for (std::size_t start = 0; start < count; ++start) {
     pending.assign(1, static_cast<std::uint32_t>(start));
     reachedIn[start] = start;

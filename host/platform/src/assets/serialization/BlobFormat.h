@@ -33,10 +33,18 @@ constexpr std::size_t kIndexLengthSize = 8;
 // it: a few small assets that all lead to one big one would cost the square
 // of the blob. That work, counted as the encoded bytes of every asset built
 // plus kAssetBuildCost for each, may be at most kMaximumBuildFactor times
-// the encoded bytes of the blob's assets, plus kMinimumBuildBudget. Real
-// materials share a few textures and stay far below; the bound keeps the
-// cost of reading any blob within a small multiple of its size.
+// the encoded bytes of the blob's assets and packed files, plus
+// kMinimumBuildBudget. Work that a few bytes of blob ask for is charged by
+// what it costs: each connection to a library asset, which every build of
+// its asset instantiates anew from the library (kLibraryConnectionBuildCost),
+// and each packed file, which a reader writes out once as a file of its own
+// (kPackedFileBuildCost). Real materials share a few textures, connect to a
+// few library maps each and pack textures of kilobytes or more, and stay far
+// below; the bound keeps the cost of reading any blob within a small
+// multiple of its size.
 constexpr std::uint64_t kAssetBuildCost = 64;
+constexpr std::uint64_t kLibraryConnectionBuildCost = 1024;
+constexpr std::uint64_t kPackedFileBuildCost = 16384;
 constexpr std::uint64_t kMaximumBuildFactor = 12;
 constexpr std::uint64_t kMinimumBuildBudget = 1u << 20;
 

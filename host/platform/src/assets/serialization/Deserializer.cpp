@@ -7,8 +7,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,8 +60,10 @@ struct Source {
   core::io::IDataStream* stream = nullptr;  // borrowed; outlives the deserializer
   std::uint64_t packedStart = 0;
   BlobIndex index;
-  std::map<std::string, std::uint32_t> assetById;
-  std::map<std::string, std::size_t> fileByUri;
+  // Hashed: a reader extracting every asset of a large blob looks up each id
+  // once, and an ordered map's walk over long, alike ids would grow with it.
+  std::unordered_map<std::string, std::uint32_t> assetById;
+  std::unordered_map<std::string, std::size_t> fileByUri;
 };
 
 std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
@@ -119,8 +123,12 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     auto source = std::make_unique<Source>();
     source->stream = stream;
     if (!readIndex(*source)) return false;
+    source->assetById.reserve(source->index.assets.size());
+    source->fileByUri.reserve(source->index.files.size());
     for (std::size_t i = 0; i < source->index.assets.size(); ++i) {
-      source->assetById.emplace(source->index.assets[i].id, static_cast<std::uint32_t>(i));
+      const std::string& id = source->index.assets[i].id;
+      source->assetById.emplace(id, static_cast<std::uint32_t>(i));
+      if (knownIds_.insert(id).second) ids_.push_back(id);
     }
     for (std::size_t i = 0; i < source->index.files.size(); ++i) source->fileByUri.emplace(source->index.files[i].uri, i);
     sources_.push_back(std::move(source));
@@ -147,6 +155,25 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
       fs::path target;
       if (!extract(**source, (*source)->index.files[found->second], folder.toUtf8(), target)) return false;
       AssignUtf8(path, target.u8string());
+      return true;
+    }
+    return false;
+  }
+
+  unsigned int getAssetCount() const override { return static_cast<unsigned int>(ids_.size()); }
+
+  bool getAssetId(unsigned int index, IString& id) const override {
+    if (index >= ids_.size()) return false;
+    AssignUtf8(id, ids_[index]);
+    return true;
+  }
+
+  bool getFileSize(const IString& uri, std::uint64_t& size) const override {
+    const std::string uriText = uri.toUtf8();
+    for (auto source = sources_.rbegin(); source != sources_.rend(); ++source) {
+      auto found = (*source)->fileByUri.find(uriText);
+      if (found == (*source)->fileByUri.end()) continue;
+      size = (*source)->index.files[found->second].length;
       return true;
     }
     return false;
@@ -241,18 +268,45 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return schema;
   }
 
-  // Writes the packed file into the folder under the name that
-  // ExtractionName gives its URI, a plain name that cannot leave the folder. Whatever the
-  // folder holds under that name is replaced, never written through.
-  static bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
-                      fs::path& target) {
-    std::error_code error;
-    const fs::path folder = PathFromUtf8(folderText.empty() ? PrivateExtractionFolder() : folderText);
-    if (folder.empty()) return false;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) return false;
+  // A folder made, checked and given its name key once per deserializer.
+  struct PreparedFolder {
+    fs::path path;
+    std::string key;
+  };
 
-    ExtractedFile out(folder, ExtractionName(folder, file.uri));
+  static bool prepare(const std::string& folderText, PreparedFolder& folder) {
+    std::error_code error;
+    folder.path = PathFromUtf8(folderText);
+    fs::create_directories(folder.path, error);
+    if (!fs::is_directory(folder.path, error)) return false;
+    folder.key = ExtractionFolderKey(folder.path);
+    return true;
+  }
+
+  // Writes the packed file into the folder under the name that
+  // ExtractionName gives its URI, a plain name that cannot leave the folder.
+  // Whatever the folder holds under that name is replaced, never written
+  // through. A blob may pack thousands of small files, so the folder is
+  // checked for the first of them only; when a later one fails (the folder
+  // may have gone meanwhile) it is checked and the file tried again.
+  bool extract(const Source& source, const PackedFileRecord& file, const std::string& folderText,
+               fs::path& target) {
+    const std::string folderName = folderText.empty() ? PrivateExtractionFolder() : folderText;
+    if (folderName.empty()) return false;
+    auto known = folders_.find(folderName);
+    if (known != folders_.end()) {
+      if (write(source, file, known->second, target)) return true;
+      folders_.erase(known);
+    }
+    PreparedFolder folder;
+    if (!prepare(folderName, folder)) return false;
+    known = folders_.emplace(folderName, std::move(folder)).first;
+    return write(source, file, known->second, target);
+  }
+
+  static bool write(const Source& source, const PackedFileRecord& file, const PreparedFolder& folder,
+                    fs::path& target) {
+    ExtractedFile out(folder.path, ExtractionNameForKey(folder.key, file.uri));
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
     if (source.stream->seekRead(start, 0) != start || !out.open()) return false;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
@@ -267,7 +321,11 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   }
 
   std::vector<std::unique_ptr<Source>> sources_;
+  // Every id read, once, in the order first read.
+  std::vector<std::string> ids_;
+  std::set<std::string> knownIds_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
+  std::map<std::string, PreparedFolder> folders_;  // by the folder's text
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 // large pieces.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
@@ -186,22 +189,28 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
   bool addAsset(const IAssetInstance* instance, IString& id) override {
     if (instance == nullptr) return false;
-    for (std::size_t i = 0; i < roots_.size(); ++i) {
-      if (roots_[i].get() == instance) {
-        AssignUtf8(id, rootIds_[i]);
-        return true;
-      }
+    const std::size_t instanceHash = std::hash<const IAssetInstance*>()(instance);
+    const std::size_t known = rootPositions_.Find(
+        instanceHash, [&](std::size_t position) { return roots_[position].instance.get() == instance; });
+    if (known != hostindex::PositionIndex::kNone) {
+      AssignUtf8(id, roots_[known].id);
+      return true;
     }
-    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
-    std::string rootId = UniqueId(instance, used);
+    std::size_t idHash = 0;  // of the candidate last tried, so of the id taken
+    std::string rootId = UniqueId(instance, [&](const std::string& candidate) {
+      idHash = std::hash<std::string>()(candidate);
+      return !isRootId(candidate, idHash);
+    });
     AssignUtf8(id, rootId);
     // Room first, so that taking the reference and recording it cannot be
     // parted by running out of memory.
-    if (roots_.size() == roots_.capacity()) roots_.reserve(2 * roots_.size() + 1);
-    if (rootIds_.size() == rootIds_.capacity()) rootIds_.reserve(2 * rootIds_.size() + 1);
+    rootPositions_.Reserve(roots_.size() + 1);
+    rootIdPositions_.Reserve(roots_.size() + 1);
+    roots_.push_back(Root{InstanceOwner(), std::move(rootId)});
     instance->addReference();
-    roots_.emplace_back(instance);
-    rootIds_.push_back(std::move(rootId));
+    roots_.back().instance.reset(instance);
+    rootPositions_.Add(instanceHash, roots_.size() - 1);
+    rootIdPositions_.Add(idHash, roots_.size() - 1);
     return true;
   }
 
@@ -210,7 +219,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     BlobIndex index;
     if (!buildIndex(index)) return false;
     std::vector<PackedSource> sources;
-    if (options_.packReferencedFiles != 0) packFiles(index, sources);
+    // Many tiny packed files would make a blob that the reader refuses.
+    if (options_.packReferencedFiles != 0) {
+      packFiles(index, sources);
+      if (!sources.empty() && !HasBoundedBuildCost(index)) return false;
+    }
     const std::string head = EncodeIndex(index, options_.writeHeader != 0);
     std::uint64_t total = head.size();
     for (const PackedSource& source : sources) total += source.length;
@@ -237,13 +250,21 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   ~Serializer() override = default;
 
   // The id under which an instance is written: its own instance id, made
-  // unique within the blob (foreign instances may share one).
-  static std::string UniqueId(const IAssetInstance* instance, std::set<std::string>& used) {
+  // unique within the blob (foreign instances may share one) by the first
+  // suffix that `claim` accepts.
+  template <typename Claim>
+  static std::string UniqueId(const IAssetInstance* instance, Claim claim) {
     std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
     if (base.empty()) base = "asset";
     std::string id = base;
-    for (int suffix = 2; !used.insert(id).second; ++suffix) id = base + "-" + std::to_string(suffix);
+    for (int suffix = 2; !claim(id); ++suffix) id = base + "-" + std::to_string(suffix);
     return id;
+  }
+
+  // Whether a root was given `id`, whose hash is `hash`.
+  bool isRootId(const std::string& id, std::size_t hash) const {
+    return rootIdPositions_.Find(hash, [&](std::size_t position) { return roots_[position].id == id; }) !=
+           hostindex::PositionIndex::kNone;
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
@@ -274,12 +295,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
     // Roots keep the ids that addAsset answered; connected instances get
     // theirs afresh on every write, since only the roots are held between.
-    std::set<std::string> used(rootIds_.begin(), rootIds_.end());
-    for (const InstanceOwner& root : roots_) assetIndex(root.get());
+    std::set<std::string> used;
+    for (const Root& root : roots_) used.insert(root.id);
+    for (const Root& root : roots_) assetIndex(root.instance.get());
     for (std::size_t next = 0; next < queue.size(); ++next) {
       const IAssetInstance* instance = queue[next];
       AssetRecord asset = describe(instance);
-      asset.id = next < rootIds_.size() ? rootIds_[next] : UniqueId(instance, used);
+      asset.id = next < roots_.size()
+                     ? roots_[next].id
+                     : UniqueId(instance, [&](const std::string& id) { return used.insert(id).second; });
       IteratorOwner iterator(instance);
       for (IPropertyIterator* it = iterator.get(); it != nullptr && it->isValid(); it->next()) {
         IProperty* property = it->current();
@@ -483,8 +507,17 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // packed file of one from another. A serializer writes the same assets
   // every time, so its blobs share it.
   std::string blobToken_;
-  std::vector<InstanceOwner> roots_;  // one reference held each
-  std::vector<std::string> rootIds_;  // the ids that addAsset answered, by root
+  // Each root with one reference held and the id that addAsset answered.
+  // A deque grows without moving what it holds or doubling its memory.
+  struct Root {
+    InstanceOwner instance;
+    std::string id;
+  };
+  std::deque<Root> roots_;
+  // Positions in roots_ by instance and by id, so that adding a root costs
+  // the same however many were added before.
+  hostindex::PositionIndex rootPositions_;
+  hostindex::PositionIndex rootIdPositions_;
 };
 
 }  // namespace

@@ -333,9 +333,112 @@ host::BlobIndex SharedTextures(std::uint32_t materials, std::uint32_t textures) 
   return index;
 }
 
+host::ConnectionRecord ToLibrary(const std::string& assetId) {
+  host::ConnectionRecord connection;
+  connection.kind = host::ConnectionKind::kLibrary;
+  connection.target = 0;
+  connection.assetId = assetId;
+  return connection;
+}
+
+host::PropertyRecord Scalar(const std::string& name, double value) {
+  host::PropertyRecord property = Property(name, 7, host::ValueKind::kScalars);
+  property.scalars = {value};
+  return property;
+}
+
+// Materials as a user writes them: a name, a few values, six maps that each
+// connect to a library asset, and two textures of their own that name packed
+// files of `textureBytes` (none are packed when 0).
+host::BlobIndex Materials(std::uint32_t materials, std::uint64_t textureBytes) {
+  static const char* const kMaps[] = {"generic_diffuse", "generic_bump_map",     "generic_glossiness_map",
+                                      "generic_cutout",  "generic_transparency", "generic_self_illum_map"};
+  host::BlobIndex index;
+  index.libraries.push_back({"/libraries/textures", "texture-library"});
+  for (std::uint32_t material = 0; material < materials; ++material) {
+    const std::string id = std::to_string(material);
+    host::AssetRecord asset = Asset("material-" + id);
+    asset.schemaName = "GenericSchema";
+    asset.assetType = "materialappearance";
+    host::PropertyRecord name = Property("common_Name", 2, host::ValueKind::kStrings);
+    name.strings = {"Material " + id};
+    asset.properties.push_back(name);
+    asset.properties.push_back(Scalar("generic_glossiness", 0.4));
+    asset.properties.push_back(Scalar("generic_reflectivity_at_0deg", 0.1));
+    for (const char* map : kMaps) {
+      host::PropertyRecord property = Property(map, 9, host::ValueKind::kNone);
+      property.connected = true;
+      property.connections.push_back(ToLibrary("UnifiedBitmap"));
+      asset.properties.push_back(property);
+    }
+    host::PropertyRecord own = Property("generic_maps", 9, host::ValueKind::kNone);
+    for (int texture = 0; texture < 2; ++texture) {
+      own.connections.push_back(ToAsset(static_cast<std::uint32_t>(index.assets.size() + 1 + texture)));
+    }
+    asset.properties.push_back(own);
+    index.assets.push_back(asset);
+    for (int texture = 0; texture < 2; ++texture) {
+      host::AssetRecord bitmap = Asset("texture-" + id + "-" + std::to_string(texture));
+      host::PropertyRecord file = Property("unifiedbitmap_Bitmap", 4, host::ValueKind::kStrings);
+      file.flags = 1;
+      const std::string image = "wood-" + id + "-" + std::to_string(texture) + ".png";
+      if (textureBytes == 0) {
+        file.strings = {"/textures/" + image};
+      } else {
+        file.strings = {"zem:?asset=/0123456789abcdef/" + image};
+        index.files.push_back({file.strings.front(), index.files.size() * textureBytes, textureBytes});
+      }
+      bitmap.properties.push_back(file);
+      bitmap.properties.push_back(Scalar("texture_RealWorldScaleX", 12.0));
+      bitmap.properties.push_back(Scalar("texture_RealWorldScaleY", 12.0));
+      index.assets.push_back(bitmap);
+    }
+  }
+  return index;
+}
+
+// Small assets that each connect to one library asset `connections` times.
+host::BlobIndex LibraryFanOut(std::uint32_t assets, std::uint32_t connections) {
+  host::BlobIndex index;
+  index.libraries.push_back({"/libraries/system", "system-library"});
+  for (std::uint32_t asset = 0; asset < assets; ++asset) {
+    host::AssetRecord record = Asset("asset-" + std::to_string(asset));
+    host::PropertyRecord property = Property("t", 9, host::ValueKind::kNone);
+    for (std::uint32_t c = 0; c < connections; ++c) property.connections.push_back(ToLibrary("Generic"));
+    record.properties.push_back(property);
+    index.assets.push_back(record);
+  }
+  return index;
+}
+
+// One texture naming `files` packed files of `bytes` each.
+host::BlobIndex PackedFiles(std::uint32_t files, std::uint64_t bytes) {
+  host::BlobIndex index;
+  host::AssetRecord texture = Asset("texture");
+  host::PropertyRecord uris = Property("unifiedbitmap_Bitmap", 4, host::ValueKind::kStrings);
+  uris.flags = 1;
+  for (std::uint32_t file = 0; file < files; ++file) {
+    uris.strings.push_back("zem:?asset=/0123456789abcdef/" + std::to_string(file) + ".png");
+    index.files.push_back({uris.strings.back(), file * bytes, bytes});
+  }
+  texture.properties.push_back(uris);
+  index.assets.push_back(texture);
+  return index;
+}
+
+std::uint64_t PackedBytes(const host::BlobIndex& index) {
+  std::uint64_t bytes = 0;
+  for (const host::PackedFileRecord& file : index.files) bytes += file.length;
+  return bytes;
+}
+
 // Building every asset with all it reaches, once per asset, stays within a
 // small multiple of the blob: small assets that all lead to one big one are
-// refused, materials that share their textures are not.
+// refused, materials that share their textures are not. Each library
+// connection and each packed file is charged the work a reader does for it,
+// which the few bytes that name them do not pay for: blobs made of little
+// else are refused, large blobs of ordinary materials with their maps and
+// textures, packed or not, are not.
 TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   const struct {
     const char* name;
@@ -345,12 +448,20 @@ TEST(BlobFormat, SharingIsBoundedInBuildCost) {
       {"materials sharing ten textures", SharedTextures(400, 10), true},
       {"a hub reached from a few roots", Hub(4, 3000), true},
       {"a hub reached from thousands of roots", Hub(3000, 3000), false},
+      {"2,000 materials with library maps, textures not packed", Materials(2000, 0), true},
+      {"2,000 materials with library maps and packed 4 KiB textures", Materials(2000, 4096), true},
+      {"2,000 materials with library maps and packed 256 KiB textures", Materials(2000, 256 * 1024), true},
+      {"a few assets with many connections to one library asset", LibraryFanOut(4, 256), true},
+      {"a blob full of connections to one library asset", LibraryFanOut(252, 256), false},
+      {"fifty tiny packed files", PackedFiles(50, 8), true},
+      {"a blob full of tiny packed files", PackedFiles(13760, 8), false},
+      {"as many packed files of 4 KiB", PackedFiles(13760, 4096), true},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(host::HasBoundedAcyclicConnections(c.index)) << c.name;
     EXPECT_EQ(host::HasBoundedBuildCost(c.index), c.accepted) << c.name;
     host::BlobIndex decoded;
-    EXPECT_EQ(host::DecodeIndex(BodyOf(c.index), 0, decoded), c.accepted) << c.name;
+    EXPECT_EQ(host::DecodeIndex(BodyOf(c.index), PackedBytes(c.index), decoded), c.accepted) << c.name;
   }
 }
 

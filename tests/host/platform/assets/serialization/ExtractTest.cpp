@@ -202,11 +202,12 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   bfs::remove(second);
 }
 
-#ifndef _WIN32
 // A link planted in the folder under the name a URI maps to is replaced, not
 // written through: neither a symbolic link nor a hard link to a file outside.
 TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
+  const std::string& noSymbolicLinks = testsupport::SymbolicLinksUnavailable();
   for (const testsupport::PlantedLink& c : testsupport::PlantedLinks()) {
+    if (c.symbolic && !noSymbolicLinks.empty()) continue;
     testsupport::TempDir into;
     const std::string outside = root.write(std::string("outside ") + c.kind, "keep");
     std::string path;
@@ -221,8 +222,10 @@ TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
     EXPECT_EQ(testsupport::EntryNames(into.path()), std::vector<std::string>{bfs::path(path).filename().string()})
         << c.kind;
   }
+  if (!noSymbolicLinks.empty()) GTEST_SKIP() << "symbolic links left out: " << noSymbolicLinks;
 }
 
+#ifndef _WIN32
 // Not a test of the suite: a check to run by hand, since the outcome of a race
 // is not deterministic. A second thread keeps planting a link to a file
 // outside under the name being extracted; no byte may ever land there.

@@ -172,7 +172,8 @@ TEST_F(BrokenStreams, StreamThatStopsGivingBytesLeavesNoFile) {
 TEST_F(BrokenStreams, StreamThatStopsGivingBytesKeepsAnOlderFile) {
   UTF8String path;
   ASSERT_TRUE(deserializer->extractFile(path, uri, UTF8String(into), 0));
-  const std::string older = folder.write("out/" + boost::filesystem::path(path.string()).filename().string(), "older");
+  const std::string older =
+      folder.write(testsupport::JoinPath("out", boost::filesystem::path(path.string()).filename().string()), "older");
   ASSERT_EQ(older, path.string());
 
   stream.broken = true;

@@ -1,44 +1,20 @@
-// Serializing and reading back when memory runs out at each allocation in
-// turn: whatever allocation fails, every reference taken is given back.
+// Serializing and reading back, and making the instances that are written,
+// when memory runs out at each allocation in turn: whatever allocation
+// fails, every reference taken is given back.
 //
-// Its own executable, since it replaces the global operator new: the
-// replacement counts down the allocations a test allows and then refuses.
-#include <atomic>
-#include <cstdlib>
+// Its own executable, since it replaces the global operator new
+// (support/AllocationBudget.h).
+#include <memory>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TestStream.h"
+#include "assets/Model.h"
 #include "assets/serialization/Serialization.h"
 #include "corvane/platform/assets/Testing.h"
-
-namespace {
-
-// Below 0: no limit. Otherwise the allocations still allowed.
-std::atomic<long> allowedAllocations{-1};
-
-// Reached through a pointer the optimizer cannot see through, so that it
-// does not take the replaced delete's free for a mismatch with new.
-void (*volatile freeBlock)(void*) = std::free;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  long left = allowedAllocations.load();
-  while (left >= 0) {
-    if (left == 0) throw std::bad_alloc();
-    if (allowedAllocations.compare_exchange_weak(left, left - 1)) break;
-  }
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { freeBlock(block); }
-void operator delete[](void* block) noexcept { freeBlock(block); }
-void operator delete(void* block, std::size_t) noexcept { freeBlock(block); }
-void operator delete[](void* block, std::size_t) noexcept { freeBlock(block); }
+#include "support/AllocationBudget.h"
 
 namespace hostserialtest {
 namespace {
@@ -47,14 +23,24 @@ namespace host = corvane::platform::assets::host;
 using assets::testing::InstanceBuilder;
 using assets::testing::LiveObjectCount;
 using corvane::platform::core::string::UTF8String;
+using testsupport::AllocationBudget;
 
-// While alive, allocations beyond `budget` fail.
-class AllocationBudget {
- public:
-  explicit AllocationBudget(long budget) { allowedAllocations = budget; }
-  ~AllocationBudget() { allowedAllocations = -1; }
-  AllocationBudget(const AllocationBudget&) = delete;
-  AllocationBudget& operator=(const AllocationBudget&) = delete;
+// Where each module binds operator new on its own (Windows DLLs), the host
+// library's allocations never reach this program's replacement: then no
+// budget could fail them.
+bool ReplacementReachesTheHostLibrary() {
+  const long before = testsupport::AllocationsSeen();
+  SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));
+  return serializer && testsupport::AllocationsSeen() != before;
+}
+
+class OutOfMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ReplacementReachesTheHostLibrary()) {
+      GTEST_SKIP() << "the host library does not allocate through this program's operator new here";
+    }
+  }
 };
 
 // A material sharing one texture between two properties, so that the reader
@@ -108,7 +94,7 @@ void UnderEveryBudget(Step step) {
   EXPECT_GT(failures, 0);
 }
 
-TEST(OutOfMemory, ReadingBackLeavesNoReference) {
+TEST_F(OutOfMemory, ReadingBackLeavesNoReference) {
   std::string id;
   const std::string blob = MaterialBlob(id);
   UnderEveryBudget([&] {
@@ -120,7 +106,7 @@ TEST(OutOfMemory, ReadingBackLeavesNoReference) {
   });
 }
 
-TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
+TEST_F(OutOfMemory, AddingAndWritingLeavesNoReference) {
   InstancePtr material(
       InstanceBuilder("GenericSchema", "materialappearance").scalar("generic_glossiness", {0.5}).build());
   InstancePtr other(InstanceBuilder("GenericSchema", "materialappearance").build());
@@ -134,6 +120,19 @@ TEST(OutOfMemory, AddingAndWritingLeavesNoReference) {
   });
   EXPECT_EQ(assets::testing::ReferenceCount(material.get()), 1);
   EXPECT_EQ(assets::testing::ReferenceCount(other.get()), 1);
+}
+
+// Instances of library assets start as copies of their defaults; a copy
+// that fails must not leave the instance behind.
+TEST_F(OutOfMemory, InstantiatingLeavesNoInstance) {
+  std::unique_ptr<host::AssetDefinition, host::Releaser> definition(host::AssetDefinition::Create(
+      "Generic", "library", std::make_shared<const host::SchemaDefinition>("GenericSchema", "materialappearance")));
+  definition->addDefaultProperty(host::MakeTextProperty("description", {"a default long enough to be allocated"}));
+  definition->addDefaultProperty(host::MakeScalarProperty("generic_glossiness", {0.5}));
+  UnderEveryBudget([&] {
+    InstancePtr instance(definition->instantiate());
+    return instance != nullptr;
+  });
 }
 
 }  // namespace

@@ -549,6 +549,8 @@ TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstance) {
   EXPECT_EQ(deserializer->getAsset(UTF8String("")), nullptr);
 }
 
+// Both reads answer; their ids are listed each once, in the order first
+// read, and the packed files' sizes come from the read that holds them.
 TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   SerializerPtr first(host::CreateSerializer(Packing(true)));
   SerializerPtr second(host::CreateSerializer(Packing(false)));
@@ -560,6 +562,7 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   TestStream secondStream(Serialize(*second));
   TestStream garbage(std::string("not a blob at all"));
   DeserializerPtr deserializer(host::CreateDeserializer());
+  EXPECT_EQ(deserializer->getAssetCount(), 0u);
   ASSERT_TRUE(deserializer->read(&firstStream, nullptr));
   EXPECT_FALSE(deserializer->read(&garbage, nullptr));
   ASSERT_TRUE(deserializer->read(&secondStream, nullptr));
@@ -570,6 +573,35 @@ TEST_F(MaterialWithTextures, TwoReadsAreBothAvailable) {
   UTF8String path;
   EXPECT_TRUE(
       deserializer->extractFile(path, UTF8String(PackedUri(firstBlob, "oak-bump.jpg")), UTF8String(folder.file("x")), 0));
+
+  std::vector<std::string> ids;
+  for (unsigned int i = 0; i < deserializer->getAssetCount(); ++i) {
+    UTF8String id;
+    ASSERT_TRUE(deserializer->getAssetId(i, id));
+    ids.push_back(id.string());
+  }
+  EXPECT_THAT(ids, ::testing::ElementsAre(materialId.string(), IdOf(diffuse.get()), bumpId.string()));
+  UTF8String untouched("untouched");
+  EXPECT_FALSE(deserializer->getAssetId(3, untouched));
+  EXPECT_EQ(untouched.string(), "untouched");
+
+  const struct {
+    std::string uri;
+    bool held;
+    std::uint64_t size;
+  } kFiles[] = {
+      {PackedUri(firstBlob, "oak_diffuse.png"), true, 300000},
+      {PackedUri(firstBlob, "oak-bump.jpg"), true, 1234},
+      {PackedUri(firstBlob, "OAK-BUMP.JPG"), false, 7},
+      {"zem:?asset=/oak-bump.jpg", false, 7},
+      {"", false, 7},
+  };
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.uri);
+    std::uint64_t size = 7;
+    EXPECT_EQ(deserializer->getFileSize(UTF8String(file.uri), size), file.held);
+    EXPECT_EQ(size, file.size);
+  }
 }
 
 TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
@@ -587,27 +619,36 @@ TEST_F(MaterialWithTextures, AddAssetAnswersOneIdPerInstance) {
   EXPECT_EQ(text.string().rfind("assets 3\n", 0), 0u);
 }
 
-#ifndef _WIN32  // the table makes files that Windows cannot name ("...", "con.png")
 // Packed names come from the files' own names, made plain and unique.
 TEST(Serializer, PackedNamesArePlainAndUnique) {
   testsupport::TempDir folder;
   struct Case {
     const char* file;
     const char* uri;
+    bool windowsCanName;  // no reserved device name, no trailing dot
   };
-  const Case cases[] = {
-      {"a/oak.png", "oak.png"},
-      {"b/oak.png", "oak-2.png"},
-      {"c/oak.png", "oak-3.png"},
-      {"oak wood (1).png", "oak_wood__1_.png"},
-      {".hidden.png", "hidden.png"},
-      {"con.png", "filecon.png"},
-      {"trailing.", "trailing"},
-      {"...", "file"},
-      {"d/...", "file-2"},
-      {"noextension", "noextension"},
-      {"Gr\xc3\xbcn.png", "Gr__n.png"},
+  const Case table[] = {
+      {"a/oak.png", "oak.png", true},
+      {"b/oak.png", "oak-2.png", true},
+      {"c/oak.png", "oak-3.png", true},
+      {"oak wood (1).png", "oak_wood__1_.png", true},
+      {".hidden.png", "hidden.png", true},
+      {"con.png", "filecon.png", false},
+      {"trailing.", "trailing", false},
+      {"...", "file", false},
+      {"d/...", "file-2", false},
+      {"noextension", "noextension", true},
+      {"Gr\xc3\xbcn.png", "Gr__n.png", true},
   };
+#if defined(_WIN32)
+  const bool onWindows = true;
+#else
+  const bool onWindows = false;
+#endif
+  std::vector<Case> cases;
+  for (const Case& c : table) {
+    if (c.windowsCanName || !onWindows) cases.push_back(c);
+  }
   std::vector<std::string> paths;
   for (const Case& c : cases) paths.push_back(folder.write(c.file, c.file));
   InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
@@ -625,7 +666,7 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   ASSERT_NE(read, nullptr);
   auto* uris = dynamic_cast<assets::IUriValue*>(read->findProperty(UTF8String("unifiedbitmap_Bitmap"))->getValue());
   ASSERT_NE(uris, nullptr);
-  for (unsigned int i = 0; i < std::size(cases); ++i) {
+  for (unsigned int i = 0; i < cases.size(); ++i) {
     UTF8String uri, path;
     uris->getUri(uri, i);
     EXPECT_EQ(uri.string(), PackedUri(blob, cases[i].uri)) << cases[i].file;
@@ -646,8 +687,30 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
   UTF8String uri;
   again->getUri(uri, 0);
   EXPECT_EQ(uri.string(), PackedUri(blob, "oak.png"));
+  if (cases.size() < std::size(table)) {
+    GTEST_SKIP() << "file names that Windows cannot make (\"...\", \"con.png\", \"trailing.\") left out";
+  }
 }
-#endif
+
+// Packing thousands of tiny files would make a blob that the reader refuses
+// as too costly to unpack: it is not written. Without packing, the same
+// instance names its files and is written.
+TEST(Serializer, PackingThatTheReaderWouldRefuseIsNotWritten) {
+  testsupport::TempDir folder;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 100; ++i) paths.push_back(folder.write("tiny/" + std::to_string(i) + ".png", "12345678"));
+  InstancePtr bitmap(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                         .uri("unifiedbitmap_Bitmap", paths, assets::kFlagFilePath)
+                         .build());
+  for (bool pack : {true, false}) {
+    SerializerPtr serializer(host::CreateSerializer(Packing(pack)));
+    UTF8String id;
+    ASSERT_TRUE(serializer->addAsset(bitmap.get(), id));
+    TestStream stream;
+    stream.open();
+    EXPECT_EQ(serializer->write(&stream, 0), !pack) << pack;
+  }
+}
 
 TEST(Serializer, EmptySerializerWritesAnEmptyBlob) {
   SerializerPtr serializer(host::CreateSerializer(assets::IAssetSerializer::Options()));

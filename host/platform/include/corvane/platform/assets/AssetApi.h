@@ -300,6 +300,11 @@ class CORVANE_PLATFORM_API IAssetLibrary {
   virtual bool extractFile(IString& path, const IString& uri, const IString& folder, int flags) = 0;
   virtual bool getIdentifier(IString& identifier) const = 0;
   virtual bool getPath(IString& path) const = 0;
+  // The number of assets the library holds, and the id of each in the
+  // library's own order; getAssetId answers false, with id untouched, for an
+  // index not below getAssetCount().
+  virtual unsigned int getAssetCount() const = 0;
+  virtual bool getAssetId(unsigned int index, IString& id) const = 0;
 
  protected:
   virtual ~IAssetLibrary();
@@ -340,6 +345,15 @@ class CORVANE_PLATFORM_API IAssetDeserializer {
   // Writes a packed file into folder (empty: a private folder of the
   // process), never outside it; fills path.
   virtual bool extractFile(IString& path, const IString& uri, const IString& folder, int flags) = 0;
+  // The number of distinct asset ids of every stream read so far, and each
+  // id in the order first read; getAssetId answers false, with id
+  // untouched, for an index not below getAssetCount().
+  virtual unsigned int getAssetCount() const = 0;
+  virtual bool getAssetId(unsigned int index, IString& id) const = 0;
+  // The length in bytes of the packed file of exactly that URI, from the
+  // stream that extractFile would copy it from; false, with size untouched,
+  // when no stream read holds it. Nothing is read from the stream.
+  virtual bool getFileSize(const IString& uri, std::uint64_t& size) const = 0;
   virtual void release() = 0;
 
  protected:

@@ -1,0 +1,99 @@
+#include "norva/VelmarAssetLibrary.h"
+
+#include <memory>
+
+#include "streams/NativePath.h"
+#include "assetapi/AssetIds.h"
+#include "assetapi/AssetLibraryManagerHandle.h"
+#include "assetapi/InstantiateAsset.h"
+#include "assetapi/PlatformText.h"
+
+namespace Norva {
+
+namespace assets = corvane::platform::assets;
+
+class VelmarAssetLibraryState {
+ public:
+  assets::IAssetLibrary* library = nullptr;  // one open, closed by the destructor
+  VelmarAssetLibraryError error;
+};
+
+namespace {
+
+// The folder that holds the library file (the path itself unless it names
+// the file), made absolute: the paths resolved through it must still lead to
+// the files after the working directory changed.
+UTF16String LibraryFolder(const UTF16String& path) {
+  boost::system::error_code error;
+  boost::filesystem::path folder = ToNativePath(path);
+  if (boost::filesystem::is_regular_file(folder, error)) folder = folder.parent_path();
+  try {
+    return FromNativePath(boost::filesystem::absolute(folder).lexically_normal());
+  } catch (const boost::filesystem::filesystem_error&) {
+    return FromNativePath(folder);  // no working directory to start from
+  }
+}
+
+VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
+  std::unique_ptr<VelmarAssetLibraryState> state(new VelmarAssetLibraryState);
+  AssetLibraryManagerHandle handle;
+  if (handle.manager == nullptr) {
+    state->error.file = UTF8String(path);
+    state->error.message = "no asset library manager is available";
+    return state.release();
+  }
+  state->library = handle.manager->openLibrary(PlatformWideString(path.Value()));
+  if (state->library == nullptr) {
+    corvane::platform::assets::LibraryError reason;
+    if (handle.manager->getLastLibraryError(reason)) {
+      state->error.file = FromPlatformText(reason.file);
+      state->error.line = reason.line;
+      state->error.column = reason.column;
+      state->error.message = FromPlatformText(reason.message);
+    } else {
+      // A manager that keeps no reasons.
+      state->error.file = UTF8String(path);
+      state->error.message = "the asset library manager cannot open it as a library";
+    }
+    return state.release();
+  }
+  if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
+    settings->addTextureFolder(PlatformWideString(LibraryFolder(path).Value()));
+  }
+  return state.release();
+}
+
+}  // namespace
+
+VelmarAssetLibrary::VelmarAssetLibrary(const UTF16String& path) : state_(OpenLibrary(path)) {}
+
+VelmarAssetLibrary::~VelmarAssetLibrary() {
+  if (state_->library != nullptr) {
+    AssetLibraryManagerHandle handle;
+    if (handle.manager != nullptr) handle.manager->closeLibrary(state_->library);
+  }
+  delete state_;
+}
+
+bool VelmarAssetLibrary::IsOpen() const { return state_->library != nullptr; }
+
+VelmarAssetLibraryError VelmarAssetLibrary::Error() const { return state_->error; }
+
+UTF8String VelmarAssetLibrary::Identifier() const {
+  PlatformUTF8String identifier;
+  if (state_->library == nullptr || !state_->library->getIdentifier(identifier)) return UTF8String();
+  return FromPlatformText(identifier);
+}
+
+bool VelmarAssetLibrary::AssetIds(IdSet& ids) const {
+  if (state_->library == nullptr) return false;
+  AppendAssetIds(*state_->library, ids);
+  return true;
+}
+
+assets::IAssetInstance* VelmarAssetLibrary::Instantiate(const UTF8String& id) const {
+  if (id.IsEmpty()) return nullptr;
+  return InstantiateAsset(state_->library, ToPlatformText(id));
+}
+
+}  // namespace Norva

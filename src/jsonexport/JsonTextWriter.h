@@ -1,0 +1,65 @@
+// Writes JSON straight into a string in the material document's fixed text
+// form: an object breaks a line before each member and before its closing
+// brace, indenting by one tab per nesting level, with a tab after the
+// member's colon; an array keeps its elements on one line, separated by a
+// comma and a space; numbers take our own form (JsonNumber.h); no final
+// line feed.
+//
+// Nothing is built in between, so a document costs one growing string
+// instead of an item per value. The caller opens and closes containers in
+// order and gives every object member a Key before its value; a writer that
+// breaks this throws std::logic_error. Allocation failures throw
+// std::bad_alloc. One thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Norva {
+
+class JsonTextWriter {
+ public:
+  // Appends to text. The first container opened is at nesting `level`, so
+  // that a value can be written apart and put into a document at that level
+  // later (with Raw).
+  explicit JsonTextWriter(std::string& text, int level = 0);
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // The name of the next member of the open object.
+  void Key(std::string_view name);
+
+  // Values: the next element of the open array, the value of the member just
+  // named, or the whole text when no container is open.
+  // Every byte is kept: control bytes (NUL among them) are escaped, all
+  // others, UTF-8 sequences included, are copied as they are.
+  void String(std::string_view text);
+  void Number(double value);
+  void Bool(bool value);
+  // A value already in the text form, written at this writer's current
+  // level (see the constructor).
+  void Raw(std::string_view value);
+
+ private:
+  static constexpr int kMaximumDepth = 32;
+  struct Container {
+    bool isObject;
+    bool hasItems;
+  };
+
+  void BeforeValue();
+  void Indent(int level);
+
+  std::string& text_;
+  int level_;
+  Container open_[kMaximumDepth];
+  int depth_ = 0;
+  bool keyWritten_ = false;
+};
+
+}  // namespace Norva

@@ -1,0 +1,43 @@
+#include "support/AllocationBudget.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Below 0: no limit. Otherwise the allocations still allowed.
+std::atomic<long> allowedAllocations{-1};
+// Every allocation that reached the replacement.
+std::atomic<long> seenAllocations{0};
+
+// Reached through a pointer the optimizer cannot see through, so that it
+// does not take the replaced delete's free for a mismatch with new.
+void (*volatile freeBlock)(void*) = std::free;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++seenAllocations;
+  long left = allowedAllocations.load();
+  while (left >= 0) {
+    if (left == 0) throw std::bad_alloc();
+    if (allowedAllocations.compare_exchange_weak(left, left - 1)) break;
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { freeBlock(block); }
+void operator delete[](void* block) noexcept { freeBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { freeBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { freeBlock(block); }
+
+namespace testsupport {
+
+AllocationBudget::AllocationBudget(long budget) { allowedAllocations = budget; }
+AllocationBudget::~AllocationBudget() { allowedAllocations = -1; }
+
+long AllocationsSeen() { return seenAllocations.load(); }
+
+}  // namespace testsupport

@@ -1,0 +1,58 @@
+#include <memory>
+
+#include "Describe.h"
+#include "Sources.h"
+#include "Verbs.h"
+#include "norva/VelmarAssetLibrary.h"
+
+namespace velmar {
+
+namespace {
+
+std::string Place(const Norva::VelmarAssetLibraryError& error) {
+  std::string place = error.file.Value();
+  if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
+  return place;
+}
+
+}  // namespace
+
+int Check(const Context& context, const fs::path& library) {
+  // A path that names no library at all is a failed run, not a finding.
+  const fs::path file = LibraryFileOf(library);
+  RequireReadableFile(file, "a library file");
+
+  {
+    Norva::VelmarAssetLibrary opened(LibraryText(library));
+    if (!opened.IsOpen()) {
+      const Norva::VelmarAssetLibraryError error = opened.Error();
+      context.out << Place(error) << ": " << error.message.Value() << "\n";
+      return 1;
+    }
+  }
+
+  // The file reads: what is left to find is what its assets name.
+  std::unique_ptr<Source> source = OpenLibrary(library);
+  const std::string where = Utf8FromPath(file);
+  unsigned int errors = 0;
+  const std::vector<std::string> ids = source->Ids();
+  for (const std::string& id : ids) {
+    InstanceOwner instance = source->Get(id);
+    if (!instance) {
+      context.out << where << ": asset \"" << id << "\" cannot be instantiated\n";
+      ++errors;
+      continue;
+    }
+    for (const FileDescription& found : Describe(id, *instance, *source).files) {
+      if (found.size) continue;
+      context.out << where << ": asset \"" << id << "\" names the file \"" << found.uri
+                  << "\", which is not in the library's folders\n";
+      ++errors;
+    }
+  }
+  if (errors > 0) return 1;
+  context.out << where << ": no errors in " << ids.size() << (ids.size() == 1 ? " asset" : " assets") << "\n";
+  return 0;
+}
+
+}  // namespace velmar

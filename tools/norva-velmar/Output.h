@@ -1,0 +1,66 @@
+// Where the tool writes. Every file appears whole or not at all: its bytes
+// go to a fresh temporary file beside the target, which is then renamed
+// onto the target, so a failed run leaves no partial file and never
+// replaces a good one with a broken one. A target that already exists is
+// replaced only when the caller allows it; a link of that name is replaced
+// itself, never written through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Paths.h"
+
+namespace velmar {
+
+// Writes bytes to target as described above. With replace false an existing
+// target (of any kind) is a Failure and stays as it was. A replaced file
+// keeps its permission bits. Failure names the target and the cause.
+void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool replace);
+
+// Failure when target exists and replace is false: checked before the work
+// starts, so that a refused run does none of it.
+void RequireFree(const fs::path& target, bool replace);
+
+// Moves the finished file source onto target in the same folder tree, by the
+// same rules as WriteFileAtomically.
+void MoveFileInto(const fs::path& source, const fs::path& target, bool replace);
+
+// The folder of one run's output: made when missing, written only directly
+// inside, and never overwriting a file without --force.
+class OutputFolder {
+ public:
+  // Makes the folder (and its parents) when missing. Failure when it cannot
+  // be made or names something that is not a folder.
+  OutputFolder(const fs::path& folder, bool force);
+
+  const fs::path& path() const { return folder_; }
+  bool force() const { return force_; }
+  // The path of name (a single plain file name) inside the folder.
+  fs::path Target(const std::string& name) const;
+  // Failure when name exists in the folder and --force was not given; used
+  // before anything is written, so that a refused run writes nothing.
+  void RequireFree(const std::string& name) const;
+
+ private:
+  fs::path folder_;
+  bool force_;
+};
+
+// A fresh folder of the run's own inside the output folder (same file
+// system, so its files can be renamed into place), removed with whatever it
+// still holds when the object ends.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const OutputFolder& output);
+  ~StagingFolder();
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace velmar

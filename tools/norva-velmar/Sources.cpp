@@ -1,0 +1,206 @@
+#include "Sources.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "Failure.h"
+#include "norva/VelmarAssetLibrary.h"
+#include "norva/VelmarAssetReader.h"
+#include "norva/VelmarUtil.h"
+
+namespace velmar {
+
+namespace assets = corvane::platform::assets;
+
+namespace {
+
+constexpr const char kLibraryFileName[] = "library.json";
+
+std::vector<std::string> IdList(const Norva::IdSet& ids) {
+  std::vector<std::string> list;
+  list.reserve(ids.Size());
+  for (unsigned int i = 0; i < ids.Size(); ++i) list.emplace_back(ids.At(i).Value(), ids.At(i).Length());
+  return list;
+}
+
+Norva::IdSet OneId(const std::string& id) {
+  Norva::IdSet ids;
+  ids.AddWithUniquenessCheck(Norva::UTF8String(id));
+  return ids;
+}
+
+fs::file_status StatusOf(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) throw Failure(Quoted(path) + ": no such file or folder");
+  if (error) throw Failure(Quoted(path) + ": cannot be read (" + error.message() + ")");
+  return status;
+}
+
+class BlobSource : public Source {
+ public:
+  BlobSource(const fs::path& path, const fs::path& libraryFolder)
+      : Source(path),
+        reader_(libraryFolder.empty() ? Norva::UTF16String() : LibraryText(libraryFolder), Norva::UTF16String()) {}
+
+  // Read separately from the constructor so that a refusal can say why.
+  void Read() {
+    if (!reader_.Read(LibraryText(path()))) throw NotABlob(path());
+  }
+
+  const char* kind() const override { return "blob"; }
+
+  std::vector<std::string> Ids() const override {
+    Norva::IdSet ids;
+    reader_.AssetIds(ids);
+    return IdList(ids);
+  }
+
+  InstanceOwner Get(const std::string& id) override {
+    Norva::VelmarAssetInstanceSet instances;
+    reader_.GetAssets(OneId(id), instances);
+    return InstanceOwner(instances.IsEmpty() ? nullptr : instances.At(0));
+  }
+
+  std::vector<std::optional<unsigned long long>> FileSizes(const assets::IAssetInstance&,
+                                                           const std::vector<std::string>& uris) override {
+    std::vector<std::optional<unsigned long long>> sizes;
+    for (const std::string& uri : uris) {
+      unsigned long long size = 0;
+      if (reader_.PackedFileSize(Norva::UTF8String(uri), size)) {
+        sizes.emplace_back(size);
+      } else {
+        sizes.emplace_back();
+      }
+    }
+    return sizes;
+  }
+
+ private:
+  Norva::VelmarAssetReader reader_;
+};
+
+class LibrarySource : public Source {
+ public:
+  explicit LibrarySource(const fs::path& path) : Source(path), library_(LibraryText(path)) {}
+
+  void RequireOpen() const {
+    if (library_.IsOpen()) return;
+    const Norva::VelmarAssetLibraryError error = library_.Error();
+    std::string place = "\"" + std::string(error.file.Value()) + "\"";
+    if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
+    throw Failure(place + ": " + error.message.Value());
+  }
+
+  const char* kind() const override { return "library"; }
+
+  std::vector<std::string> Ids() const override {
+    Norva::IdSet ids;
+    library_.AssetIds(ids);
+    return IdList(ids);
+  }
+
+  InstanceOwner Get(const std::string& id) override { return InstanceOwner(library_.Instantiate(Norva::UTF8String(id))); }
+
+  // The library's own export knows where each file path leads.
+  std::vector<std::optional<unsigned long long>> FileSizes(const assets::IAssetInstance& instance,
+                                                           const std::vector<std::string>& uris) override {
+    Norva::UTF8String json;
+    std::vector<Norva::FileReference> files;
+    std::map<std::string, std::string> fullPaths;
+    if (Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) {
+      for (const Norva::FileReference& file : files) fullPaths.emplace(file.uri.Value(), file.fullPath.Value());
+    }
+    std::vector<std::optional<unsigned long long>> sizes;
+    for (const std::string& uri : uris) {
+      sizes.emplace_back();
+      auto found = fullPaths.find(uri);
+      if (found == fullPaths.end() || found->second.empty()) continue;
+      std::error_code error;
+      const fs::path file = PathFromUtf8(found->second);
+      if (!fs::is_regular_file(file, error)) continue;
+      const std::uintmax_t size = fs::file_size(file, error);
+      if (!error) sizes.back() = static_cast<unsigned long long>(size);
+    }
+    return sizes;
+  }
+
+ private:
+  Norva::VelmarAssetLibrary library_;
+};
+
+bool NamesLibraryFile(const fs::path& path) { return path.filename() == kLibraryFileName; }
+
+}  // namespace
+
+Source::~Source() = default;
+
+std::vector<std::string> Source::Select(const std::vector<std::string>& wanted) const {
+  std::vector<std::string> all = Ids();
+  if (wanted.empty()) return all;
+  std::vector<std::string> chosen;
+  for (const std::string& id : wanted) {
+    if (std::find(all.begin(), all.end(), id) == all.end()) {
+      throw Failure(Quoted(path()) + ": the " + kind() + " holds no asset \"" + id + "\"");
+    }
+    if (std::find(chosen.begin(), chosen.end(), id) == chosen.end()) chosen.push_back(id);
+  }
+  return chosen;
+}
+
+fs::path LibraryFileOf(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return path / kLibraryFileName;
+  return path;
+}
+
+void RequireReadableFile(const fs::path& path, const char* expected) {
+  const fs::file_status status = StatusOf(path);
+  if (fs::is_directory(status)) throw Failure(Quoted(path) + ": is a folder, not " + expected);
+  if (!fs::is_regular_file(status)) throw Failure(Quoted(path) + ": is not a regular file");
+  errno = 0;
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe) {
+    throw Failure(Quoted(path) + ": cannot be read" +
+                  (errno != 0 ? " (" + std::error_code(errno, std::generic_category()).message() + ")" : ""));
+  }
+}
+
+Failure NotABlob(const fs::path& path) {
+  return Failure(Quoted(path) + ": is not a blob that can be read (truncated, corrupt or of another kind)");
+}
+
+std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFolder) {
+  RequireReadableFile(path, "a blob file");
+  if (!libraryFolder.empty()) OpenLibrary(libraryFolder);  // refusals of --library are told first
+  auto blob = std::make_unique<BlobSource>(path, libraryFolder);
+  blob->Read();
+  return blob;
+}
+
+std::unique_ptr<Source> OpenLibrary(const fs::path& path) {
+  const fs::file_status status = StatusOf(path);
+  if (fs::is_directory(status)) {
+    std::error_code error;
+    if (!fs::exists(path / kLibraryFileName, error)) {
+      throw Failure(Quoted(path) + ": is a folder without a library.json, not a library");
+    }
+  } else if (!NamesLibraryFile(path)) {
+    throw Failure(Quoted(path) + ": is a file, not a library folder");
+  }
+  auto library = std::make_unique<LibrarySource>(path);
+  library->RequireOpen();
+  return library;
+}
+
+std::unique_ptr<Source> OpenBlobOrLibrary(const fs::path& path, const fs::path& libraryFolder) {
+  const fs::file_status status = StatusOf(path);
+  if (fs::is_directory(status) || NamesLibraryFile(path)) return OpenLibrary(path);
+  return OpenBlob(path, libraryFolder);
+}
+
+}  // namespace velmar

@@ -1,0 +1,98 @@
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Output.h"
+#include "Progress.h"
+#include "Sources.h"
+#include "Verbs.h"
+#include "norva/VelmarAssetReader.h"
+
+namespace velmar {
+
+namespace {
+
+namespace assets = corvane::platform::assets;
+
+// Ends the references that the reader hands over with the set.
+struct HandedOver {
+  ~HandedOver() {
+    for (unsigned int i = 0; i < set.Size(); ++i) {
+      if (set[i] != nullptr) set[i]->release();
+    }
+  }
+  Norva::VelmarAssetInstanceSet set;
+};
+
+// The packed files that the stored instance's URIs name, added to uris.
+void AddPackedUris(Norva::VelmarAssetReader& reader, const Norva::IdSet& id, std::set<std::string>& uris) {
+  HandedOver stored;
+  reader.GetAssets(id, stored.set);
+  if (stored.set.IsEmpty()) return;
+  const assets::IAssetInstance* instance = stored.set[0];
+  assets::IPropertyIterator* iterator = instance->createPropertyIterator(0);
+  for (; iterator != nullptr && iterator->isValid(); iterator->next()) {
+    const assets::IProperty* property = iterator->current();
+    const auto* values = property != nullptr ? dynamic_cast<const assets::IUriValue*>(property->getValue()) : nullptr;
+    for (unsigned int i = 0; values != nullptr && i < values->getCount(); ++i) {
+      corvane::platform::core::string::UTF8String uri;
+      unsigned long long size = 0;
+      if (values->getUri(uri, i) && reader.PackedFileSize(Norva::UTF8String(uri.string()), size)) {
+        uris.insert(uri.string());
+      }
+    }
+  }
+  if (iterator != nullptr) instance->releasePropertyIterator(iterator);
+}
+
+}  // namespace
+
+void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force) {
+  // The blob is checked before the output folder is made, so that a bad
+  // blob leaves nothing behind.
+  OpenBlob(file);
+  OutputFolder output(folder, force);
+  StagingFolder staging(output);
+
+  // The reader writes every file under a name of the host's choosing into
+  // the staging folder; only then is each one checked against what the
+  // output folder holds and moved there.
+  std::vector<fs::path> staged;
+  {
+    Norva::VelmarAssetReader reader(Norva::UTF16String(), LibraryText(staging.path()));
+    if (!reader.Read(LibraryText(file))) throw NotABlob(file);
+    Norva::IdSet ids;
+    reader.AssetIds(ids);
+    Progress progress(context.err, context.errIsTerminal, "unpacking assets", ids.Size());
+    std::set<std::string> packed;
+    for (unsigned int i = 0; i < ids.Size(); ++i) {
+      Norva::IdSet one;
+      one.AddWithUniquenessCheck(ids.At(i));
+      HandedOver extracted;
+      reader.ExtractAssets(one, extracted.set);
+      // An asset the reader cannot hand out has no files to unpack.
+      if (!extracted.set.IsEmpty()) AddPackedUris(reader, one, packed);
+      progress.Update(i + 1);
+    }
+    // The reader passes over a file it fails to write; that is a failed run.
+    if (reader.ExtractedTextureFileCount() < packed.size()) {
+      throw Failure(Quoted(folder) + ": " + std::to_string(packed.size() - reader.ExtractedTextureFileCount()) +
+                    " of the blob's " + std::to_string(packed.size()) + " files cannot be written there");
+    }
+    Norva::UTF16String* files = nullptr;
+    reader.ExtractedTextureFiles(0, files);
+    std::unique_ptr<Norva::UTF16String[]> owned(files);
+    for (unsigned int i = 0; files != nullptr && i < reader.ExtractedTextureFileCount(); ++i) {
+      staged.push_back(PathFromUtf8(Norva::UTF8String(files[i]).Value()));
+    }
+  }
+
+  for (const fs::path& path : staged) output.RequireFree(Utf8FromPath(path.filename()));
+  for (const fs::path& path : staged) {
+    const fs::path target = output.Target(Utf8FromPath(path.filename()));
+    MoveFileInto(path, target, force);
+    context.out << Utf8FromPath(target) << "\n";
+  }
+}
+
+}  // namespace velmar

@@ -1,0 +1,25 @@
+// norva-velmar: the command-line tool over the plug-in library. See
+// docs/guide.md, or run it with --help.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Progress.h"
+#include "Tool.h"
+
+#if defined(_WIN32)
+#include "norvacore/Strings.h"
+
+// The wide command line carries every character; the tool works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Norva::UTF8String(Norva::UTF16String(argv[i])).Value());
+  return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal());
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal());
+}
+#endif
