@@ -14,11 +14,11 @@ namespace assets = corvane::platform::assets;
 
 class VelmarAssetWriterState {
  public:
-  VelmarAssetWriterState(const VelmarAssetInstanceSet& instances, const assets::IAssetSerializer::Options& options)
-      : instances(instances), options(options) {}
+  explicit VelmarAssetWriterState(const assets::IAssetSerializer::Options& options) : options(options) {}
 
+  // Holds a reference to every root it was given, so the writer keeps no
+  // copy of the set.
   SerializerPtr serializer;
-  VelmarAssetInstanceSet instances;
   IdSet assetIds;
   assets::IAssetSerializer::Options options;
 };
@@ -38,13 +38,13 @@ assets::IAssetSerializer::Options OptionsPacking(bool packReferencedFiles) {
 }
 
 // Hands every instance of the set to a new serializer, recording the ids.
-void Prepare(VelmarAssetWriterState& state) {
+void Prepare(VelmarAssetWriterState& state, const VelmarAssetInstanceSet& instances) {
   AssetLibraryManagerHandle handle;
   if (handle.manager == nullptr) return;
   state.serializer.reset(handle.manager->createSerializer(state.options));
   if (!state.serializer) return;
-  for (unsigned int i = 0; i < state.instances.Size(); ++i) {
-    const assets::IAssetInstance* instance = state.instances.At(i);
+  for (unsigned int i = 0; i < instances.Size(); ++i) {
+    const assets::IAssetInstance* instance = instances.At(i);
     if (instance == nullptr) continue;
     PlatformUTF8String id;
     if (state.serializer->addAsset(instance, id)) {
@@ -57,8 +57,8 @@ void Prepare(VelmarAssetWriterState& state) {
 // holds ends with it.
 VelmarAssetWriterState* NewWriterState(const VelmarAssetInstanceSet& instances,
                                        const assets::IAssetSerializer::Options& options) {
-  std::unique_ptr<VelmarAssetWriterState> state(new VelmarAssetWriterState(instances, options));
-  Prepare(*state);
+  std::unique_ptr<VelmarAssetWriterState> state(new VelmarAssetWriterState(options));
+  Prepare(*state, instances);
   return state.release();
 }
 

@@ -256,8 +256,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   static std::string UniqueId(const IAssetInstance* instance, Claim claim) {
     std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
     if (base.empty()) base = "asset";
-    std::string id = base;
-    for (int suffix = 2; !claim(id); ++suffix) id = base + "-" + std::to_string(suffix);
+    if (claim(base)) return base;
+    std::string id;
+    for (int suffix = 2; id = base + "-" + std::to_string(suffix), !claim(id); ++suffix) {
+    }
     return id;
   }
 
