@@ -41,8 +41,10 @@ build_dependencies() {
 
   # Debian's source packages, through deb-src entries for Debian's own
   # archives that live only as long as this step.
-  local list=/etc/apt/sources.list.d/norva-ci-deb-src.list
-  local sources=/etc/apt/sources.list.d/norva-ci-deb-src.sources
+  # Named for this run, so that runs from two checkouts never take each
+  # other's entries away.
+  local list=/etc/apt/sources.list.d/norva-ci-deb-src-$$.list
+  local sources=/etc/apt/sources.list.d/norva-ci-deb-src-$$.sources
   trap 'as_root rm -f '"$list $sources"'' EXIT
   { grep -hE '^deb .*debian' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
     sed 's/^deb /deb-src /' > "$work/deb-src.list"
