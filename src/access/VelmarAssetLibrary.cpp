@@ -2,11 +2,13 @@
 
 #include <memory>
 
-#include "access/NativePath.h"
+#include <boost/filesystem/operations.hpp>
+
 #include "assetapi/AssetIds.h"
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/InstantiateAsset.h"
 #include "assetapi/PlatformText.h"
+#include "streams/NativePath.h"
 
 namespace Norva {
 

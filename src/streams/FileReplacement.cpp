@@ -32,23 +32,6 @@ fs::path FollowLinks(fs::path path) {
 
 }  // namespace
 
-fs::path ToNativePath(const UTF16String& text) {
-#if defined(_WIN32)
-  return fs::path(std::wstring(text.Value(), text.Length()));
-#else
-  const UTF8String utf8(text);
-  return fs::path(std::string(utf8.Value(), utf8.Length()));
-#endif
-}
-
-UTF16String FromNativePath(const fs::path& path) {
-#if defined(_WIN32)
-  return UTF16String(path.wstring());
-#else
-  return UTF16String(UTF8String(path.string()));
-#endif
-}
-
 FileReplacement::FileReplacement(const UTF16String& target) : target_(target) {}
 
 FileReplacement::~FileReplacement() {

@@ -26,13 +26,9 @@
 #include "corvane/platform/core/DataStream.h"
 #include "norvacore/Strings.h"
 #include "streams/FileDataStream.h"
+#include "streams/NativePath.h"
 
 namespace Norva {
-
-// A file path in the form the file system wants, through the framework's own
-// UTF conversion so that the process locale plays no part.
-boost::filesystem::path ToNativePath(const UTF16String& text);
-UTF16String FromNativePath(const boost::filesystem::path& path);
 
 class FileReplacement {
  public:
