@@ -2,13 +2,11 @@
 
 #include <memory>
 
-#include <boost/filesystem/operations.hpp>
-
+#include "streams/NativePath.h"
 #include "assetapi/AssetIds.h"
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/InstantiateAsset.h"
 #include "assetapi/PlatformText.h"
-#include "streams/NativePath.h"
 
 namespace Norva {
 

@@ -5,9 +5,9 @@
 #include <boost/filesystem.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "streams/NativePath.h"
 #include "norvacore/Utilities.h"
 #include "streams/FileReplacement.h"
-#include "streams/NativePath.h"
 
 namespace Norva {
 
