@@ -83,7 +83,8 @@ TEST_F(AssetLibraryTest, ListsAndInstantiatesItsAssets) {
 TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) {
   folder_.write("broken/library.json", "{\"identifier\": ");
   folder_.write("empty/readme.txt", "no library here");
-  const std::string root = folder_.path().string();
+  // Paths joined the way the system joins them.
+  const boost::filesystem::path root = folder_.path();
   const struct {
     std::string path;
     std::string file;
@@ -91,9 +92,10 @@ TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) 
     unsigned int column;
     const char* message;
   } kCases[] = {
-      {folder_.file("missing"), root + "/missing", 0, 0, "there is no file or folder of this name"},
-      {folder_.file("empty"), root + "/empty", 0, 0, "the folder holds no library.json"},
-      {folder_.file("broken"), root + "/broken/library.json", 1, 16, "the file ends inside the JSON document"},
+      {folder_.file("missing"), (root / "missing").string(), 0, 0, "there is no file or folder of this name"},
+      {folder_.file("empty"), (root / "empty").string(), 0, 0, "the folder holds no library.json"},
+      {folder_.file("broken"), (root / "broken" / "library.json").string(), 1, 16,
+       "the file ends inside the JSON document"},
       {std::string(), std::string(), 0, 0, "no library path was given"},
   };
   for (const auto& c : kCases) {

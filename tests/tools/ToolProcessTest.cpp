@@ -63,6 +63,17 @@ std::string WithoutWritersParts(const std::string& text) {
   return out;
 }
 
+// The sample library's folder as the file lists name it: made absolute the
+// way the library makes it, with the separator the search joins a relative
+// path with, JSON-escaped.
+std::string LibraryFolderInDocuments() {
+  const std::string folder =
+      (fs::absolute(SampleLibrary()).lexically_normal() / "x").string();
+  std::string escaped;
+  for (char c : folder.substr(0, folder.size() - 1)) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return escaped;
+}
+
 // The document the library's own export writes for the asset id of the
 // library at folder.
 std::string LibraryDocument(const fs::path& folder, const std::string& id) {
@@ -145,10 +156,13 @@ class BadInputs : public ::testing::Test {
   }
 
   std::string Fill(const std::string& text) const {
+    // "@/@" is where the tool joins a path with a name: the system's own
+    // separator.
     return Filled(text, {{"DIR", Native(dir_.path())},
                          {"SAMPLES", Native(SampleLibrary())},
                          {"BLOB", Native(ToolData("sample.blob"))},
-                         {"FIRST", FirstIdOfTheSample()}});
+                         {"FIRST", FirstIdOfTheSample()},
+                         {"/", Native(fs::path("/").make_preferred())}});
   }
 
   static std::string FirstIdOfTheSample() {
@@ -182,21 +196,21 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/truncated.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
       {{"export-json", "@DIR@/noise.blob", "-o", "@DIR@/out"},
        "\"@DIR@/noise.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
-      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
+      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
       {{"pack", "@DIR@/corrupt", "-o", "@DIR@/out.blob"},
-       "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
+       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
       {{"pack", "@SAMPLES@", "-o", "@DIR@/existing.blob"},
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
        "\"@SAMPLES@\": the library holds no asset \"marble\""},
-      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken/brick-color~74aa535e6731e3d8.png\": already exists; give --force to replace it"},
+      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick-color~74aa535e6731e3d8.png\": already exists; give --force to replace it"},
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
-      {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken/brick.json\": already exists; give --force to replace it"},
+      {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
        "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document; its library \"norva-samples\" must be open "
        "(give its folder with --library)"},
       {{"export-json", "@BLOB@", "--library", "@DIR@/corrupt", "-o", "@DIR@/out"},
-       "\"@DIR@/corrupt/library.json\":1:29: the file ends inside the JSON document"},
+       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> arguments;
@@ -335,7 +349,7 @@ TEST_F(Workspace, ExportJsonWritesTheLibrarysDocuments) {
     EXPECT_EQ(LibraryDocument(SampleLibrary(), material),
               ReadFile(Native(At("json") / (std::string(material) + ".json"))));
     EXPECT_EQ(Filled(ReadFile(Native(ToolData(std::string("export/") + material + ".files.json"))),
-                     {{"SAMPLES", Native(SampleLibrary())}}),
+                     {{"SAMPLES", LibraryFolderInDocuments()}}),
               ReadFile(Native(At("json") / (std::string(material) + ".files.json"))));
   }
   EXPECT_EQ(lines, run.out);
@@ -425,11 +439,11 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
     std::string out;
   } kCases[] = {
       {SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
-      {At("corrupt"), 1, Native(At("corrupt/library.json")) + ":1:29: the file ends inside the JSON document\n"},
+      {At("corrupt"), 1, Native(At("corrupt") / "library.json") + ":1:29: the file ends inside the JSON document\n"},
       {At("missing-image"), 1,
-       Native(At("missing-image/library.json")) +
+       Native(At("missing-image") / "library.json") +
            ": asset \"lost-map\" names the file \"maps/lost.png\", which is not in the library's folders\n" +
-           Native(At("missing-image/library.json")) +
+           Native(At("missing-image") / "library.json") +
            ": asset \"lost-map\" names the file \"maps/gone.png\", which is not in the library's folders\n"},
   };
   for (const auto& c : kCases) {

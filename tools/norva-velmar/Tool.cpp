@@ -50,6 +50,9 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   // The version of the library actually loaded, which the tool's own is.
   app.set_version_flag("--version", std::string(kName) + " " + Norva::LibraryVersion::String());
   app.require_subcommand(1);
+  // "/textures/oak" is a path wherever the tool runs, never an option. Set
+  // before the verbs are added: they take it from here.
+  app.allow_windows_style_options(false);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return std::string(kName) + ": " + error.what() + "\nRun '" + kName + " --help' for more information.\n";
   });

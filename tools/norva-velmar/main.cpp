@@ -9,10 +9,19 @@
 #include "Tool.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include "norvacore/Strings.h"
 
 // The wide command line carries every character; the tool works in UTF-8.
+// Its output is the same bytes as elsewhere ("\n" ends a line), so that a
+// script compares or parses it alike on every system.
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Norva::UTF8String(Norva::UTF16String(argv[i])).Value());
   return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal());
