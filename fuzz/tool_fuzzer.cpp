@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 using fuzzsupport::Require;
 
 std::string Substituted(const std::string& word, const fs::path& blob, const fs::path& library, const fs::path& out) {
-  if (word == "@IN@") return blob.string();
-  if (word == "@LIB@") return library.string();
-  if (word == "@OUT@") return out.string();
+  if (word == "@IN@") return blob.u8string();
+  if (word == "@LIB@") return library.u8string();
+  if (word == "@OUT@") return out.u8string();
   return word;
 }
 
@@ -64,7 +64,7 @@ Call Decode(const std::uint8_t* data, std::size_t size, const fs::path& blob, co
     rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
   }
   const bool fromLibrary = (switches & 0x8) != 0;
-  const std::string input = fromLibrary ? library.string() : blob.string();
+  const std::string input = fromLibrary ? library.u8string() : blob.u8string();
   static const char* const kVerbs[] = {"inspect", "inspect", "pack", "unpack", "export-json", "check"};
   call.arguments.push_back(kVerbs[mode]);
   switch (mode) {
@@ -74,21 +74,21 @@ Call Decode(const std::uint8_t* data, std::size_t size, const fs::path& blob, co
       if (mode == 1) call.arguments.push_back("--json");
       break;
     case 2:
-      call.arguments.insert(call.arguments.end(), {library.string(), "-o", (out / "out.blob").string()});
+      call.arguments.insert(call.arguments.end(), {library.u8string(), "-o", (out / "out.blob").u8string()});
       break;
     case 3:
-      call.arguments.insert(call.arguments.end(), {blob.string(), "-o", out.string()});
+      call.arguments.insert(call.arguments.end(), {blob.u8string(), "-o", out.u8string()});
       break;
     case 4:
-      call.arguments.insert(call.arguments.end(), {input, "-o", out.string()});
+      call.arguments.insert(call.arguments.end(), {input, "-o", out.u8string()});
       break;
     default:
-      call.arguments.push_back(library.string());
+      call.arguments.push_back(library.u8string());
   }
   if (!asset.empty() && (mode == 2 || mode == 4)) call.arguments.insert(call.arguments.end(), {"--asset", asset});
   if ((switches & 0x1) != 0 && mode >= 2 && mode <= 4) call.arguments.push_back("--force");
   if ((switches & 0x4) != 0 && (mode <= 1 || mode == 4) && !fromLibrary) {
-    call.arguments.insert(call.arguments.end(), {"--library", library.string()});
+    call.arguments.insert(call.arguments.end(), {"--library", library.u8string()});
   }
   call.file = rest;
   return call;

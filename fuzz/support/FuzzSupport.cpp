@@ -28,12 +28,12 @@ Folders& TheFolders() {
 }
 
 void SetTemporaryFolder(const fs::path& folder) {
-  const std::string text = folder.string();
 #if defined(_WIN32)
-  _putenv_s("TMP", text.c_str());
-  _putenv_s("TEMP", text.c_str());
+  // Wide, so that no code page stands between the path and the variable.
+  _wputenv_s(L"TMP", folder.wstring().c_str());
+  _wputenv_s(L"TEMP", folder.wstring().c_str());
 #else
-  setenv("TMPDIR", text.c_str(), 1);
+  setenv("TMPDIR", folder.c_str(), 1);
 #endif
 }
 
@@ -47,7 +47,7 @@ std::string Names(const fs::path& folder) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     names += ' ';
-    names += entry.path().filename().string();
+    names += entry.path().filename().u8string();
   }
   return names;
 }
@@ -58,12 +58,12 @@ void RequireOnly(const fs::path& folder, const std::set<std::string>& names) {
   std::error_code error;
   std::size_t found = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (names.count(entry.path().filename().string()) == 0) {
-      Fail("written outside the extraction folder: " + entry.path().string());
+    if (names.count(entry.path().filename().u8string()) == 0) {
+      Fail("written outside the extraction folder: " + entry.path().u8string());
     }
     ++found;
   }
-  if (error || found != names.size()) Fail("a folder of the sandbox went missing: " + folder.string() + Names(folder));
+  if (error || found != names.size()) Fail("a folder of the sandbox went missing: " + folder.u8string() + Names(folder));
 }
 
 // The temporary folder may hold the library's private folders, but no file.
@@ -72,7 +72,7 @@ void RequireNoFileBelow(const fs::path& folder) {
   for (auto entry = fs::recursive_directory_iterator(folder, error); !error && entry != fs::end(entry);
        entry.increment(error)) {
     if (!entry->is_directory(error) || entry->is_symlink(error)) {
-      Fail("written into the temporary folder: " + entry->path().string());
+      Fail("written into the temporary folder: " + entry->path().u8string());
     }
   }
 }
@@ -80,7 +80,7 @@ void RequireNoFileBelow(const fs::path& folder) {
 void MakeEmptyFolder(const fs::path& folder) {
   std::error_code error;
   fs::remove_all(folder, error);
-  if (!fs::create_directories(folder, error) || error) Fail("cannot make " + folder.string());
+  if (!fs::create_directories(folder, error) || error) Fail("cannot make " + folder.u8string());
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void InputScope::Finish() {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(fresh_, error)) {
     if (!fs::is_regular_file(entry.symlink_status(error))) {
-      Fail("not a plain file directly inside the extraction folder: " + entry.path().string());
+      Fail("not a plain file directly inside the extraction folder: " + entry.path().u8string());
     }
   }
   if (error) Fail("cannot list the extraction folder");
@@ -156,7 +156,7 @@ void WriteFile(const fs::path& path, const char* bytes, std::size_t size) {
   fs::create_directories(path.parent_path(), ignored);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes, static_cast<std::streamsize>(size));
-  if (!out) Fail("cannot write " + path.string());
+  if (!out) Fail("cannot write " + path.u8string());
 }
 
 Norva::UTF16String FrameworkPath(const fs::path& path) {

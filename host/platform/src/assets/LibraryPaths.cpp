@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Utf.h"
 #include "assets/Model.h"
 
 namespace corvane {
@@ -132,9 +133,25 @@ const fs::path* SearchFolder::canonicalForm() const {
   return &canonical_->path;
 }
 
-fs::path PathFromUtf8(const std::string& text) { return fs::u8path(text); }
+// On Windows the standard conversions throw on text that is not UTF-8 (or a
+// name that is not UTF-16), which a hostile library or blob can carry; the
+// host's own conversions put U+FFFD in its place, naming a file that does not
+// exist rather than ending the process.
+fs::path PathFromUtf8(const std::string& text) {
+#if defined(_WIN32)
+  return fs::path(hostutf::Utf8ToWide(text));
+#else
+  return fs::u8path(text);
+#endif
+}
 
-std::string Utf8FromPath(const fs::path& path) { return path.u8string(); }
+std::string Utf8FromPath(const fs::path& path) {
+#if defined(_WIN32)
+  return hostutf::WideToUtf8(path.native());
+#else
+  return path.u8string();
+#endif
+}
 
 namespace {
 

@@ -154,7 +154,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
       if (found == (*source)->fileByUri.end()) continue;
       fs::path target;
       if (!extract(**source, (*source)->index.files[found->second], folder.toUtf8(), target)) return false;
-      AssignUtf8(path, target.u8string());
+      AssignUtf8(path, Utf8FromPath(target));
       return true;
     }
     return false;

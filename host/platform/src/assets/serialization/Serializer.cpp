@@ -16,6 +16,7 @@
 
 #include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
+#include "assets/LibraryPaths.h"
 #include "assets/Model.h"
 #include "assets/SafeFileName.h"
 #include "assets/serialization/BlobFormat.h"
@@ -400,7 +401,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
           if (value.empty() || IsAssetUri(value)) continue;
           fs::path path;
           if (!Locate(value, path)) continue;
-          const std::string key = path.u8string();
+          const std::string key = Utf8FromPath(path);
           auto known = uriOfPath.find(key);
           if (known != uriOfPath.end()) {
             value = known->second;
@@ -428,7 +429,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // Folders, devices and pipes are never packed.
   static bool Locate(const std::string& value, fs::path& path) {
     std::error_code error;
-    const fs::path given = fs::u8path(value);
+    const fs::path given = PathFromUtf8(value);
     if (given.is_absolute()) {
       path = given;
     } else {
@@ -436,7 +437,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       ManagerSettings* settings = manager == nullptr ? nullptr : manager->getSettings();
       UTF8String resolved;
       if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
-      path = fs::u8path(resolved.string());
+      path = PathFromUtf8(resolved.string());
     }
     return fs::is_regular_file(path, error) && !error;
   }
@@ -445,8 +446,8 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // that is plain, unique within the blob.
   static std::string UniqueName(const fs::path& path, std::set<std::string>& names) {
     std::string stem, extension;
-    for (char c : path.stem().u8string()) stem += safe_file_name_detail::IsPlainCharacter(c) && c != ' ' ? c : '_';
-    for (char c : path.extension().u8string()) {
+    for (char c : Utf8FromPath(path.stem())) stem += safe_file_name_detail::IsPlainCharacter(c) && c != ' ' ? c : '_';
+    for (char c : Utf8FromPath(path.extension())) {
       extension += safe_file_name_detail::IsPlainCharacter(c) && c != ' ' ? c : '_';
     }
     while (!stem.empty() && (stem.front() == '.' || stem.front() == '_')) stem.erase(0, 1);
