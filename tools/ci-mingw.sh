@@ -124,6 +124,14 @@ cp -u "$deps"/bin/*.dll "$deps"/lib/*.dll "$bin/"
 export WINEARCH=win32 WINEDEBUG=-all WINEPREFIX="$root/build/$preset/wine" WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1
+# Wine hands its programs no TMP or TEMP of the environment it starts from:
+# the suite's temporary folder, which it must leave as it found it, is set in
+# the prefix instead.
+temp="$(winepath -w "$root/build/$preset/test-temp")"
+for variable in TMP TEMP; do
+  wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$temp" /f >/dev/null 2>&1
+done
+mkdir -p "build/$preset/test-temp"
 results="build/$preset/test-results"
 rm -rf "$results"
 mkdir -p "$results"

@@ -162,10 +162,13 @@ TEST_F(BlobFileTest, SaveIntoAFolderThatTakesNoNewFileKeepsTheOldFile) {
   EXPECT_EQ(std::vector<std::string>{"blob.bin"}, testsupport::EntryNames(dir.file("locked")));
 }
 
-#if !defined(_WIN32)
 // The replaced file keeps its permission bits, a new one gets the bits any
 // new file gets, and a link keeps pointing at the file that takes the bytes.
 TEST_F(BlobFileTest, SaveKeepsPermissionsAndLinks) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no POSIX permission bits here";
+#else
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   namespace bfs = boost::filesystem;
   std::vector<unsigned char> bytes = {'n', 'e', 'w'};
   const std::string kept = dir.write("kept.bin", "old");
@@ -189,8 +192,8 @@ TEST_F(BlobFileTest, SaveKeepsPermissionsAndLinks) {
   EXPECT_EQ(std::vector<std::string>{"real.bin"}, testsupport::EntryNames(dir.file("target")));
   EXPECT_EQ((std::vector<std::string>{"kept.bin", "link.bin", "made.bin", "reference.bin", "target"}),
             testsupport::EntryNames(dir.path()));
-}
 #endif
+}
 
 // Without storage for the platform stream no file can be opened: both
 // directions report it and touch nothing.

@@ -152,8 +152,8 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
 #endif
 }
 
-#if !defined(_WIN32)
 TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
+  SKIP_WITHOUT_SYMBOLIC_LINKS();
   dir_.write("elsewhere/target.txt", "keep me");
   boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "target.txt", dir_.path() / "out.txt");
   EXPECT_THROW(velmar::WriteFileAtomically(At("out.txt"), "new", false), velmar::Failure);
@@ -162,7 +162,6 @@ TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
   EXPECT_EQ("new", ReadFile(At("out.txt")));
   EXPECT_EQ("keep me", ReadFile(At("elsewhere/target.txt")));
 }
-#endif
 
 TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
   EXPECT_THROW(velmar::WriteFileAtomically(At("missing/out.blob"), "new", true), velmar::Failure);

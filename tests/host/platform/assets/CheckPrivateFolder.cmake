@@ -1,17 +1,20 @@
 # What a process leaves of its private extraction folder: runs PROBE with the
 # temporary folder TEMP, once deleting the file it extracted and once keeping
 # it, and looks at TEMP after each run.
-#   cmake -DPROBE=<probe> -DTEMP=<folder> -P CheckPrivateFolder.cmake
+#   cmake -DPROBE=<probe> -DTEMP=<folder> [-DEMULATOR=<runner>] -P CheckPrivateFolder.cmake
+# EMULATOR is what starts a cross-built probe (wine for a Windows build).
 
 function(run_probe mode printed)
   file(REMOVE_RECURSE "${TEMP}")
   file(MAKE_DIRECTORY "${TEMP}")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${TEMP} TMP=${TEMP} TEMP=${TEMP} ${PROBE} ${mode}
+    COMMAND ${EMULATOR} ${PROBE} ${mode} ${TEMP}
     RESULT_VARIABLE result OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the probe (${mode}) failed: ${result}")
   endif()
+  # A Windows probe prints its path with "\".
+  file(TO_CMAKE_PATH "${output}" output)
   set(${printed} "${output}" PARENT_SCOPE)
 endfunction()
 

@@ -2,7 +2,10 @@
 // its path and ends the process; with "remove" it deletes the file first.
 // CheckPrivateFolder.cmake runs it with a temporary folder of its own and
 // looks at what the process left there.
+//
+//   private_folder_probe remove|keep <temporary folder>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -12,10 +15,19 @@ namespace assets = corvane::platform::assets;
 using corvane::platform::core::string::UTF8String;
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (std::strcmp(argv[1], "remove") != 0 && std::strcmp(argv[1], "keep") != 0)) {
-    std::fprintf(stderr, "usage: %s remove|keep\n", argv[0]);
+  if (argc != 3 || (std::strcmp(argv[1], "remove") != 0 && std::strcmp(argv[1], "keep") != 0)) {
+    std::fprintf(stderr, "usage: %s remove|keep <temporary folder>\n", argv[0]);
     return 2;
   }
+  // Set here rather than by the caller: wine hands a Windows program no
+  // TMP or TEMP of the environment it was started from.
+#if defined(_WIN32)
+  const std::wstring temp = std::filesystem::u8path(argv[2]).make_preferred().wstring();
+  _wputenv_s(L"TMP", temp.c_str());
+  _wputenv_s(L"TEMP", temp.c_str());
+#else
+  setenv("TMPDIR", argv[2], 1);
+#endif
   assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
   if (manager == nullptr || !manager->initialize()) return 1;
   assets::IAssetLibrary* library = manager->openLibrary(UTF8String(NORVA_TEST_DATA_DIR "/convert/library"));

@@ -193,7 +193,7 @@ TEST_F(Extract, EmptyFolderMeansAPrivateFolderOfTheProcess) {
   ASSERT_TRUE(ExtractInto("zem:?asset=/../escape.png", "", second));
   const bfs::path privateFolder = bfs::path(first).parent_path();
   EXPECT_EQ(bfs::path(second).parent_path(), privateFolder);
-  EXPECT_EQ(bfs::canonical(privateFolder.parent_path()), bfs::canonical(bfs::temp_directory_path()));
+  EXPECT_EQ(bfs::canonical(privateFolder.parent_path()), bfs::canonical(bfs::temp_directory_path())) << first;
   EXPECT_EQ(testsupport::ReadFile(first), "file 0");
 #ifndef _WIN32
   EXPECT_EQ(bfs::status(privateFolder).permissions() & bfs::perms::all_all, bfs::perms::owner_all);
