@@ -30,8 +30,9 @@ Folders& TheFolders() {
 void SetTemporaryFolder(const fs::path& folder) {
 #if defined(_WIN32)
   // Wide, so that no code page stands between the path and the variable.
-  _wputenv_s(L"TMP", folder.wstring().c_str());
-  _wputenv_s(L"TEMP", folder.wstring().c_str());
+  const std::wstring text = folder.wstring();
+  _wputenv_s(L"TMP", text.c_str());
+  _wputenv_s(L"TEMP", text.c_str());
 #else
   setenv("TMPDIR", folder.c_str(), 1);
 #endif

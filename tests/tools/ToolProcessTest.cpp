@@ -47,6 +47,9 @@ const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
 
 std::string Native(const fs::path& path) { return path.string(); }
 
+// What the system joins a folder and a name with.
+std::string Separator() { return Native(fs::path("/").make_preferred()); }
+
 // The text without what the writer of a blob gives anew each time: the id on
 // every "asset" line and the blob's own part of each packed URI.
 std::string WithoutWritersParts(const std::string& text) {
@@ -67,10 +70,9 @@ std::string WithoutWritersParts(const std::string& text) {
 // way the library makes it, with the separator the search joins a relative
 // path with, JSON-escaped.
 std::string LibraryFolderInDocuments() {
-  const std::string folder =
-      (fs::absolute(SampleLibrary()).lexically_normal() / "x").string();
+  const std::string folder = Native(fs::absolute(SampleLibrary()).lexically_normal()) + Separator();
   std::string escaped;
-  for (char c : folder.substr(0, folder.size() - 1)) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (char c : folder) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
   return escaped;
 }
 
@@ -162,7 +164,7 @@ class BadInputs : public ::testing::Test {
                          {"SAMPLES", Native(SampleLibrary())},
                          {"BLOB", Native(ToolData("sample.blob"))},
                          {"FIRST", FirstIdOfTheSample()},
-                         {"/", Native(fs::path("/").make_preferred())}});
+                         {"/", Separator()}});
   }
 
   static std::string FirstIdOfTheSample() {

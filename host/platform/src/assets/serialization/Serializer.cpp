@@ -258,10 +258,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
     if (base.empty()) base = "asset";
     if (claim(base)) return base;
-    std::string id;
-    for (int suffix = 2; id = base + "-" + std::to_string(suffix), !claim(id); ++suffix) {
+    for (int suffix = 2;; ++suffix) {
+      std::string id = base + "-" + std::to_string(suffix);
+      if (claim(id)) return id;
     }
-    return id;
   }
 
   // Whether a root was given `id`, whose hash is `hash`.
