@@ -131,6 +131,11 @@ temp="$(winepath -w "$root/build/$preset/test-temp")"
 for variable in TMP TEMP; do
   wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$temp" /f >/dev/null 2>&1
 done
+# A crash must fail its test: wine's default debugger prints a backtrace
+# and may end the program with exit code 0. With a debugger that does not
+# exist, the program ends with a failing code.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
+  /d "no-debugger" /f >/dev/null 2>&1
 mkdir -p "build/$preset/test-temp"
 results="build/$preset/test-results"
 rm -rf "$results"

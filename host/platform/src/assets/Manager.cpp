@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "assets/LibraryFile.h"
@@ -94,18 +95,19 @@ std::string DefaultSystemLibraryDirectory() {
 
 namespace {
 
-std::atomic<unsigned long long> nextManagerSerial{1};
-
-// The refusals of this thread's last openLibrary() calls, by manager
-// serial; a manager's entry goes with its next success.
-std::map<unsigned long long, LibraryError>& ThreadRefusals() {
-  thread_local std::map<unsigned long long, LibraryError> refusals;
-  return refusals;
+// A serial of the calling thread that no other thread is ever given: the
+// system reuses the ids of threads that have ended.
+unsigned long long ThreadSerial() {
+  static std::atomic<unsigned long long> next{1};
+  // Of a type without a destructor on purpose: MinGW runs the destructors of
+  // a DLL's thread_local objects after it has freed their storage.
+  thread_local const unsigned long long serial = next.fetch_add(1, std::memory_order_relaxed);
+  return serial;
 }
 
 }  // namespace
 
-Manager::Manager() : serial_(nextManagerSerial.fetch_add(1, std::memory_order_relaxed)) {}
+Manager::Manager() = default;
 
 Manager::~Manager() = default;
 
@@ -169,19 +171,25 @@ bool Manager::getLibraryPath(unsigned int index, IString& path) const {
 IAssetLibrary* Manager::openLibrary(const IString& path) {
   LibraryError error;
   IAssetLibrary* library = open(path.toUtf8(), error);
+  std::lock_guard<std::mutex> lock(refusalsMutex_);
   if (library != nullptr) {
-    ThreadRefusals().erase(serial_);
+    refusals_.erase(std::this_thread::get_id());
   } else {
-    ThreadRefusals()[serial_] = error;
+    refusals_[std::this_thread::get_id()] = Refusal{ThreadSerial(), std::move(error)};
   }
   return library;
 }
 
 bool Manager::getLastLibraryError(LibraryError& error) const {
-  const auto& refusals = ThreadRefusals();
-  auto found = refusals.find(serial_);
-  if (found == refusals.end()) return false;
-  error = found->second;
+  std::lock_guard<std::mutex> lock(refusalsMutex_);
+  auto found = refusals_.find(std::this_thread::get_id());
+  if (found == refusals_.end()) return false;
+  if (found->second.thread != ThreadSerial()) {
+    // Left by an ended thread whose id this one was given again.
+    refusals_.erase(found);
+    return false;
+  }
+  error = found->second.error;
   return true;
 }
 

@@ -15,9 +15,10 @@
 // two share an identifier. A manager that ends closes what is still open.
 //
 // Refusals. When openLibrary() answers null, getLastLibraryError() tells
-// the calling thread why, until that thread's next openLibrary() here. Each
-// thread keeps its own records (one per manager whose last open on it
-// failed), so reading them needs no lock.
+// the calling thread why, until that thread's next openLibrary() here. The
+// manager keeps one record per thread id, of the last thread that had it: a
+// thread that ends leaves at most one record, which the next thread given
+// its id replaces or drops.
 //
 // Reference count. Operations do not depend on it: it records how many
 // initialize() calls wait for their release(), so that a test can see them
@@ -25,16 +26,18 @@
 //
 // Threads: the process has one manager, shared by every thread. Its
 // operations may be called from several threads at once: the reference
-// count is atomic, and a lock guards the directory and the library lists
-// (the settings have their own). A library that findLibrary() answers stays
+// count is atomic, a lock guards the directory and the library lists, and
+// another the refusals (the settings have their own). A library that findLibrary() answers stays
 // valid only while an open of it is held, by this thread or another.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InternalExport.h"
@@ -96,7 +99,6 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   bool getLibraryType(unsigned int index, int& type) const override;
   bool getLibraryPath(unsigned int index, IString& path) const override;
   IAssetLibrary* openLibrary(const IString& path) override;
-  // Kept per thread and per manager, so it needs no lock.
   bool getLastLibraryError(LibraryError& error) const override;
   // Ignores null and libraries that this manager has not open.
   void closeLibrary(IAssetLibrary* library) override;
@@ -127,9 +129,6 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
 
   IAssetLibrary* open(const std::string& path, LibraryError& error);
 
-  // Names this manager in the threads' records of refusals: unlike its
-  // address, never reused by a later manager.
-  const unsigned long long serial_;
   std::atomic<long> references_{0};
   // Guards the directory and both lists.
   mutable std::mutex mutex_;
@@ -137,6 +136,13 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   std::vector<ListedLibrary> listed_;
   std::vector<OpenLibrary> open_;
   Settings settings_;
+
+  struct Refusal {
+    unsigned long long thread = 0;  // the serial of the thread it is for
+    LibraryError error;
+  };
+  mutable std::mutex refusalsMutex_;
+  mutable std::map<std::thread::id, Refusal> refusals_;
 };
 
 }  // namespace host

@@ -108,6 +108,26 @@ TEST_F(ConcurrencyTest, ManagerCountsReferencesAndSharesOpensFromManyThreadsAtOn
   EXPECT_EQ(0u, manager.openLibraryCount());
 }
 
+// A thread's refusal on record outlives nothing: threads that end with one
+// leave the manager and the heap as they were, while others keep working,
+// and a later thread (whose id the system may have given before) has none.
+TEST_F(ConcurrencyTest, ThreadsThatEndWithARefusalOnRecordLeaveNothingBehind) {
+  host::Manager manager;
+  for (int round = 0; round < 40; ++round) {
+    RunAtOnce(kThreads, [&](int thread) {
+      EXPECT_EQ(nullptr, manager.openLibrary(UTF8String(root_.file("missing-" + std::to_string(thread)).c_str())));
+      // Storage that an ending thread gives back is taken again at once.
+      std::vector<std::string> churn;
+      for (int i = 0; i < 64; ++i) churn.emplace_back(48 + i, static_cast<char>('a' + thread));
+    });
+  }
+  RunAtOnce(kThreads, [&](int) {
+    assets::LibraryError error;
+    EXPECT_FALSE(manager.getLastLibraryError(error)) << error.describe().string();
+  });
+  EXPECT_EQ(0u, manager.openLibraryCount());
+}
+
 TEST_F(ConcurrencyTest, SettingsResolveWhileAnotherThreadChangesThem) {
   root_.write("textures/a.png", "a");
   const std::string folder = root_.file("textures");
