@@ -27,8 +27,9 @@
 // Threads: the process has one manager, shared by every thread. Its
 // operations may be called from several threads at once: the reference
 // count is atomic, a lock guards the directory and the library lists, and
-// another the refusals (the settings have their own). A library that findLibrary() answers stays
-// valid only while an open of it is held, by this thread or another.
+// another the refusals (the settings have their own). A library that
+// findLibrary() answers stays valid only while an open of it is held, by
+// this thread or another.
 #pragma once
 
 #include <atomic>
