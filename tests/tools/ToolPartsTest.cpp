@@ -125,7 +125,7 @@ class AtomicWrite : public ::testing::Test {
 };
 
 TEST_F(AtomicWrite, WritesANewFileWholeAndLeavesNothingElse) {
-  velmar::WriteFileAtomically(At("out.blob"), std::string("bytes\0more", 10), false);
+  velmar::WriteFile(At("out.blob"), std::string("bytes\0more", 10), false);
   EXPECT_EQ(std::string("bytes\0more", 10), ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 }
@@ -136,13 +136,13 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
   ::chmod(At("out.blob").c_str(), 0604);
 #endif
   try {
-    velmar::WriteFileAtomically(At("out.blob"), "new", false);
+    velmar::WriteFile(At("out.blob"), "new", false);
     ADD_FAILURE() << "an existing file was replaced";
   } catch (const velmar::Failure& failure) {
     EXPECT_EQ("\"" + At("out.blob") + "\": already exists; give --force to replace it", failure.what());
   }
   EXPECT_EQ("good", ReadFile(At("out.blob")));
-  velmar::WriteFileAtomically(At("out.blob"), "new", true);
+  velmar::WriteFile(At("out.blob"), "new", true);
   EXPECT_EQ("new", ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 #if !defined(_WIN32)
@@ -152,19 +152,36 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
 #endif
 }
 
-TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
+// The command line's output file is written through a link to the file it
+// leads to, which is replaced whole; the link stays. A name inside an output
+// folder is never followed out of it: the link itself is replaced.
+TEST_F(AtomicWrite, WritesThroughALinkOnTheCommandLineAndReplacesOneInAFolder) {
   SKIP_WITHOUT_SYMBOLIC_LINKS();
-  dir_.write("elsewhere/target.txt", "keep me");
+  dir_.write("elsewhere/target.txt", "old");
   boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "target.txt", dir_.path() / "out.txt");
-  EXPECT_THROW(velmar::WriteFileAtomically(At("out.txt"), "new", false), velmar::Failure);
-  velmar::WriteFileAtomically(At("out.txt"), "new", true);
+  EXPECT_THROW(velmar::WriteFile(At("out.txt"), "new", false), velmar::Failure);
+  EXPECT_EQ("old", ReadFile(At("elsewhere/target.txt")));
+  velmar::WriteFile(At("out.txt"), "new", true);
+  EXPECT_TRUE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ(std::vector<std::string>{"target.txt"}, testsupport::EntryNames(dir_.file("elsewhere")));
+
+  // A link to a file that is not there yet makes that file.
+  boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "made.txt", dir_.path() / "dangling.txt");
+  velmar::WriteFile(At("dangling.txt"), "made", false);
+  EXPECT_EQ("made", ReadFile(At("elsewhere/made.txt")));
+
+  const velmar::OutputFolder folder(dir_.path().string(), false);
+  EXPECT_THROW(folder.Write("out.txt", "inside"), velmar::Failure);
+  const velmar::OutputFolder forced(dir_.path().string(), true);
+  forced.Write("out.txt", "inside");
   EXPECT_FALSE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
-  EXPECT_EQ("new", ReadFile(At("out.txt")));
-  EXPECT_EQ("keep me", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ("inside", ReadFile(At("out.txt")));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
 }
 
 TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
-  EXPECT_THROW(velmar::WriteFileAtomically(At("missing/out.blob"), "new", true), velmar::Failure);
+  EXPECT_THROW(velmar::WriteFile(At("missing/out.blob"), "new", true), velmar::Failure);
   EXPECT_TRUE(Names().empty());
 }
 

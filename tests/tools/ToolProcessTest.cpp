@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #if defined(__linux__)
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/types.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -428,6 +430,95 @@ TEST_F(Workspace, ForceReplacesExistingFiles) {
   EXPECT_EQ(0640u, status.st_mode & 0777u);
 #endif
 }
+
+#if defined(__linux__)
+// What a reader at the other end of a pipe receives: opened before the tool
+// opens its end, read to the end. Opening the pipe for writing here too lets
+// a reader go that no tool ever wrote to.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& pipe) : pipe_(pipe), thread_([this] {
+    const int descriptor = ::open(pipe_.c_str(), O_RDONLY);
+    if (descriptor < 0) return;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(descriptor, piece, sizeof piece)) > 0;) bytes_.append(piece, static_cast<std::size_t>(got));
+    ::close(descriptor);
+  }) {}
+  ~PipeReader() { Finish(); }
+  // Everything read, once the writers are gone.
+  const std::string& Finish() {
+    if (thread_.joinable()) {
+      const int unblock = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (unblock >= 0) ::close(unblock);
+      thread_.join();
+    }
+    return bytes_;
+  }
+
+ private:
+  fs::path pipe_;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// A device or a pipe as the output is written in place, with --force or
+// without (it holds no file to lose), and is still a device or a pipe
+// afterwards; the pipe's reader receives the blob.
+TEST_F(Workspace, DevicesAndPipesAsTheOutputAreWrittenInPlace) {
+  const Outcome reference = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("reference.blob"))});
+  ASSERT_EQ(0, reference.code) << reference.err;
+  ASSERT_EQ(0, ::mkfifo(Native(At("blob.pipe")).c_str(), 0600));
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::vector<std::string> toNull = {"pack", Native(SampleLibrary()), "-o", "/dev/null"};
+    std::vector<std::string> toPipe = {"pack", Native(SampleLibrary()), "-o", Native(At("blob.pipe"))};
+    if (force) {
+      toNull.push_back("--force");
+      toPipe.push_back("--force");
+    }
+    const Outcome null = RunTool(toNull);
+    EXPECT_EQ(0, null.code) << null.err;
+    EXPECT_EQ("/dev/null\n", null.out);
+    EXPECT_EQ(fs::character_file, fs::status("/dev/null").type());
+
+    PipeReader reader(At("blob.pipe"));
+    const Outcome pipe = RunTool(toPipe);
+    EXPECT_EQ(0, pipe.code) << pipe.err;
+    EXPECT_EQ(Native(At("blob.pipe")) + "\n", pipe.out);
+    EXPECT_EQ(ReadFile(Native(At("reference.blob"))).size(), reader.Finish().size());
+    EXPECT_EQ(fs::fifo_file, fs::symlink_status(At("blob.pipe")).type());
+  }
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("blob.pipe", "reference.blob"));
+}
+
+// A link as the output leads to the file that takes the blob: the file is
+// replaced whole (with --force), or made when it is not there yet; the link
+// stays a link.
+TEST_F(Workspace, ALinkAsTheOutputIsWrittenThrough) {
+  dir_.write("files/existing.blob", "old");
+  fs::create_symlink(At("files/existing.blob"), At("existing.link"));
+  fs::create_symlink(At("files/made.blob"), At("made.link"));
+
+  const Outcome refused = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("existing.link"))});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("norva-velmar: \"" + Native(At("existing.link")) + "\": already exists; give --force to replace it\n",
+            refused.err);
+  EXPECT_EQ("old", ReadFile(Native(At("files/existing.blob"))));
+
+  for (const char* link : {"existing.link", "made.link"}) {
+    SCOPED_TRACE(link);
+    const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(link)), "--force"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_EQ(Native(At(link)) + "\n", run.out);
+    EXPECT_TRUE(fs::is_symlink(At(link)));
+  }
+  const Outcome inspect = RunTool({"inspect", Native(At("files/existing.blob"))});
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
+  EXPECT_EQ(ReadFile(Native(At("files/existing.blob"))).size(), ReadFile(Native(At("files/made.blob"))).size());
+  EXPECT_THAT(Listing(At("files")), ElementsAre("existing.blob", "made.blob"));
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("existing.link", "files/", "made.link"));
+}
+#endif
 
 TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   dir_.write("corrupt/library.json", "{\"format\": 1, \"identifier\": ");

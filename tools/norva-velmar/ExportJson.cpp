@@ -95,9 +95,7 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
   OutputFolder output(folder, force);
   for (const Document& document : documents) output.RequireFree(document.name);
   for (const Document& document : documents) {
-    const fs::path target = output.Target(document.name);
-    WriteFileAtomically(target, document.text, force);
-    context.out << Utf8FromPath(target) << "\n";
+    context.out << Utf8FromPath(output.Write(document.name, document.text)) << "\n";
   }
 }
 

@@ -99,7 +99,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   const bool serialized = writer.Write(size, bytes, written);
   std::unique_ptr<unsigned char[]> blob(bytes);
   if (!serialized) throw Failure(Quoted(library) + ": its assets cannot be serialized");
-  WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(blob.get()), size), force);
+  WriteFile(file, std::string_view(reinterpret_cast<const char*>(blob.get()), size), force);
   context.out << Utf8FromPath(file) << "\n";
 }
 

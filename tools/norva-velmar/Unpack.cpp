@@ -89,9 +89,7 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
 
   for (const fs::path& path : staged) output.RequireFree(Utf8FromPath(path.filename()));
   for (const fs::path& path : staged) {
-    const fs::path target = output.Target(Utf8FromPath(path.filename()));
-    MoveFileInto(path, target, force);
-    context.out << Utf8FromPath(target) << "\n";
+    context.out << Utf8FromPath(output.MoveInto(path, Utf8FromPath(path.filename()))) << "\n";
   }
 }
 
