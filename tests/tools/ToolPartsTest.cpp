@@ -87,16 +87,42 @@ TEST(Progress, ShowsOnATerminalOnlyOnceTheWorkTakesASecond) {
     EXPECT_EQ("", out.str());
     clock.now += std::chrono::milliseconds(200);
     progress.Update(4);
-    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10", out.str());
+    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)", out.str());
     clock.now += std::chrono::milliseconds(50);
     progress.Update(5);  // too soon to draw again
     clock.now += std::chrono::milliseconds(200);
     progress.Update(10);
   }
-  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10"
-            "\rnorva-velmar: unpacking assets 10/10"
-            "\r                                    \r",
+  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)"
+            "\rnorva-velmar: unpacking assets 10/10 (100%)"
+            "\r                                            \r",
             out.str());
+}
+
+// Bytes read as people read sizes; the share is rounded down, so that 100%
+// is shown only when all is done, and a total learnt late counts.
+TEST(Progress, CountsBytesWithTheirShareOfTheWhole) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    velmar::Progress progress(out, true, "writing the blob", 0, clock.Source(), velmar::Progress::Unit::kBytes);
+    clock.now += std::chrono::seconds(2);
+    progress.SetTotal(1300000000);
+    progress.Update(1299999999);
+    clock.now += std::chrono::seconds(1);
+    progress.Update(1300000000);
+  }
+  EXPECT_EQ("\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (99%)"
+            "\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (100%)"
+            "\r                                                   \r",
+            out.str());
+  const struct {
+    unsigned long long bytes;
+    const char* text;
+  } kCounts[] = {{0, "0 B"},           {999, "999 B"},         {1000, "1.0 kB"},       {1049, "1.0 kB"},
+                 {999949, "999.9 kB"}, {999950, "1.0 MB"},     {536870912, "536.9 MB"}, {1300000000, "1.3 GB"},
+                 {18446744073709551615ULL, "18.4 EB"}};
+  for (const auto& count : kCounts) EXPECT_EQ(count.text, velmar::ByteCount(count.bytes)) << count.bytes;
 }
 
 TEST(Progress, StaysSilentWhenNotATerminal) {
