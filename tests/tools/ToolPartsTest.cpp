@@ -93,9 +93,8 @@ TEST(Progress, ShowsOnATerminalOnlyOnceTheWorkTakesASecond) {
     clock.now += std::chrono::milliseconds(200);
     progress.Update(10);
   }
-  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)"
-            "\rnorva-velmar: unpacking assets 10/10 (100%)"
-            "\r                                            \r",
+  const std::string longest = "norva-velmar: unpacking assets 10/10 (100%)";
+  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)\r" + longest + "\r" + std::string(longest.size(), ' ') + "\r",
             out.str());
 }
 
