@@ -78,6 +78,16 @@ std::string LibraryFolderInDocuments() {
   return escaped;
 }
 
+// The id of the library asset an instance was made from.
+std::string DefinitionIdOf(const corvane::platform::assets::IAssetInstance& instance) {
+  corvane::platform::core::string::UTF8String id;
+  if (corvane::platform::assets::IAssetDefinition* definition = instance.getAssetDefinition()) {
+    definition->getId(id);
+    definition->release();
+  }
+  return id.string();
+}
+
 // The document the library's own export writes for the asset id of the
 // library at folder.
 std::string LibraryDocument(const fs::path& folder, const std::string& id) {
@@ -389,8 +399,8 @@ TEST_F(Workspace, ExportJsonWritesTheLibrarysDocuments) {
 }
 
 // From a blob, with the library its assets come from kept open, the
-// documents are those of the stored instances, named by the blob's ids, and
-// name the packed files as the blob stores them.
+// documents are those of the stored instances, named after the assets they
+// were made from, and name the packed files as the blob stores them.
 TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   const Outcome run = RunTool({"export-json", Native(ToolData("sample.blob")), "--library", Native(SampleLibrary()),
                                "-o", Native(At("json"))});
@@ -409,7 +419,7 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
     Owned instance(stored.At(i));
     Owned appearance(Norva::VelmarUtil::GetGenericInstance(instance.get()));
     if (appearance.get() != instance.get()) continue;  // a texture: inside its material's document
-    const std::string id = ids.At(i).Value();
+    const std::string id = DefinitionIdOf(*instance);
     SCOPED_TRACE(id);
     Norva::UTF8String json;
     std::vector<Norva::FileReference> files;
@@ -425,7 +435,38 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   EXPECT_EQ(lines, run.out);
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, Listing(At("json")));
-  EXPECT_EQ(6u, written.size());
+  EXPECT_THAT(written, ElementsAre("brick.files.json", "brick.json", "brushed-steel.files.json", "brushed-steel.json",
+                                   "frosted-glass.files.json", "frosted-glass.json"));
+}
+
+// Packs of one library are the same bytes, and unpacked into one folder they
+// give the same files, not a second copy of each; a library whose image
+// changed packs it under another name.
+TEST_F(Workspace, PacksOfOneLibraryAreTheSame) {
+  for (const char* blob : {"first.blob", "second.blob"}) {
+    const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(blob))});
+    ASSERT_EQ(0, pack.code) << pack.err;
+  }
+  const std::string first = ReadFile(Native(At("first.blob")));
+  EXPECT_TRUE(first == ReadFile(Native(At("second.blob"))));
+  const Outcome piped = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  EXPECT_TRUE(first == piped.out);
+
+  const Outcome unpackFirst = RunTool({"unpack", Native(At("first.blob")), "-o", Native(At("images"))});
+  ASSERT_EQ(0, unpackFirst.code) << unpackFirst.err;
+  const Outcome unpackSecond = RunTool({"unpack", Native(At("second.blob")), "-o", Native(At("images")), "--force"});
+  ASSERT_EQ(0, unpackSecond.code) << unpackSecond.err;
+  EXPECT_EQ(unpackFirst.out, unpackSecond.out);
+  EXPECT_EQ(2u, Listing(At("images")).size());
+
+  fs::create_directories(At("changed"));
+  fs::copy(SampleLibrary(), At("changed"), fs::copy_options::recursive);
+  dir_.write("changed/maps/brick-color.png", "another image");
+  const Outcome changed = RunTool({"pack", Native(At("changed")), "-o", Native(At("changed.blob"))});
+  ASSERT_EQ(0, changed.code) << changed.err;
+  const Outcome unpackChanged = RunTool({"unpack", Native(At("changed.blob")), "-o", Native(At("images"))});
+  EXPECT_EQ(0, unpackChanged.code) << unpackChanged.err;
+  EXPECT_EQ(4u, Listing(At("images")).size());
 }
 
 // --force replaces what a run would otherwise refuse, keeping the

@@ -162,7 +162,10 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
         std::vector<InstanceOwner> held;
         TellLeftOut(context, id, *instance, walked, held);
       }
-      const std::string stem = names.Give(id);
+      // A blob's ids are the writer's; the asset it was made from names the
+      // document where the blob records one.
+      const std::string definition = DefinitionIdOf(*instance);
+      const std::string stem = names.Give(definition.empty() ? id : definition);
       documents.push_back({stem + ".json", std::string(json.Value(), json.Length())});
       documents.push_back({stem + ".files.json", FilesDocument(files)});
     }

@@ -120,7 +120,12 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   // towards the quiet second and the line shows as soon as bytes are written.
   Progress progress(context.err, context.errIsTerminal, "writing the blob", 0, &std::chrono::steady_clock::now,
                     Progress::Unit::kBytes);
-  Norva::VelmarAssetWriter writer(set, true);
+  // Named by content, so that packing the same library again gives the
+  // same bytes (and unpacking both, the same files).
+  corvane::platform::assets::IAssetSerializer::Options options;
+  options.packReferencedFiles = 1;
+  options.nameByContent = 1;
+  Norva::VelmarAssetWriter writer(set, options);
   unsigned int size = 0;
   unsigned char* bytes = nullptr;
   Norva::IdSet written;
