@@ -114,9 +114,9 @@ constexpr VerbText kExamples[] = {
     {"inspect", "  norva-velmar inspect samples/library\n"
                 "  norva-velmar inspect sample.blob --json > sample.json\n"},
     {"pack", "  norva-velmar pack samples/library -o sample.blob\n"
-             "  norva-velmar pack samples/library --asset brick -o - | ssh host 'cat > brick.blob'\n"},
+             "  norva-velmar pack samples/library --asset brick -o - | gzip > brick.blob.gz\n"},
     {"unpack", "  norva-velmar unpack sample.blob -o images\n"
-               "  curl -s https://example.org/sample.blob | norva-velmar unpack - -o images\n"},
+               "  gunzip -c brick.blob.gz | norva-velmar unpack - -o images\n"},
     {"export-json", "  norva-velmar export-json samples/library -o json\n"
                     "  norva-velmar export-json sample.blob --library samples/library --asset brick -o -\n"},
     {"check", "  norva-velmar check samples/library\n"
