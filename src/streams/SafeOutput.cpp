@@ -358,6 +358,7 @@ bool SafeOutput::MakeNewFile(const fs::path& folder, bool privateBits, const fs:
     descriptor_ = OpenForWriting(*finished, false);
     if (descriptor_ < 0) return Fail(LastSystemError());
     newFile_ = *finished;
+    madeNewFile_ = false;
     return true;
   }
   // A name nobody can have prepared: 64 random bits from the system's
@@ -372,6 +373,7 @@ bool SafeOutput::MakeNewFile(const fs::path& folder, bool privateBits, const fs:
     descriptor_ = CreateExclusively(candidate, privateBits);
     if (descriptor_ >= 0) {
       newFile_ = candidate;
+      madeNewFile_ = true;
       return true;
     }
     if (errno != EEXIST) return Fail(LastSystemError());
@@ -448,7 +450,7 @@ void SafeOutput::Discard() {
   CloseDescriptor();
   if (newFile_.empty()) return;
   boost::system::error_code ignored;
-  fs::remove(newFile_, ignored);
+  if (madeNewFile_) fs::remove(newFile_, ignored);
   newFile_.clear();
 }
 

@@ -72,8 +72,8 @@ class SafeOutput {
   bool OpenPath();
   // The same for bytes that are already in the closed file `finished`, on
   // the target's file system: it becomes the new file and is renamed into
-  // place (and removed when that fails), or its bytes are copied when the
-  // target is written in place (it is then left as it is). Commit follows.
+  // place, or its bytes are copied when the target is written in place.
+  // Commit follows. Where it is not renamed, finished is left as it is.
   bool OpenWith(const boost::filesystem::path& finished);
   // The file the bytes go to: the new file, or the target itself when it is
   // written in place. Valid after a successful Open or OpenPath.
@@ -107,6 +107,7 @@ class SafeOutput {
   boost::filesystem::path finalTarget_;  // where the bytes end: the target with its links followed
   boost::filesystem::path writePath_;
   boost::filesystem::path newFile_;      // empty when writing in place
+  bool madeNewFile_ = false;             // newFile_ is this object's, to remove when not put in place
   int descriptor_ = -1;
   bool inPlace_ = false;
   bool opened_ = false;
