@@ -552,7 +552,7 @@ TEST_F(Workspace, DevicesAndPipesAsTheOutputAreWrittenInPlace) {
     const Outcome pipe = RunTool(toPipe);
     EXPECT_EQ(0, pipe.code) << pipe.err;
     EXPECT_EQ(Native(At("blob.pipe")) + "\n", pipe.out);
-    EXPECT_EQ(ReadFile(Native(At("reference.blob"))).size(), reader.Finish().size());
+    EXPECT_TRUE(ReadFile(Native(At("reference.blob"))) == reader.Finish());  // packs are reproducible
     EXPECT_EQ(fs::fifo_file, fs::symlink_status(At("blob.pipe")).type());
   }
   EXPECT_THAT(Listing(dir_.path()), ElementsAre("blob.pipe", "reference.blob"));
@@ -581,7 +581,7 @@ TEST_F(Workspace, ALinkAsTheOutputIsWrittenThrough) {
   }
   const Outcome inspect = RunTool({"inspect", Native(At("files/existing.blob"))});
   EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
-  EXPECT_EQ(ReadFile(Native(At("files/existing.blob"))).size(), ReadFile(Native(At("files/made.blob"))).size());
+  EXPECT_TRUE(ReadFile(Native(At("files/existing.blob"))) == ReadFile(Native(At("files/made.blob"))));
   EXPECT_THAT(Listing(At("files")), ElementsAre("existing.blob", "made.blob"));
   EXPECT_THAT(Listing(dir_.path()), ElementsAre("existing.link", "files/", "made.link"));
 }
