@@ -77,7 +77,7 @@ class NORVA_API VelmarAssetReader {
   bool PackedFileSize(const UTF8String& uri, unsigned long long& size) const;
 
   // The paths of all files extracted so far, in ascending order of their
-  // URIs, as a new array of ExtractedTextureFileCount() elements. When none
+  // URIs as UTF16String orders them, as a new array of ExtractedTextureFileCount() elements. When none
   // was extracted, files is left untouched and nothing is allocated. The int
   // is not consulted. The caller frees the array with `delete[]`.
   void ExtractedTextureFiles(int, UTF16String*& files) const;
