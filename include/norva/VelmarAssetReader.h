@@ -33,7 +33,9 @@ class NORVA_API VelmarAssetReader {
   // libraryPath: an asset library to open as a further source of referenced
   // files (empty: none; a library that fails to open is simply not used).
   // extractionFolder: where referenced files are made (empty: a private
-  // folder of the process). Never fails visibly: without a manager or
+  // folder of the process, whose extracted files are removed when the
+  // platform library unloads, at the latest when the process ends). Never
+  // fails visibly: without a manager or
   // deserializer every Read answers false and ExtractAssets extracts nothing.
   VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder);
   // Releases the deserializer, closes the libraries opened for it and ends
