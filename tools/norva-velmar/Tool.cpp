@@ -25,6 +25,7 @@ struct Options {
   std::vector<std::string> assets;
   bool json = false;
   bool force = false;
+  bool strict = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
@@ -86,9 +87,11 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   AddLibrary(*exportJson, options);
   AddForce(*exportJson, options);
 
-  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error found as "
+  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error and warning found as "
                                                 "file:line:column: message");
   check->add_option("LIBRARY", options.path, "A library folder")->required();
+  check->add_flag("--json", options.json, "Print the findings as a JSON array");
+  check->add_flag("--strict", options.strict, "Fail on warnings too");
 
   for (CLI::App* verb : {inspect, pack, unpack, exportJson, check}) verb->footer(app.get_footer());
 
@@ -128,7 +131,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
     } else if (check->parsed()) {
-      code = Check(context, path);
+      code = Check(context, path, options.json, options.strict);
     }
     out.flush();
     if (!out) {
