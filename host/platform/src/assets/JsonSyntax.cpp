@@ -19,6 +19,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 // else by its code.
 std::string Shown(char c) {
   const auto byte = static_cast<unsigned char>(c);
+  if (c == '\'') return "\"'\"";
   if (byte > 0x20 && byte < 0x7F) return std::string("'") + c + "'";
   static const char kHex[] = "0123456789ABCDEF";
   return std::string("the byte 0x") + kHex[byte >> 4] + kHex[byte & 0xF];

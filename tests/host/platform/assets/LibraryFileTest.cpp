@@ -225,6 +225,8 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
        "library.json:1:15: expected ':' after the member name, not '\"'"},
       {"member name without quotes", "{identifier: \"l\", \"assets\": []}",
        "library.json:1:2: expected a member name in double quotes, not 'i'"},
+      {"member name in single quotes", "{'identifier': \"l\", \"assets\": []}",
+       "library.json:1:2: expected a member name in double quotes, not \"'\""},
       {"escape JSON has not", "{\"identifier\": \"l\\q\", \"assets\": []}",
        "library.json:1:18: the escape '\\q' is not one of JSON's"},
       {"trailing text", R"({"identifier": "l", "assets": []} x)",
