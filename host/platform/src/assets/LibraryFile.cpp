@@ -628,35 +628,49 @@ class Parser {
     if (values == nullptr) return fail(property, what + " has no 'values'");
     if (!cJSON_IsArray(values)) return fail(values, what + ": 'values' must be an array");
     switch (type->kind) {
+      // Each value in fault is told; the property is made only when none is.
       case ValueKind::kStrings: {
         std::vector<std::string> texts;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsString(item)) return fail(item, what + " value " + written(item) + " is not a string");
+          if (!cJSON_IsString(item)) {
+            read = fail(item, what + " value " + written(item) + " is not a string");
+            continue;
+          }
           texts.emplace_back(item->valuestring);
         }
+        if (!read) return false;
         made = type->makeStrings(name, std::move(texts), flags);
         return true;
       }
       case ValueKind::kBooleans: {
         std::vector<bool> booleans;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsBool(item)) return fail(item, what + " value " + written(item) + " is not true or false");
+          if (!cJSON_IsBool(item)) {
+            read = fail(item, what + " value " + written(item) + " is not true or false");
+            continue;
+          }
           booleans.push_back(cJSON_IsTrue(item) != 0);
         }
+        if (!read) return false;
         made = MakeBooleanProperty(name, std::move(booleans), flags);
         return true;
       }
       case ValueKind::kIntegers: {
         std::vector<std::int32_t> integers;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
           if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -2147483648.0, 2147483647.0)) {
-            return fail(item, what + " value " + written(item) + " is not a 32-bit whole number");
+            read = fail(item, what + " value " + written(item) + " is not a 32-bit whole number");
+            continue;
           }
           integers.push_back(static_cast<std::int32_t>(item->valuedouble));
         }
+        if (!read) return false;
         made = MakeIntegerProperty(name, std::move(integers), flags);
         return true;
       }
@@ -664,6 +678,7 @@ class Parser {
         return readScalar(property, values, name, what, flags, made);
       case ValueKind::kColors: {
         std::vector<Rgba> colors;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
           const int size = cJSON_IsArray(item) ? cJSON_GetArraySize(item) : 0;
@@ -672,18 +687,23 @@ class Parser {
             const std::string hint = cJSON_IsNumber(item)
                                          ? "; a colour property holds a list of colours: write [[r, g, b]]"
                                          : std::string();
-            return fail(item, what + " value " + written(item) + " is not an array of 3 or 4 numbers" + hint);
+            read = fail(item, what + " value " + written(item) + " is not an array of 3 or 4 numbers" + hint);
+            // A flat colour would give the same fault for each of its numbers.
+            if (cJSON_IsNumber(item)) break;
+            continue;
           }
           Rgba color = {0.0, 0.0, 0.0, 1.0};
           for (int i = 0; i < size; ++i) {
             const cJSON* component = cJSON_GetArrayItem(item, i);
             if (!IsFiniteNumber(component)) {
-              return fail(component, what + " component " + written(component) + " is not a finite number");
+              read = fail(component, what + " component " + written(component) + " is not a finite number");
+              continue;
             }
             color[static_cast<std::size_t>(i)] = component->valuedouble;
           }
           colors.push_back(color);
         }
+        if (!read) return false;
         made = MakeColorProperty(name, std::move(colors), flags);
         return true;
       }
@@ -749,17 +769,20 @@ class Parser {
     }
 
     std::vector<double> numbers;
+    bool read = true;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
-      if (!IsFiniteNumber(item)) return fail(item, what + " value " + written(item) + " is not a finite number");
-      if (minimum != nullptr && item->valuedouble < minimum->valuedouble) {
-        return fail(item, what + " value " + written(item) + " is below its minimum " + written(minimum));
+      if (!IsFiniteNumber(item)) {
+        read = fail(item, what + " value " + written(item) + " is not a finite number");
+      } else if (minimum != nullptr && item->valuedouble < minimum->valuedouble) {
+        read = fail(item, what + " value " + written(item) + " is below its minimum " + written(minimum));
+      } else if (maximum != nullptr && item->valuedouble > maximum->valuedouble) {
+        read = fail(item, what + " value " + written(item) + " is above its maximum " + written(maximum));
+      } else {
+        numbers.push_back(item->valuedouble);
       }
-      if (maximum != nullptr && item->valuedouble > maximum->valuedouble) {
-        return fail(item, what + " value " + written(item) + " is above its maximum " + written(maximum));
-      }
-      numbers.push_back(item->valuedouble);
     }
+    if (!read) return false;
     made = MakeScalarProperty(name, std::move(numbers), unit, std::move(range), flags);
     return true;
   }
@@ -785,14 +808,17 @@ class Parser {
     }
     std::vector<std::int32_t> selections;
     const double last = static_cast<double>(names.size()) - 1.0;
+    bool read = true;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
       if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -1.0, last)) {
-        return fail(item, what + " value " + written(item) + " is neither -1 nor the index of one of its " +
+        read = fail(item, what + " value " + written(item) + " is neither -1 nor the index of one of its " +
                               std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries"));
+        continue;
       }
       selections.push_back(static_cast<std::int32_t>(item->valuedouble));
     }
+    if (!read) return false;
     made = MakeChoiceListProperty(name, std::make_shared<ChoiceList>(names), std::move(selections), flags);
     return true;
   }

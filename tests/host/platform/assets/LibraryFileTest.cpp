@@ -399,7 +399,7 @@ TEST_F(LibraryFileTest, EveryFaultOfTheFileIsToldInFileOrder) {
   {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
     {"name": "generic_diffuse", "type": "texture", "connections": ["oak-grian"]},
     {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bmp"]},
-    {"name": "generic_glossiness", "type": "scalar", "values": [1.5], "maximum": 1},
+    {"name": "generic_glossiness", "type": "scalar", "values": [1.5, 0.2, 2], "maximum": 1},
     {"name": "tint", "type": "color", "values": [0.5, 0.4, 0.3]}]},
   {"id": "oak-grain", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
     {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": [7]}]},
@@ -421,6 +421,7 @@ TEST_F(LibraryFileTest, EveryFaultOfTheFileIsToldInFileOrder) {
       "5:69: asset 'oak' texture 'generic_bump_map' connects to 'oak-floor-bmp', which is not an asset of this "
       "library; did you mean 'oak-floor-bump'?\n"
       "6:65: scalar 'generic_glossiness' value 1.5 is above its maximum 1\n"
+      "6:75: scalar 'generic_glossiness' value 2 is above its maximum 1\n"
       "7:50: color 'tint' value 0.5 is not an array of 3 or 4 numbers; a colour property holds a list of colours: "
       "write [[r, g, b]]\n"
       "9:64: uri 'unifiedbitmap_Bitmap' value 7 is not a string\n"
