@@ -11,6 +11,7 @@
 
 #include "ManagerFixture.h"
 #include "corvane/platform/assets/Testing.h"
+#include "norva/LastError.h"
 #include "support/MockAssetApi.h"
 #include "support/TempDir.h"
 
@@ -427,6 +428,33 @@ TEST_F(ReaderTest, ExtractedFilesFollowTheFrameworkStringOrder) {
       astralFirst ? std::vector<std::string>{"/out/plain.png", "/out/astral.png", "/out/wide.png"}
                   : std::vector<std::string>{"/out/plain.png", "/out/wide.png", "/out/astral.png"};
   EXPECT_EQ(expected, Listed(reader));
+  ReleaseAll(set);
+}
+
+// A URI whose file could not be made is told, though the call answers true:
+// as a write fault when the data holds the file, as a missing file when not.
+TEST_F(ReaderTest, AFileThatCannotBeExtractedIsTold) {
+  const std::string held = "zem:?asset=/held.png";
+  const std::string absent = "zem:?asset=/absent.png";
+  ON_CALL(deserializer, getFileSize(TextIs(held), _)).WillByDefault(Return(true));
+  IAssetInstance* texture = made.Texture({held, absent});
+  Serve("texture", texture);
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  Norva::ClearLastError();
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"texture"}), set));
+  EXPECT_EQ(1u, set.Size());
+  const Norva::ErrorInfo error = Norva::LastError();
+  EXPECT_EQ(Norva::ErrorCode::kIO, error.code);
+  EXPECT_EQ("the file of \"zem:?asset=/held.png\" cannot be written into the folder \"/out\" (and 1 more fault)",
+            error.message);
+  ReleaseAll(set);
+
+  Serve("only-absent", made.Texture({absent}));
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"only-absent"}), set));
+  EXPECT_EQ(Norva::ErrorCode::kNotFound, Norva::LastError().code);
+  EXPECT_EQ("the file of \"zem:?asset=/absent.png\" is neither in the data read nor in the reader's library",
+            Norva::LastError().message);
   ReleaseAll(set);
 }
 
