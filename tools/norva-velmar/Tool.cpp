@@ -29,6 +29,7 @@ struct Options {
   bool force = false;
   bool quiet = false;
   bool verbose = false;
+  bool strict = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
@@ -178,9 +179,11 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   AddLibrary(*exportJson, options);
   AddForce(*exportJson, options);
 
-  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error found as "
+  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error and warning found as "
                                                 "file:line:column: message");
   check->add_option("LIBRARY", options.path, "A library folder")->required();
+  check->add_flag("--json", options.json, "Print the findings as a JSON array");
+  check->add_flag("--strict", options.strict, "Fail on warnings too");
 
   CLI::App* help = app.add_subcommand("help", "Show this help, or the help of a verb");
   help->add_option("VERB", options.verb, "The verb to explain");
@@ -269,7 +272,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
     } else if (check->parsed()) {
-      code = Check(context, path);
+      code = Check(context, path, options.json, options.strict);
     }
     out.flush();
     if (!out) {
