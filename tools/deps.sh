@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
 

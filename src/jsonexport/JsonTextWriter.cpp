@@ -1,5 +1,7 @@
 #include "jsonexport/JsonTextWriter.h"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "jsonexport/JsonNumber.h"
@@ -8,34 +10,65 @@ namespace Norva {
 
 namespace {
 
-// Quotes text, escaping the quote, the backslash and every byte below 0x20;
-// runs that need nothing are appended whole.
-void AppendQuoted(std::string& out, std::string_view text) {
+// For each byte, what it becomes inside a JSON string: 0 when it stays as it
+// is, the letter of its short escape, or 'u' for the \u00XX form.
+constexpr std::array<char, 256> MakeEscapeTable() {
+  std::array<char, 256> table{};
+  for (int byte = 0; byte < 0x20; ++byte) table[byte] = 'u';
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\f'] = 'f';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  table['\t'] = 't';
+  return table;
+}
+constexpr std::array<char, 256> kEscapes = MakeEscapeTable();
+
+inline char EscapeOf(char byte) { return kEscapes[static_cast<unsigned char>(byte)]; }
+
+// The length of text quoted and escaped.
+std::size_t QuotedLength(std::string_view text) {
+  std::size_t length = text.size() + 2;
+  for (char byte : text) {
+    const char escape = EscapeOf(byte);
+    if (escape != 0) length += escape == 'u' ? 5 : 1;
+  }
+  return length;
+}
+
+// Writes text quoted and escaped at out, QuotedLength(text) bytes; runs that
+// need nothing are copied whole. Answers the end.
+char* WriteQuoted(char* out, std::string_view text) {
   static const char kHexDigits[] = "0123456789abcdef";
-  out += '"';
+  *out++ = '"';
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.data() + runStart, i - runStart);
+    const char escape = EscapeOf(text[i]);
+    if (escape == 0) continue;
+    std::memcpy(out, text.data() + runStart, i - runStart);
+    out += i - runStart;
     runStart = i + 1;
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xf]};
-        out.append(escape, sizeof escape);
-        break;
-      }
+    *out++ = '\\';
+    *out++ = escape;
+    if (escape == 'u') {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHexDigits[byte >> 4];
+      *out++ = kHexDigits[byte & 0xf];
     }
   }
-  out.append(text.data() + runStart, text.size() - runStart);
-  out += '"';
+  std::memcpy(out, text.data() + runStart, text.size() - runStart);
+  out += text.size() - runStart;
+  *out++ = '"';
+  return out;
+}
+
+char* WriteIndent(char* out, int level) {
+  std::memset(out, '\t', static_cast<std::size_t>(level));
+  return out + level;
 }
 
 [[noreturn]] void Misuse(const char* what) { throw std::logic_error(std::string("JSON writer: ") + what); }
@@ -56,7 +89,13 @@ void JsonTextWriter::BeforeValue() {
   container.hasItems = true;
 }
 
-void JsonTextWriter::Indent(int level) { text_.append(static_cast<std::size_t>(level), '\t'); }
+// Each call writes its bytes as one piece: the string grows once, and the
+// bytes go in by pointer, which costs far less than a call per token.
+char* JsonTextWriter::Extend(std::size_t count) {
+  const std::size_t size = text_.size();
+  text_.resize(size + count);
+  return &text_[size];
+}
 
 void JsonTextWriter::BeginObject() {
   if (depth_ == kMaximumDepth) Misuse("nested too deeply");
@@ -69,9 +108,11 @@ void JsonTextWriter::EndObject() {
   if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("no object to close");
   --depth_;
   // An empty object breaks its line too.
-  text_ += '\n';
-  Indent(level_ + depth_);
-  text_ += '}';
+  const int level = level_ + depth_;
+  char* out = Extend(static_cast<std::size_t>(level) + 2);
+  *out++ = '\n';
+  out = WriteIndent(out, level);
+  *out = '}';
 }
 
 void JsonTextWriter::BeginArray() {
@@ -90,18 +131,22 @@ void JsonTextWriter::EndArray() {
 void JsonTextWriter::Key(std::string_view name) {
   if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("a key outside an object");
   Container& container = open_[depth_ - 1];
-  if (container.hasItems) text_ += ',';
+  const int level = level_ + depth_;
+  const std::size_t separator = container.hasItems ? 1 : 0;
+  char* out = Extend(separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name) + 2);
+  if (container.hasItems) *out++ = ',';
   container.hasItems = true;
-  text_ += '\n';
-  Indent(level_ + depth_);
-  AppendQuoted(text_, name);
-  text_ += ":\t";
+  *out++ = '\n';
+  out = WriteIndent(out, level);
+  out = WriteQuoted(out, name);
+  *out++ = ':';
+  *out = '\t';
   keyWritten_ = true;
 }
 
 void JsonTextWriter::String(std::string_view text) {
   BeforeValue();
-  AppendQuoted(text_, text);
+  WriteQuoted(Extend(QuotedLength(text)), text);
 }
 
 void JsonTextWriter::Number(double value) {

@@ -53,7 +53,8 @@ class JsonTextWriter {
   };
 
   void BeforeValue();
-  void Indent(int level);
+  // Grows the text by count bytes and answers where they start.
+  char* Extend(std::size_t count);
 
   std::string& text_;
   int level_;

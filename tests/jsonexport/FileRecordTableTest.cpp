@@ -26,7 +26,7 @@ using Record = std::tuple<std::string, std::string, bool>;
 std::vector<Record> Records(const FileRecordTable& table) {
   std::vector<Record> records;
   for (const FileRecord& record : table.SortedRecords()) {
-    records.emplace_back(record.uri.string(), record.fullPath.string(), record.isAbsolute);
+    records.emplace_back(record.uri, record.fullPath, record.isAbsolute);
   }
   return records;
 }

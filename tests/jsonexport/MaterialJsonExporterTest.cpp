@@ -30,7 +30,7 @@ using Record = std::tuple<std::string, std::string, bool>;
 std::vector<Record> Records(const MaterialJsonExporter::Document& document) {
   std::vector<Record> records;
   for (const FileRecord& record : document.files) {
-    records.emplace_back(record.uri.string(), record.fullPath.string(), record.isAbsolute);
+    records.emplace_back(record.uri, record.fullPath, record.isAbsolute);
   }
   return records;
 }
