@@ -1,6 +1,7 @@
 #include "jsonexport/JsonTextWriter.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,23 +29,51 @@ constexpr std::array<char, 256> kEscapes = MakeEscapeTable();
 
 inline char EscapeOf(char byte) { return kEscapes[static_cast<unsigned char>(byte)]; }
 
-// The length of text quoted and escaped.
-std::size_t QuotedLength(std::string_view text) {
+// Whether any of the eight bytes of word needs an escape: one below 0x20, a
+// quote or a backslash (each test is exact for "any byte").
+inline bool NeedsEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t quotes = word ^ (kOnes * '"');
+  const std::uint64_t backslashes = word ^ (kOnes * '\\');
+  return (((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes)) &
+         kHighs;
+}
+
+// The position of the first byte of text that needs an escape, or its size.
+// Names, ids and paths rarely hold one, so eight bytes are tested at a time.
+std::size_t FirstEscape(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (NeedsEscape(word)) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (EscapeOf(text[i]) != 0) return i;
+  }
+  return text.size();
+}
+
+// The length of text quoted and escaped; first is FirstEscape(text).
+std::size_t QuotedLength(std::string_view text, std::size_t first) {
   std::size_t length = text.size() + 2;
-  for (char byte : text) {
-    const char escape = EscapeOf(byte);
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const char escape = EscapeOf(text[i]);
     if (escape != 0) length += escape == 'u' ? 5 : 1;
   }
   return length;
 }
 
-// Writes text quoted and escaped at out, QuotedLength(text) bytes; runs that
-// need nothing are copied whole. Answers the end.
-char* WriteQuoted(char* out, std::string_view text) {
+// Writes text quoted and escaped at out, QuotedLength(text, first) bytes;
+// runs that need nothing are copied whole. Answers the end.
+char* WriteQuoted(char* out, std::string_view text, std::size_t first) {
   static const char kHexDigits[] = "0123456789abcdef";
   *out++ = '"';
-  std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::memcpy(out, text.data(), first);
+  out += first;
+  std::size_t runStart = first;
+  for (std::size_t i = first; i < text.size(); ++i) {
     const char escape = EscapeOf(text[i]);
     if (escape == 0) continue;
     std::memcpy(out, text.data() + runStart, i - runStart);
@@ -133,12 +162,13 @@ void JsonTextWriter::Key(std::string_view name) {
   Container& container = open_[depth_ - 1];
   const int level = level_ + depth_;
   const std::size_t separator = container.hasItems ? 1 : 0;
-  char* out = Extend(separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name) + 2);
+  const std::size_t first = FirstEscape(name);
+  char* out = Extend(separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name, first) + 2);
   if (container.hasItems) *out++ = ',';
   container.hasItems = true;
   *out++ = '\n';
   out = WriteIndent(out, level);
-  out = WriteQuoted(out, name);
+  out = WriteQuoted(out, name, first);
   *out++ = ':';
   *out = '\t';
   keyWritten_ = true;
@@ -146,7 +176,8 @@ void JsonTextWriter::Key(std::string_view name) {
 
 void JsonTextWriter::String(std::string_view text) {
   BeforeValue();
-  WriteQuoted(Extend(QuotedLength(text)), text);
+  const std::size_t first = FirstEscape(text);
+  WriteQuoted(Extend(QuotedLength(text, first)), text, first);
 }
 
 void JsonTextWriter::Number(double value) {

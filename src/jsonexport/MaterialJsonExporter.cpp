@@ -55,13 +55,21 @@ PlatformUTF8String& Emptied(PlatformUTF8String& text) {
   return text;
 }
 
-// The buffer of this depth of the walk, made on first use; the depth counts
-// one further down while the guard lives.
+// Bytes of text and exported properties: more than most materials have.
+constexpr std::size_t kTypicalMaterialText = 4096;
+constexpr std::size_t kTypicalPropertyCount = 64;
+
+// The buffer of this depth of the walk, made on first use with room for
+// `room` elements rather than growing to them; the depth counts one further
+// down while the guard lives.
 template <class Buffers>
 class DepthBuffer {
  public:
-  DepthBuffer(Buffers& buffers, std::size_t& depth) : depth_(depth) {
-    if (depth_ == buffers.size()) buffers.emplace_back();
+  DepthBuffer(Buffers& buffers, std::size_t& depth, std::size_t room) : depth_(depth) {
+    if (depth_ == buffers.size()) {
+      buffers.emplace_back();
+      buffers.back().reserve(room);
+    }
     buffer_ = &buffers[depth_];
     ++depth_;
   }
@@ -113,7 +121,7 @@ PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instan
   auto entered = materialIds.emplace(instance, number).first;
   finishedSpans.push_back(TextSpan{0, 0, 0});
 
-  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth);
+  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth, kTypicalMaterialText);
   std::string& text = buffer.get();
   text.clear();
   // Materials sit at level 2 of the document: root, "materials", material.
@@ -186,16 +194,16 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTex
 }
 
 void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties) {
-  DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth);
-  SectionLists& bySection = buffer.get();
-  for (std::vector<IProperty*>& section : bySection) section.clear();
+  DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth, kTypicalPropertyCount);
+  SectionLists& exported = buffer.get();
+  exported.clear();
   IteratorPtr iterator = MakePropertyIterator(instance, 0);
   if (iterator) {
     for (; iterator->isValid(); iterator->next()) {
       IProperty* property = iterator->current();
       if (property == nullptr || (property->getFlags() & assets::kFlagHidden) != 0) continue;
       const std::size_t row = PropertyTypeIndex(property->getType());
-      if (row < kPropertyTypeCount) bySection[row].push_back(property);
+      if (row < kPropertyTypeCount) exported.push_back(SectionEntry{row, property});
     }
   }
 
@@ -208,7 +216,11 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonT
     if (type.listName == nullptr) continue;
     properties.Key(type.listName);
     properties.BeginObject();
-    for (IProperty* property : bySection[row]) {
+    // One list for all sections, read once per section: a material has a
+    // few dozen properties, and one list is one allocation, not ten.
+    for (const SectionEntry& entry : exported) {
+      if (entry.row != row) continue;
+      IProperty* property = entry.property;
       property->getName(Emptied(scratch));
       properties.Key(scratch.string());
       properties.BeginObject();

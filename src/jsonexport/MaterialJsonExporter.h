@@ -96,7 +96,12 @@ class MaterialJsonExporter {
   static bool HasConnectedAsset(const IAssetInstance* instance, const PlatformUTF8String& name);
 
  private:
-  using SectionLists = std::array<std::vector<IProperty*>, kPropertyTypeCount>;
+  // An exported property and the row of its type in kPropertyTypes.
+  struct SectionEntry {
+    std::size_t row;
+    IProperty* property;
+  };
+  using SectionLists = std::vector<SectionEntry>;
   void WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties);
   void WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry);
 
@@ -125,7 +130,8 @@ class MaterialJsonExporter {
   // The references handed out by getConnectedInstance, released at the end.
   std::vector<ConstInstancePtr> connectedInstances;
   // The buffers of the walk, one per depth: the text of each material being
-  // written, and its properties sorted into sections. Deques, so that going
+  // written, and its exported properties in the iterator's order, each with
+  // its section. Deques, so that going
   // deeper leaves the buffers of the materials still open where they are.
   std::deque<std::string> openTexts;
   std::size_t textDepth = 0;
