@@ -1,6 +1,8 @@
-// What is wrong with text that the JSON parser refused, told the way a
+// The JSON syntax of library files, checked in one pass over the text with
+// no tree built, and what is wrong with text that breaks it, told the way a
 // person fixes it: "expected ',' or '}' after an object member", "trailing
-// comma before ']'". Read only after a refusal, so a good file costs nothing.
+// comma before ']'". Text that passes may then be read in place, value by
+// value, without checking again.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +13,24 @@ namespace platform {
 namespace assets {
 namespace host {
 
-// The first fault of the JSON text from `start` on, as the library file's
-// parser reads it (bytes up to the space are white space; a number is any
-// run of digits, signs, points and exponents that holds a digit): true with
-// `offset` at the byte where the fault shows and `message` saying what was
-// expected there. False when the text holds no fault of this kind (it ends
-// too early, nests too deep or is valid), with both left as they were.
-bool FindJsonSyntaxFault(const std::string& text, std::size_t start, std::size_t& offset, std::string& message);
+// Arrays and objects open at once, at most.
+constexpr std::size_t kMaximumJsonDepth = 1000;
+
+// Checks the JSON value that begins at or after `start` (bytes up to the
+// space are white space). True with `value` at its first byte and `end`
+// past it; what follows it is not looked at. False with `offset` at the
+// byte where the first fault shows and `message` saying what was wrong:
+// no value at all, the text ending inside it, nesting beyond
+// kMaximumJsonDepth, or a byte that the grammar does not allow there.
+//
+// Numbers are read as the C library reads them: an optional minus, digits
+// with an optional point (digits on at least one side of it), an optional
+// exponent; so "01" and "1." are numbers.
+bool CheckJsonDocument(const std::string& text, std::size_t start, std::size_t& value, std::size_t& end,
+                       std::size_t& offset, std::string& message);
+
+// Past the number that begins at `at`; `at` itself when none does.
+std::size_t JsonNumberEnd(const std::string& text, std::size_t at);
 
 }  // namespace host
 }  // namespace assets

@@ -1,16 +1,16 @@
 #include "assets/LibraryFile.h"
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -26,10 +26,6 @@ namespace assets {
 namespace host {
 
 namespace {
-
-struct JsonDeleter {
-  void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
 
 constexpr std::size_t kNowhere = std::string::npos;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -48,9 +44,6 @@ constexpr NamedCode kUnitNames[] = {
     {"ft", kUnitCodeFoot},        {"yard", kUnitCodeYard}, {"mi", kUnitCodeMile},
 };
 
-// JSON has no infinities, but the parser turns 1e400 into one.
-bool IsFiniteNumber(const cJSON* item) { return cJSON_IsNumber(item) && std::isfinite(item->valuedouble); }
-
 // The code that `name` stands for in `table`; false, and `code` untouched,
 // where it stands for none.
 template <std::size_t N>
@@ -64,8 +57,6 @@ bool FindCode(const NamedCode (&table)[N], const std::string& name, int& code) {
   return false;
 }
 
-const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItemCaseSensitive(object, name); }
-
 bool IsIntegral(double value, double minimum, double maximum) {
   return std::isfinite(value) && std::floor(value) == value && value >= minimum && value <= maximum;
 }
@@ -75,125 +66,227 @@ bool IsJsonSpace(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 bool StartsWithByteOrderMark(const std::string& text) { return text.compare(0, 3, kByteOrderMark) == 0; }
 
-// Where the parser begins to read: past a byte order mark, which it skips.
+// Where the document begins: past a byte order mark, which is skipped.
 std::size_t DocumentStart(const std::string& text) { return StartsWithByteOrderMark(text) ? 3 : 0; }
 
-// Past the string whose opening quote is at `at`; kNowhere when the text
-// ends inside it.
-std::size_t StringEnd(const std::string& text, std::size_t at) {
-  for (++at; at < text.size(); ++at) {
-    if (text[at] == '\\') {
-      ++at;
-    } else if (text[at] == '"') {
-      return at + 1;
+// The value of a number too large or too small for a double: the C
+// library's answer, an infinity or a zero of its sign.
+double OutOfRange(const char* first, const char* last) {
+  const bool negative = *first == '-';
+  if (negative) ++first;
+  long digitsBeforePoint = 0;
+  long zerosAfterPoint = 0;
+  bool seenDigit = false;
+  bool afterPoint = false;
+  long exponent = 0;
+  for (const char* at = first; at < last; ++at) {
+    const char c = *at;
+    if (c == '.') {
+      afterPoint = true;
+    } else if (c == 'e' || c == 'E') {
+      const bool negativeExponent = at + 1 < last && at[1] == '-';
+      for (const char* digit = at + 1; digit < last; ++digit) {
+        // Beyond a million the answer is the same.
+        if (*digit >= '0' && *digit <= '9' && exponent < 1000000) exponent = exponent * 10 + (*digit - '0');
+      }
+      if (negativeExponent) exponent = -exponent;
+      break;
+    } else if (!seenDigit && c == '0') {
+      if (afterPoint) ++zerosAfterPoint;
+    } else {
+      seenDigit = true;
+      if (!afterPoint) ++digitsBeforePoint;
     }
   }
-  return kNowhere;
+  // The power of ten of the leading digit.
+  const long magnitude = (digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -(zerosAfterPoint + 1)) + exponent;
+  const double value = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -value : value;
 }
 
-std::size_t SkipString(const std::string& text, std::size_t at) {
-  const std::size_t end = StringEnd(text, at);
-  return end == kNowhere ? text.size() : end;
-}
-
-// The opening quote of a string that the text never closes, or kNowhere.
-std::size_t UnclosedString(const std::string& text) {
-  for (std::size_t at = DocumentStart(text); at < text.size(); ++at) {
-    if (text[at] != '"') continue;
-    const std::size_t end = StringEnd(text, at);
-    if (end == kNowhere) return at;
-    at = end - 1;
-  }
-  return kNowhere;
-}
-
-// How many arrays and objects are open at `offset`.
-std::size_t DepthAt(const std::string& text, std::size_t offset) {
-  std::size_t depth = 0;
-  for (std::size_t at = 0; at < offset && at < text.size();) {
-    const char c = text[at];
-    if (c == '"') {
-      at = SkipString(text, at);
-      continue;
-    }
-    if (c == '[' || c == '{') ++depth;
-    if ((c == ']' || c == '}') && depth > 0) --depth;
-    ++at;
-  }
-  return depth;
-}
-
-// Where a value of a parsed document lies in its text. cJSON keeps no
-// positions, so the text is walked beside the tree that it gave, up to the
-// value asked for; the walk follows the parser's own rules and never reads
-// past the text, whatever it holds. Only refusals ask, so reading a good
-// file costs nothing here, and a refusal costs one walk of the text.
-class TextPlaces {
+// Values of text that CheckJsonDocument has passed, read in place: a value
+// is the offset of its first byte, which tells its kind, and kNowhere
+// stands for a member that is not there. Nothing here checks the syntax
+// again.
+class JsonText {
  public:
-  struct Place {
-    std::size_t begin = kNowhere;  // the first byte of the value
-    std::size_t end = kNowhere;    // the byte past it
-  };
+  explicit JsonText(const std::string& text) : text_(text) {}
 
-  TextPlaces(const std::string& text, const cJSON* root) : text_(text), root_(root) {}
-
-  // All kNowhere for an item of another document.
-  Place find(const cJSON* item) const {
-    Search search{item, Place(), false};
-    walk(root_, DocumentStart(text_), search);
-    return search.found ? search.place : Place();
+  bool isObject(std::size_t at) const { return at != kNowhere && text_[at] == '{'; }
+  bool isArray(std::size_t at) const { return at != kNowhere && text_[at] == '['; }
+  bool isString(std::size_t at) const { return at != kNowhere && text_[at] == '"'; }
+  bool isBool(std::size_t at) const { return at != kNowhere && (text_[at] == 't' || text_[at] == 'f'); }
+  bool isTrue(std::size_t at) const { return at != kNowhere && text_[at] == 't'; }
+  bool isNumber(std::size_t at) const {
+    return at != kNowhere && (text_[at] == '-' || (text_[at] >= '0' && text_[at] <= '9'));
   }
-
- private:
-  struct Search {
-    const cJSON* target;
-    Place place;
-    bool found;
-  };
+  // JSON has no infinities, but 1e400 reads as one.
+  bool isFiniteNumber(std::size_t at) const { return isNumber(at) && std::isfinite(number(at)); }
 
   std::size_t skipSpace(std::size_t at) const {
     while (at < text_.size() && IsJsonSpace(text_[at])) ++at;
     return at;
   }
 
-  // Skips `c` when it is next.
-  std::size_t skipOver(std::size_t at, char c) const { return at < text_.size() && text_[at] == c ? at + 1 : at; }
-
-  // Walks the value `item` that starts at or after `at` and answers the
-  // offset past it; ends the search once the target is walked. The parser's
-  // nesting limit bounds the recursion.
-  std::size_t walk(const cJSON* item, std::size_t at, Search& search) const {
-    at = skipSpace(at);
-    const std::size_t begin = at;
-    if (at < text_.size()) {
-      const char c = text_[at];
-      if (c == '{' || c == '[') {
-        ++at;
-        for (const cJSON* child = item->child; child != nullptr && !search.found; child = child->next) {
-          at = skipSpace(at);
-          if (c == '{') at = skipOver(skipSpace(SkipString(text_, at)), ':');
-          at = skipOver(skipSpace(walk(child, at, search)), ',');
-        }
-        at = skipOver(skipSpace(at), c == '{' ? '}' : ']');
-      } else if (c == '"') {
-        at = SkipString(text_, at);
-      } else {
-        while (at < text_.size() && !IsJsonSpace(text_[at]) && text_[at] != ',' && text_[at] != ']' &&
-               text_[at] != '}') {
+  // Past the value at `at`.
+  std::size_t end(std::size_t at) const {
+    switch (text_[at]) {
+      case '"':
+        return stringEnd(at);
+      case '{':
+      case '[': {
+        std::size_t depth = 0;
+        for (;;) {
+          const char c = text_[at];
+          if (c == '"') {
+            at = stringEnd(at);
+            continue;
+          }
+          if (c == '{' || c == '[') {
+            ++depth;
+          } else if ((c == '}' || c == ']') && --depth == 0) {
+            return at + 1;
+          }
           ++at;
         }
       }
+      case 't':
+      case 'n':
+        return at + 4;
+      case 'f':
+        return at + 5;
+      default:
+        return JsonNumberEnd(text_, at);
     }
-    if (item == search.target) {
-      search.place.begin = begin;
-      search.place.end = at;
-      search.found = true;
+  }
+
+  double number(std::size_t at) const {
+    const char* first = text_.data() + at;
+    const char* last = text_.data() + JsonNumberEnd(text_, at);
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    if (read.ec == std::errc::result_out_of_range) return OutOfRange(first, last);
+    return value;
+  }
+
+  // The string at `at`, its escapes decoded, into `out`.
+  void string(std::size_t at, std::string& out) const {
+    out.clear();
+    std::size_t piece = at + 1;
+    for (std::size_t i = piece;; ++i) {
+      const char c = text_[i];
+      if (c == '"') {
+        out.append(text_, piece, i - piece);
+        return;
+      }
+      if (c != '\\') continue;
+      out.append(text_, piece, i - piece);
+      const char kind = text_[++i];
+      switch (kind) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          char32_t code = hexCode(i + 1);
+          i += 4;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (hexCode(i + 3) - 0xDC00);
+            i += 6;
+          }
+          hostutf::AppendUtf8(out, code);
+          break;
+        }
+        default: out += kind; break;
+      }
+      piece = i + 1;
     }
-    return at;
+  }
+  std::string string(std::size_t at) const {
+    std::string out;
+    string(at, out);
+    return out;
+  }
+
+  // Whether the string at `at` is empty.
+  bool isEmptyString(std::size_t at) const { return text_[at + 1] == '"'; }
+
+  // Whether the string at `at` reads `name`, which holds no backslash.
+  bool stringIs(std::size_t at, const char* name) const {
+    const char* const whole = name;
+    std::size_t i = at + 1;
+    while (*name != '\0' && text_[i] == *name) {
+      ++name;
+      ++i;
+    }
+    // Up to its first escape a string reads as written; an escape may still
+    // spell the name.
+    if (text_[i] == '\\') return string(at) == whole;
+    return *name == '\0' && text_[i] == '"';
+  }
+
+  // The first element of the array at `at`, then the one after `element`;
+  // kNowhere past the last.
+  std::size_t firstElement(std::size_t at) const {
+    at = skipSpace(at + 1);
+    return text_[at] == ']' ? kNowhere : at;
+  }
+  std::size_t nextElement(std::size_t element) const {
+    const std::size_t at = skipSpace(end(element));
+    return text_[at] == ',' ? skipSpace(at + 1) : kNowhere;
+  }
+
+  // The first member name of the object at `at`, then the one after the
+  // member whose value is `value`; kNowhere past the last. The member's
+  // value follows its name.
+  std::size_t firstMember(std::size_t at) const {
+    at = skipSpace(at + 1);
+    return text_[at] == '}' ? kNowhere : at;
+  }
+  std::size_t memberValue(std::size_t name) const { return skipSpace(skipSpace(stringEnd(name)) + 1); }
+  std::size_t nextMember(std::size_t value) const { return nextElement(value); }
+
+  // The values of the members of the object at `at` named `names`, the
+  // first of each name as a lookup would find it; kNowhere for those not
+  // there.
+  template <std::size_t N>
+  void members(std::size_t at, const char* const (&names)[N], std::size_t (&values)[N]) const {
+    std::fill(values, values + N, kNowhere);
+    for (std::size_t name = firstMember(at); name != kNowhere;) {
+      const std::size_t value = memberValue(name);
+      for (std::size_t i = 0; i < N; ++i) {
+        if (values[i] == kNowhere && stringIs(name, names[i])) {
+          values[i] = value;
+          break;
+        }
+      }
+      name = nextMember(value);
+    }
+  }
+
+ private:
+  std::size_t stringEnd(std::size_t at) const {
+    for (++at;; ++at) {
+      const char c = text_[at];
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        return at + 1;
+      }
+    }
+  }
+
+  char32_t hexCode(std::size_t at) const {
+    char32_t code = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const char c = text_[i];
+      code = code * 16 + static_cast<char32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return code;
   }
 
   const std::string& text_;
-  const cJSON* root_;
 };
 
 // The 1-based line and column of `offset`. Lines end at "\n", "\r\n" or a
@@ -317,43 +410,47 @@ constexpr std::size_t kMaximumSuggestions = 64;
 
 class Parser {
  public:
-  explicit Parser(const std::string& text) : text_(text) {}
+  explicit Parser(const std::string& text) : text_(text), json_(text) {}
 
   bool parse(LibraryContent& content) {
-    // The parser reads a NUL byte as white space and stops after the first
-    // value: both would let a damaged file pass as a shorter one.
+    // A NUL byte would read as white space, and text after the document
+    // would be left unread: both would let a damaged file pass as a shorter
+    // one.
     const std::size_t nul = text_.find('\0');
     if (nul != std::string::npos) return failAt(nul, "the file holds a NUL byte");
+    std::size_t root = 0;
     std::size_t end = 0;
-    std::unique_ptr<cJSON, JsonDeleter> root(ParseJson(text_, end));
-    if (!root) return failSyntax(end);
+    std::size_t fault = 0;
+    std::string message;
+    if (!CheckJsonDocument(text_, DocumentStart(text_), root, end, fault, message)) return failAt(fault, message);
     for (std::size_t rest = end; rest < text_.size(); ++rest) {
       if (text_[rest] != ' ' && text_[rest] != '\t' && text_[rest] != '\n' && text_[rest] != '\r') {
         return failAt(rest, "text follows the JSON document");
       }
     }
-    places_.reset(new TextPlaces(text_, root.get()));
-    if (!cJSON_IsObject(root.get())) return fail(root.get(), "the file does not hold a JSON object");
+    if (!json_.isObject(root)) return fail(root, "the file does not hold a JSON object");
 
     // From here on a fault is noted and the reading goes on, so that one
     // reading tells every fault of the file; only what depends on a part in
     // fault is left out.
-    const cJSON* format = Member(root.get(), "format");
-    if (format != nullptr && !cJSON_IsNumber(format)) {
+    static const char* const kNames[] = {"format", "identifier", "assets"};
+    std::size_t members[3];
+    json_.members(root, kNames, members);
+    const std::size_t format = members[0];
+    if (format != kNowhere && !json_.isNumber(format)) {
       fail(format, "'format' must be a number");
-    } else if (format != nullptr && format->valuedouble != 1.0) {
+    } else if (format != kNowhere && json_.number(format) != 1.0) {
       fail(format, "format " + written(format) + " is not known: only format 1 is");
     }
-    readName(root.get(), "identifier", "the document", content.identifier);
+    readName(root, members[1], "identifier", [] { return std::string("the document"); }, content.identifier);
 
-    const cJSON* assets = Member(root.get(), "assets");
-    if (assets == nullptr) {
-      fail(root.get(), "the document has no 'assets'");
-    } else if (!cJSON_IsArray(assets)) {
+    const std::size_t assets = members[2];
+    if (assets == kNowhere) {
+      fail(root, "the document has no 'assets'");
+    } else if (!json_.isArray(assets)) {
       fail(assets, "'assets' must be an array");
     } else {
-      const cJSON* asset = nullptr;
-      cJSON_ArrayForEach(asset, assets) {
+      for (std::size_t asset = json_.firstElement(assets); asset != kNowhere; asset = json_.nextElement(asset)) {
         if (full()) break;
         readAsset(asset, content);
       }
@@ -371,475 +468,469 @@ class Parser {
   }
 
  private:
-  // A connection named in the file, until every asset is known.
+  // A connection named in the file, until every asset is known. Names stay
+  // in the text until they are needed.
   struct NamedConnection {
     std::size_t from;      // the asset whose property connects
-    std::string property;  // the property's name
+    std::size_t property;  // the string of the property's name
     const char* type;      // and its type's name
-    const cJSON* target;   // the string that names the connected asset
+    std::size_t target;    // the string that names the connected asset
     std::size_t to;        // the connected asset, once known
   };
 
-  static cJSON* ParseJson(const std::string& text, std::size_t& end) {
-    const char* stop = nullptr;
-    cJSON* root = nullptr;
-    {
-      // cJSON's parser records where the last parse failed in a variable of
-      // the process, written by every parse: two threads that read library
-      // files at once take turns.
-      static std::mutex parseMutex;
-      std::lock_guard<std::mutex> lock(parseMutex);
-      root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &stop, 0);
-    }
-    end = stop == nullptr ? 0 : static_cast<std::size_t>(stop - text.data());
-    return root;
-  }
+  // A property read, until its asset's properties are checked for names
+  // given twice.
+  struct ReadProperty {
+    std::unique_ptr<Property> made;
+    std::size_t name;  // the string of its name
+  };
 
   bool failAt(std::size_t offset, const std::string& message) {
     if (!full()) faults_.push_back(Fault{offset, message});
     return false;
   }
 
-  bool fail(const cJSON* at, const std::string& message) {
-    if (full()) return false;
-    return failAt(places_->find(at).begin, message);
-  }
+  bool fail(std::size_t at, const std::string& message) { return failAt(at, message); }
 
   bool full() const { return faults_.size() >= kMaximumFaults; }
 
-  bool failSyntax(std::size_t stop) {
-    std::size_t content = DocumentStart(text_);
-    while (content < text_.size() && IsJsonSpace(text_[content])) ++content;
-    if (content == text_.size()) return failAt(text_.size(), "the file holds no JSON document");
-    if (stop < text_.size() && (text_[stop] == '[' || text_[stop] == '{') &&
-        DepthAt(text_, stop) >= CJSON_NESTING_LIMIT) {
-      return failAt(stop, "arrays and objects nest deeper than " + std::to_string(CJSON_NESTING_LIMIT) + " levels");
-    }
-    // What was expected where the text went wrong; cJSON tells only where it
-    // stopped, which at the end of the text is no help.
-    std::size_t fault = 0;
-    std::string what;
-    if (FindJsonSyntaxFault(text_, DocumentStart(text_), fault, what)) return failAt(fault, what);
-    if (endsInside(stop)) return failAt(text_.size(), "the file ends inside the JSON document");
-    return failAt(stop, "the text is not valid JSON");
-  }
-
-  // Whether cJSON, stopped at `stop`, ran out of text rather than met a
-  // fault; `stop` may move to the fault's true place.
-  bool endsInside(std::size_t& stop) const {
-    // In a string left open, cJSON stops just past its opening quote.
-    const std::size_t open = UnclosedString(text_);
-    if (open != kNowhere && open < stop) return true;
-    // A literal or a number cut short.
-    const std::string tail = text_.substr(stop < text_.size() ? stop : text_.size());
-    if (!tail.empty() && tail.size() < 5) {
-      for (const char* literal : {"true", "false", "null"}) {
-        if (std::string(literal).compare(0, tail.size(), tail) == 0) return true;
-      }
-    }
-    if (!tail.empty() && tail.find_first_not_of("0123456789+-.eE") == std::string::npos) return true;
-    // Out of text, cJSON names the last byte, as it does for a fault there:
-    // the text is read once more with a space behind it to tell them apart.
-    if (stop + 1 >= text_.size()) {
-      std::size_t again = 0;
-      std::unique_ptr<cJSON, JsonDeleter> spaced(ParseJson(text_ + " ", again));
-      if (again >= text_.size()) return true;
-      stop = again;
-    }
-    return false;
-  }
-
-  std::string lineOf(const cJSON* item) const {
+  std::string lineOf(std::size_t at) const {
     unsigned int line = 0;
     unsigned int column = 0;
-    LineAndColumn(text_, places_->find(item).begin, line, column);
+    LineAndColumn(text_, at, line, column);
     return std::to_string(line);
   }
 
   // A value as the file writes it, for messages: its first line, cut short
   // when long.
-  std::string written(const cJSON* item) const {
-    const TextPlaces::Place place = places_->find(item);
-    if (place.begin == kNowhere || place.end < place.begin) return "?";
-    const std::string text = text_.substr(place.begin, place.end - place.begin);
+  std::string written(std::size_t at) const {
+    const std::string text = text_.substr(at, json_.end(at) - at);
     const std::size_t lineBreak = text.find_first_of("\r\n");
     if (lineBreak == std::string::npos) return Escape(text, 40);
     return Escape(text.substr(0, lineBreak), 40) + "...";
   }
 
-  // A required non-empty string member of `object`, which `owner` names in
-  // messages.
-  bool readName(const cJSON* object, const char* member, const std::string& owner, std::string& out) {
-    const cJSON* item = Member(object, member);
-    const std::string quoted = std::string("'") + member + "'";
-    if (item == nullptr) return fail(object, owner + " has no " + quoted);
-    if (!cJSON_IsString(item) || item->valuestring[0] == '\0') {
-      return fail(item, quoted + " of " + owner + " must be a non-empty string");
+  // The required non-empty string member `member` of `object`, found at
+  // `item`; `owner()` names the object in messages.
+  template <class Owner>
+  bool readName(std::size_t object, std::size_t item, const char* member, const Owner& owner, std::string& out) {
+    if (item == kNowhere) return fail(object, owner() + " has no '" + member + "'");
+    if (!json_.isString(item) || json_.isEmptyString(item)) {
+      return fail(item, std::string("'") + member + "' of " + owner() + " must be a non-empty string");
     }
-    out = item->valuestring;
+    json_.string(item, out);
     return true;
   }
 
   // Reads one asset; its faults are noted and it is left out of content,
   // but an asset whose id could be read still counts as named, so that a
-  // connection to it is not told as a fault of its own.
-  bool readAsset(const cJSON* asset, LibraryContent& content) {
-    if (!cJSON_IsObject(asset)) return fail(asset, "an asset must be an object");
+  // connection to it is not told as a fault of its own. Messages are made
+  // only for faults.
+  bool readAsset(std::size_t asset, LibraryContent& content) {
+    if (!json_.isObject(asset)) return fail(asset, "an asset must be an object");
+    static const char* const kNames[] = {"id", "schema", "type", "keywords", "categories", "properties"};
+    std::size_t members[6];
+    json_.members(asset, kNames, members);
     std::string id;
-    std::string schemaName;
-    std::string assetType;
-    if (!readName(asset, "id", "an asset", id)) return false;
-    const cJSON* idItem = Member(asset, "id");
-    const std::string owner = "asset " + Quote(id);
+    if (!readName(asset, members[0], "id", [] { return std::string("an asset"); }, id)) return false;
+    const auto owner = [&id] { return "asset " + Quote(id); };
     const auto known = ids_.emplace(id, idItems_.size());
     if (!known.second) {
-      return fail(idItem, owner + " is defined a second time (first on line " + lineOf(idItems_[known.first->second]) +
-                              ")");
+      return fail(members[0], owner() + " is defined a second time (first on line " +
+                                  lineOf(idItems_[known.first->second]) + ")");
     }
-    idItems_.push_back(idItem);
-    assetIds_.push_back(id);
+    idItems_.push_back(members[0]);
     const std::size_t faultsBefore = faults_.size();
-    const bool schemaRead = readName(asset, "schema", owner, schemaName);
-    const bool typeRead = readName(asset, "type", owner, assetType);
+    const bool schemaRead = readName(asset, members[1], "schema", owner, schemaName_);
+    const bool typeRead = readName(asset, members[2], "type", owner, assetType_);
     if (schemaRead && typeRead) {
-      std::shared_ptr<const SchemaDefinition>& schema = schemas_[schemaName];
+      std::shared_ptr<const SchemaDefinition>& schema = schemas_[schemaName_];
       if (!schema) {
-        schema = std::make_shared<SchemaDefinition>(schemaName, assetType);
-      } else if (schema->assetType() != assetType) {
-        fail(Member(asset, "type"), owner + ": schema " + Quote(schemaName) + " has the asset type " +
-                                        Quote(schema->assetType()) + " elsewhere in the file");
+        schema = std::make_shared<SchemaDefinition>(schemaName_, assetType_);
+      } else if (schema->assetType() != assetType_) {
+        fail(members[2], owner() + ": schema " + Quote(schemaName_) + " has the asset type " +
+                             Quote(schema->assetType()) + " elsewhere in the file");
       }
     }
 
     std::vector<LocalizedText> keywords;
     std::vector<LocalizedText> categories;
-    readTexts(asset, "keywords", owner, keywords);
-    readTexts(asset, "categories", owner, categories);
+    readTexts(members[3], "keywords", owner, keywords);
+    readTexts(members[4], "categories", owner, categories);
 
-    std::vector<std::unique_ptr<Property>> defaults;
-    const cJSON* properties = Member(asset, "properties");
-    if (properties != nullptr && !cJSON_IsArray(properties)) {
-      fail(properties, owner + ": 'properties' must be an array");
-    } else if (properties != nullptr) {
-      std::map<std::string, const cJSON*> names;
-      const cJSON* property = nullptr;
-      cJSON_ArrayForEach(property, properties) {
-        std::unique_ptr<Property> made;
-        if (!readProperty(property, owner, made)) continue;
-        const cJSON* nameItem = Member(property, "name");
-        const auto first = names.emplace(made->name(), nameItem);
-        if (!first.second) {
-          fail(nameItem, owner + ": property " + Quote(made->name()) + " is defined a second time (first on line " +
-                             lineOf(first.first->second) + ")");
-          continue;
-        }
-        defaults.push_back(std::move(made));
+    properties_.clear();
+    const std::size_t properties = members[5];
+    if (properties != kNowhere && !json_.isArray(properties)) {
+      fail(properties, owner() + ": 'properties' must be an array");
+    } else if (properties != kNowhere) {
+      for (std::size_t property = json_.firstElement(properties); property != kNowhere;
+           property = json_.nextElement(property)) {
+        ReadProperty read;
+        if (readProperty(property, owner, read)) properties_.push_back(std::move(read));
       }
+      tellNamesGivenTwice(owner);
     }
     if (faults_.size() != faultsBefore) return false;
 
-    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName]));
+    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName_]));
     for (const LocalizedText& keyword : keywords) definition->addKeyword(keyword);
     for (const LocalizedText& category : categories) definition->addCategory(category);
-    for (std::unique_ptr<Property>& made : defaults) definition->addDefaultProperty(std::move(made));
+    for (ReadProperty& read : properties_) definition->addDefaultProperty(std::move(read.made));
     content.assets.push_back(std::move(definition));
     return true;
   }
 
+  // Each property after the first of its name is a fault. Sorted by name,
+  // the first of each name stays first, so no name is kept in a tree.
+  template <class Owner>
+  void tellNamesGivenTwice(const Owner& owner) {
+    if (properties_.size() < 2) return;
+    order_.resize(properties_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+      return properties_[a].made->name() < properties_[b].made->name();
+    });
+    for (std::size_t i = 1; i < order_.size(); ++i) {
+      const ReadProperty& first = properties_[order_[i - 1]];
+      const ReadProperty& again = properties_[order_[i]];
+      if (again.made->name() != first.made->name()) continue;
+      // The earliest of the run is the first of the name.
+      std::size_t earliest = i - 1;
+      while (earliest > 0 && properties_[order_[earliest - 1]].made->name() == again.made->name()) --earliest;
+      fail(again.name, owner() + ": property " + Quote(again.made->name()) +
+                           " is defined a second time (first on line " +
+                           lineOf(properties_[order_[earliest]].name) + ")");
+    }
+  }
+
   // An optional array of texts, each a string or {"text": ..., "translations": {locale: text}}.
-  bool readTexts(const cJSON* asset, const char* member, const std::string& owner,
-                 std::vector<LocalizedText>& texts) {
+  template <class Owner>
+  bool readTexts(std::size_t array, const char* member, const Owner& owner, std::vector<LocalizedText>& texts) {
     texts.clear();
-    const cJSON* array = Member(asset, member);
-    if (array == nullptr) return true;
-    const std::string quoted = std::string("'") + member + "'";
-    if (!cJSON_IsArray(array)) return fail(array, owner + ": " + quoted + " must be an array");
-    const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, array) {
+    if (array == kNowhere) return true;
+    const auto quoted = [member] { return std::string("'") + member + "'"; };
+    if (!json_.isArray(array)) return fail(array, owner() + ": " + quoted() + " must be an array");
+    for (std::size_t item = json_.firstElement(array); item != kNowhere; item = json_.nextElement(item)) {
       LocalizedText text;
-      if (cJSON_IsString(item)) {
-        text.text = item->valuestring;
-      } else if (cJSON_IsObject(item)) {
-        const cJSON* defaultText = Member(item, "text");
-        if (!cJSON_IsString(defaultText)) {
-          return fail(defaultText != nullptr ? defaultText : item,
-                      owner + ": an entry of " + quoted + " has no 'text' string");
+      if (json_.isString(item)) {
+        json_.string(item, text.text);
+      } else if (json_.isObject(item)) {
+        static const char* const kNames[] = {"text", "translations"};
+        std::size_t members[2];
+        json_.members(item, kNames, members);
+        const std::size_t defaultText = members[0];
+        if (!json_.isString(defaultText)) {
+          return fail(defaultText != kNowhere ? defaultText : item,
+                      owner() + ": an entry of " + quoted() + " has no 'text' string");
         }
-        text.text = defaultText->valuestring;
-        const cJSON* translations = Member(item, "translations");
-        if (translations != nullptr) {
-          if (!cJSON_IsObject(translations)) {
-            return fail(translations, owner + ": 'translations' of an entry of " + quoted + " must be an object");
+        json_.string(defaultText, text.text);
+        const std::size_t translations = members[1];
+        if (translations != kNowhere) {
+          if (!json_.isObject(translations)) {
+            return fail(translations, owner() + ": 'translations' of an entry of " + quoted() + " must be an object");
           }
-          const cJSON* translation = nullptr;
-          cJSON_ArrayForEach(translation, translations) {
-            if (!cJSON_IsString(translation)) {
-              return fail(translation, owner + ": translation " + Quote(translation->string) + " of an entry of " +
-                                           quoted + " is not a string");
+          for (std::size_t locale = json_.firstMember(translations); locale != kNowhere;) {
+            const std::size_t translation = json_.memberValue(locale);
+            if (!json_.isString(translation)) {
+              return fail(translation, owner() + ": translation " + Quote(json_.string(locale)) +
+                                           " of an entry of " + quoted() + " is not a string");
             }
-            text.translations.emplace_back(translation->string, translation->valuestring);
+            text.translations.emplace_back(json_.string(locale), json_.string(translation));
+            locale = json_.nextMember(translation);
           }
         }
       } else {
-        return fail(item, owner + ": an entry of " + quoted + " is neither a string nor an object");
+        return fail(item, owner() + ": an entry of " + quoted() + " is neither a string nor an object");
       }
       texts.push_back(std::move(text));
     }
     return true;
   }
 
-  bool readProperty(const cJSON* property, const std::string& owner, std::unique_ptr<Property>& made) {
-    if (!cJSON_IsObject(property)) return fail(property, owner + ": a property must be an object");
-    std::string name;
-    if (!readName(property, "name", "a property", name)) return false;
-    const std::string quotedName = Quote(name);
+  // The members of a property object, by their place in kPropertyMembers.
+  enum PropertyMember { kName, kType, kFlags, kConnections, kValues, kUnit, kMinimum, kMaximum, kEntries, kCount };
 
-    const cJSON* typeItem = Member(property, "type");
-    if (typeItem == nullptr) return fail(property, "property " + quotedName + " has no 'type'");
-    if (!cJSON_IsString(typeItem)) return fail(typeItem, "property " + quotedName + ": 'type' must be a string");
-    const PropertyTypeInfo* type = FindPropertyTypeNamed(typeItem->valuestring);
+  template <class Owner>
+  bool readProperty(std::size_t property, const Owner& owner, ReadProperty& read) {
+    if (!json_.isObject(property)) return fail(property, owner() + ": a property must be an object");
+    static const char* const kNames[kCount] = {"name",   "type", "flags",   "connections", "values",
+                                               "unit",   "minimum", "maximum", "entries"};
+    std::size_t members[kCount];
+    json_.members(property, kNames, members);
+    std::string name;
+    if (!readName(property, members[kName], "name", [] { return std::string("a property"); }, name)) return false;
+    read.name = members[kName];
+
+    const std::size_t typeItem = members[kType];
+    if (typeItem == kNowhere) return fail(property, "property " + Quote(name) + " has no 'type'");
+    if (!json_.isString(typeItem)) return fail(typeItem, "property " + Quote(name) + ": 'type' must be a string");
+    json_.string(typeItem, scratch_);
+    const PropertyTypeInfo* type = FindPropertyTypeNamed(scratch_);
     if (type == nullptr) {
       const std::vector<std::string> names = PropertyTypeNames();
-      return fail(typeItem, "property " + quotedName + " has the unknown type " + Quote(typeItem->valuestring) +
-                                DidYouMean(typeItem->valuestring, names) + "; the types are " + Joined(names));
+      return fail(typeItem, "property " + Quote(name) + " has the unknown type " + Quote(scratch_) +
+                                DidYouMean(scratch_, names) + "; the types are " + Joined(names));
     }
     // Messages name the property as the file does: "scalar 'generic_glossiness'".
-    const std::string what = std::string(type->name) + " " + quotedName;
+    const auto what = [type, &name] { return std::string(type->name) + " " + Quote(name); };
 
     unsigned int flags = 0;
-    const cJSON* flagsItem = Member(property, "flags");
-    if (flagsItem != nullptr) {
-      if (!cJSON_IsNumber(flagsItem) ||
-          !IsIntegral(flagsItem->valuedouble, 0.0, static_cast<double>(std::numeric_limits<unsigned int>::max()))) {
-        return fail(flagsItem, what + " flags " + written(flagsItem) + " are not a whole number from 0 to 4294967295");
+    const std::size_t flagsItem = members[kFlags];
+    if (flagsItem != kNowhere) {
+      if (!json_.isNumber(flagsItem) ||
+          !IsIntegral(json_.number(flagsItem), 0.0, static_cast<double>(std::numeric_limits<unsigned int>::max()))) {
+        return fail(flagsItem,
+                    what() + " flags " + written(flagsItem) + " are not a whole number from 0 to 4294967295");
       }
-      flags = static_cast<unsigned int>(flagsItem->valuedouble);
+      flags = static_cast<unsigned int>(json_.number(flagsItem));
     }
 
-    if (!readConnections(property, type, name, what)) return false;
+    if (!readConnections(members[kConnections], type, members[kName], what)) return false;
 
     // Textures and references carry no values.
     if (type->kind == ValueKind::kNone) {
-      made = MakeUntypedProperty(name, type->code, flags);
+      read.made = MakeUntypedProperty(name, type->code, flags);
       return true;
     }
 
-    const cJSON* values = Member(property, "values");
-    if (values == nullptr) return fail(property, what + " has no 'values'");
-    if (!cJSON_IsArray(values)) return fail(values, what + ": 'values' must be an array");
+    const std::size_t values = members[kValues];
+    if (values == kNowhere) return fail(property, what() + " has no 'values'");
+    if (!json_.isArray(values)) return fail(values, what() + ": 'values' must be an array");
+    bool valid = true;
     switch (type->kind) {
       // Each value in fault is told; the property is made only when none is.
       case ValueKind::kStrings: {
         std::vector<std::string> texts;
-        bool read = true;
-        const cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsString(item)) {
-            read = fail(item, what + " value " + written(item) + " is not a string");
+        for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+          if (!json_.isString(item)) {
+            valid = fail(item, what() + " value " + written(item) + " is not a string");
             continue;
           }
-          texts.emplace_back(item->valuestring);
+          texts.push_back(json_.string(item));
         }
-        if (!read) return false;
-        made = type->makeStrings(name, std::move(texts), flags);
+        if (!valid) return false;
+        read.made = type->makeStrings(name, std::move(texts), flags);
         return true;
       }
       case ValueKind::kBooleans: {
         std::vector<bool> booleans;
-        bool read = true;
-        const cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsBool(item)) {
-            read = fail(item, what + " value " + written(item) + " is not true or false");
+        for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+          if (!json_.isBool(item)) {
+            valid = fail(item, what() + " value " + written(item) + " is not true or false");
             continue;
           }
-          booleans.push_back(cJSON_IsTrue(item) != 0);
+          booleans.push_back(json_.isTrue(item));
         }
-        if (!read) return false;
-        made = MakeBooleanProperty(name, std::move(booleans), flags);
+        if (!valid) return false;
+        read.made = MakeBooleanProperty(name, std::move(booleans), flags);
         return true;
       }
       case ValueKind::kIntegers: {
         std::vector<std::int32_t> integers;
-        bool read = true;
-        const cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -2147483648.0, 2147483647.0)) {
-            read = fail(item, what + " value " + written(item) + " is not a 32-bit whole number");
+        for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+          if (!json_.isNumber(item) || !IsIntegral(json_.number(item), -2147483648.0, 2147483647.0)) {
+            valid = fail(item, what() + " value " + written(item) + " is not a 32-bit whole number");
             continue;
           }
-          integers.push_back(static_cast<std::int32_t>(item->valuedouble));
+          integers.push_back(static_cast<std::int32_t>(json_.number(item)));
         }
-        if (!read) return false;
-        made = MakeIntegerProperty(name, std::move(integers), flags);
+        if (!valid) return false;
+        read.made = MakeIntegerProperty(name, std::move(integers), flags);
         return true;
       }
       case ValueKind::kScalars:
-        return readScalar(property, values, name, what, flags, made);
+        return readScalar(members, name, what, flags, read.made);
       case ValueKind::kColors: {
         std::vector<Rgba> colors;
-        bool read = true;
-        const cJSON* item = nullptr;
-        cJSON_ArrayForEach(item, values) {
-          const int size = cJSON_IsArray(item) ? cJSON_GetArraySize(item) : 0;
+        for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+          // Up to one component more than a colour has, enough to tell.
+          std::size_t components[5];
+          std::size_t size = 0;
+          if (json_.isArray(item)) {
+            for (std::size_t component = json_.firstElement(item); component != kNowhere && size < 5;
+                 component = json_.nextElement(component)) {
+              components[size++] = component;
+            }
+          }
           if (size != 3 && size != 4) {
             // The common slip: one colour written without its list.
-            const std::string hint = cJSON_IsNumber(item)
+            const std::string hint = json_.isNumber(item)
                                          ? "; a colour property holds a list of colours: write [[r, g, b]]"
                                          : std::string();
-            read = fail(item, what + " value " + written(item) + " is not an array of 3 or 4 numbers" + hint);
+            valid = fail(item, what() + " value " + written(item) + " is not an array of 3 or 4 numbers" + hint);
             // A flat colour would give the same fault for each of its numbers.
-            if (cJSON_IsNumber(item)) break;
+            if (json_.isNumber(item)) break;
             continue;
           }
           Rgba color = {0.0, 0.0, 0.0, 1.0};
-          for (int i = 0; i < size; ++i) {
-            const cJSON* component = cJSON_GetArrayItem(item, i);
-            if (!IsFiniteNumber(component)) {
-              read = fail(component, what + " component " + written(component) + " is not a finite number");
+          for (std::size_t i = 0; i < size; ++i) {
+            if (!json_.isFiniteNumber(components[i])) {
+              valid = fail(components[i],
+                           what() + " component " + written(components[i]) + " is not a finite number");
               continue;
             }
-            color[static_cast<std::size_t>(i)] = component->valuedouble;
+            color[i] = json_.number(components[i]);
           }
           colors.push_back(color);
         }
-        if (!read) return false;
-        made = MakeColorProperty(name, std::move(colors), flags);
+        if (!valid) return false;
+        read.made = MakeColorProperty(name, std::move(colors), flags);
         return true;
       }
       case ValueKind::kChoices:
-        return readChoiceList(property, values, name, what, flags, made);
+        return readChoiceList(property, members, name, what, flags, read.made);
       case ValueKind::kNone:
         break;
     }
-    return fail(property, what + " has a type that this host cannot read");
+    return fail(property, what() + " has a type that this host cannot read");
   }
 
   // The optional "connections" of a texture or reference: ids of assets of
   // the same file, looked up once every asset is read.
-  bool readConnections(const cJSON* property, const PropertyTypeInfo* type, const std::string& name,
-                       const std::string& what) {
-    const cJSON* connections = Member(property, "connections");
-    if (connections == nullptr) return true;
+  template <class What>
+  bool readConnections(std::size_t connections, const PropertyTypeInfo* type, std::size_t name, const What& what) {
+    if (connections == kNowhere) return true;
     if (!type->connects) {
-      return fail(connections, what + " has 'connections', but only textures and references connect");
+      return fail(connections, what() + " has 'connections', but only textures and references connect");
     }
-    if (!cJSON_IsArray(connections)) return fail(connections, what + ": 'connections' must be an array of asset ids");
-    bool read = true;
-    const cJSON* target = nullptr;
-    cJSON_ArrayForEach(target, connections) {
-      if (!cJSON_IsString(target) || target->valuestring[0] == '\0') {
-        read = fail(target, what + " connection " + written(target) + " is not an asset id");
+    if (!json_.isArray(connections)) {
+      return fail(connections, what() + ": 'connections' must be an array of asset ids");
+    }
+    bool valid = true;
+    for (std::size_t target = json_.firstElement(connections); target != kNowhere;
+         target = json_.nextElement(target)) {
+      if (!json_.isString(target) || json_.isEmptyString(target)) {
+        valid = fail(target, what() + " connection " + written(target) + " is not an asset id");
         continue;
       }
       // The asset being read is the last one whose id is known.
       named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, target, 0});
     }
-    return read;
+    return valid;
   }
 
-  bool readScalar(const cJSON* property, const cJSON* values, const std::string& name, const std::string& what,
-                  unsigned int flags, std::unique_ptr<Property>& made) {
+  template <class What>
+  bool readScalar(const std::size_t (&members)[kCount], const std::string& name, const What& what, unsigned int flags,
+                  std::unique_ptr<Property>& made) {
     int unit = kUnitCodeNone;
-    const cJSON* unitItem = Member(property, "unit");
-    if (cJSON_IsString(unitItem)) {
-      if (!FindCode(kUnitNames, unitItem->valuestring, unit)) {
-        return fail(unitItem, what + " has the unknown unit " + Quote(unitItem->valuestring));
+    const std::size_t unitItem = members[kUnit];
+    if (json_.isString(unitItem)) {
+      json_.string(unitItem, scratch_);
+      if (!FindCode(kUnitNames, scratch_, unit)) {
+        return fail(unitItem, what() + " has the unknown unit " + Quote(scratch_));
       }
-    } else if (cJSON_IsNumber(unitItem) && IsIntegral(unitItem->valuedouble, 0.0, 2147483647.0)) {
-      unit = static_cast<int>(unitItem->valuedouble);
-    } else if (unitItem != nullptr) {
-      return fail(unitItem, what + " unit " + written(unitItem) + " is neither a unit name nor a unit code");
+    } else if (json_.isNumber(unitItem) && IsIntegral(json_.number(unitItem), 0.0, 2147483647.0)) {
+      unit = static_cast<int>(json_.number(unitItem));
+    } else if (unitItem != kNowhere) {
+      return fail(unitItem, what() + " unit " + written(unitItem) + " is neither a unit name nor a unit code");
     }
 
-    const cJSON* minimum = Member(property, "minimum");
-    const cJSON* maximum = Member(property, "maximum");
-    for (const cJSON* limit : {minimum, maximum}) {
-      if (limit != nullptr && !IsFiniteNumber(limit)) {
-        return fail(limit, what + " " + limit->string + " " + written(limit) + " is not a finite number");
+    const std::size_t minimumItem = members[kMinimum];
+    const std::size_t maximumItem = members[kMaximum];
+    const std::pair<std::size_t, const char*> limits[] = {{minimumItem, "minimum"}, {maximumItem, "maximum"}};
+    for (const auto& limit : limits) {
+      if (limit.first != kNowhere && !json_.isFiniteNumber(limit.first)) {
+        return fail(limit.first, what() + " " + limit.second + " " + written(limit.first) + " is not a finite number");
       }
     }
+    const double minimum = minimumItem != kNowhere ? json_.number(minimumItem) : 0.0;
+    const double maximum = maximumItem != kNowhere ? json_.number(maximumItem) : 0.0;
     std::shared_ptr<const ScalarRange> range;
-    if (minimum != nullptr || maximum != nullptr) {
-      if (minimum != nullptr && maximum != nullptr && minimum->valuedouble > maximum->valuedouble) {
-        return fail(minimum, what + " minimum " + written(minimum) + " is above its maximum " + written(maximum));
+    if (minimumItem != kNowhere || maximumItem != kNowhere) {
+      if (minimumItem != kNowhere && maximumItem != kNowhere && minimum > maximum) {
+        return fail(minimumItem, what() + " minimum " + written(minimumItem) + " is above its maximum " +
+                                     written(maximumItem));
       }
-      range = std::make_shared<ScalarRange>(minimum != nullptr, minimum != nullptr ? minimum->valuedouble : 0.0,
-                                            maximum != nullptr, maximum != nullptr ? maximum->valuedouble : 0.0);
+      range = std::make_shared<ScalarRange>(minimumItem != kNowhere, minimum, maximumItem != kNowhere, maximum);
     }
 
     std::vector<double> numbers;
-    bool read = true;
-    const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, values) {
-      if (!IsFiniteNumber(item)) {
-        read = fail(item, what + " value " + written(item) + " is not a finite number");
-      } else if (minimum != nullptr && item->valuedouble < minimum->valuedouble) {
-        read = fail(item, what + " value " + written(item) + " is below its minimum " + written(minimum));
-      } else if (maximum != nullptr && item->valuedouble > maximum->valuedouble) {
-        read = fail(item, what + " value " + written(item) + " is above its maximum " + written(maximum));
+    bool valid = true;
+    const std::size_t values = members[kValues];
+    for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+      if (!json_.isFiniteNumber(item)) {
+        valid = fail(item, what() + " value " + written(item) + " is not a finite number");
+        continue;
+      }
+      const double number = json_.number(item);
+      if (minimumItem != kNowhere && number < minimum) {
+        valid = fail(item, what() + " value " + written(item) + " is below its minimum " + written(minimumItem));
+      } else if (maximumItem != kNowhere && number > maximum) {
+        valid = fail(item, what() + " value " + written(item) + " is above its maximum " + written(maximumItem));
       } else {
-        numbers.push_back(item->valuedouble);
+        numbers.push_back(number);
       }
     }
-    if (!read) return false;
+    if (!valid) return false;
     made = MakeScalarProperty(name, std::move(numbers), unit, std::move(range), flags);
     return true;
   }
 
-  bool readChoiceList(const cJSON* property, const cJSON* values, const std::string& name, const std::string& what,
-                      unsigned int flags, std::unique_ptr<Property>& made) {
-    const cJSON* entries = Member(property, "entries");
-    if (entries == nullptr) return fail(property, what + " has no 'entries'");
-    if (!cJSON_IsArray(entries) || cJSON_GetArraySize(entries) == 0) {
-      return fail(entries, what + ": 'entries' must be a non-empty array");
+  template <class What>
+  bool readChoiceList(std::size_t property, const std::size_t (&members)[kCount], const std::string& name,
+                      const What& what, unsigned int flags, std::unique_ptr<Property>& made) {
+    const std::size_t entries = members[kEntries];
+    if (entries == kNowhere) return fail(property, what() + " has no 'entries'");
+    if (!json_.isArray(entries) || json_.firstElement(entries) == kNowhere) {
+      return fail(entries, what() + ": 'entries' must be a non-empty array");
     }
     std::vector<std::string> names;
     std::set<std::string> seen;
-    const cJSON* entry = nullptr;
-    cJSON_ArrayForEach(entry, entries) {
-      if (!cJSON_IsString(entry) || entry->valuestring[0] == '\0') {
-        return fail(entry, what + " entry " + written(entry) + " is not a name");
+    for (std::size_t entry = json_.firstElement(entries); entry != kNowhere; entry = json_.nextElement(entry)) {
+      if (!json_.isString(entry) || json_.isEmptyString(entry)) {
+        return fail(entry, what() + " entry " + written(entry) + " is not a name");
       }
-      if (!seen.insert(entry->valuestring).second) {
-        return fail(entry, what + " has the entry " + Quote(entry->valuestring) + " twice");
+      std::string entryName = json_.string(entry);
+      if (!seen.insert(entryName).second) {
+        return fail(entry, what() + " has the entry " + Quote(entryName) + " twice");
       }
-      names.emplace_back(entry->valuestring);
+      names.push_back(std::move(entryName));
     }
     std::vector<std::int32_t> selections;
     const double last = static_cast<double>(names.size()) - 1.0;
-    bool read = true;
-    const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, values) {
-      if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -1.0, last)) {
-        read = fail(item, what + " value " + written(item) + " is neither -1 nor the index of one of its " +
-                              std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries"));
+    bool valid = true;
+    const std::size_t values = members[kValues];
+    for (std::size_t item = json_.firstElement(values); item != kNowhere; item = json_.nextElement(item)) {
+      if (!json_.isNumber(item) || !IsIntegral(json_.number(item), -1.0, last)) {
+        valid = fail(item, what() + " value " + written(item) + " is neither -1 nor the index of one of its " +
+                               std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries"));
         continue;
       }
-      selections.push_back(static_cast<std::int32_t>(item->valuedouble));
+      selections.push_back(static_cast<std::int32_t>(json_.number(item)));
     }
-    if (!read) return false;
+    if (!valid) return false;
     made = MakeChoiceListProperty(name, std::make_shared<ChoiceList>(names), std::move(selections), flags);
     return true;
+  }
+
+  // The ids of every asset named, for suggestions; made once, on the first
+  // connection to an unknown asset.
+  const std::vector<std::string>& assetIds() {
+    if (assetIds_.empty()) {
+      assetIds_.reserve(idItems_.size());
+      for (std::size_t id : idItems_) assetIds_.push_back(json_.string(id));
+    }
+    return assetIds_;
   }
 
   // Every asset is read: the named connections become default connections,
   // once each names an asset of the file and none leads back to its own.
   bool connect(LibraryContent& content) {
     const std::size_t count = idItems_.size();
-    const auto idOf = [this](std::size_t asset) { return Quote(assetIds_[asset]); };
-    const auto ownerOf = [&idOf](const NamedConnection& connection) {
-      return "asset " + idOf(connection.from) + " " + connection.type + " " + Quote(connection.property);
+    const auto idOf = [this](std::size_t asset) { return Quote(json_.string(idItems_[asset])); };
+    const auto ownerOf = [this, &idOf](const NamedConnection& connection) {
+      return "asset " + idOf(connection.from) + " " + connection.type + " " + Quote(json_.string(connection.property));
     };
     ConnectionTargets targets(count);
     std::vector<std::vector<const NamedConnection*>> edges(count);
     std::size_t suggestions = 0;
     for (NamedConnection& connection : named_) {
-      auto target = ids_.find(connection.target->valuestring);
+      json_.string(connection.target, scratch_);
+      auto target = ids_.find(scratch_);
       if (target == ids_.end()) {
         const std::string suggestion =
-            suggestions++ < kMaximumSuggestions ? DidYouMean(connection.target->valuestring, assetIds_) : std::string();
-        fail(connection.target, ownerOf(connection) + " connects to " + Quote(connection.target->valuestring) +
+            suggestions++ < kMaximumSuggestions ? DidYouMean(scratch_, assetIds()) : std::string();
+        fail(connection.target, ownerOf(connection) + " connects to " + Quote(scratch_) +
                                     ", which is not an asset of this library" + suggestion);
         continue;
       }
@@ -853,7 +944,6 @@ class Parser {
     }
     // Cycles and depths are judged on the whole graph only.
     if (!faults_.empty()) return false;
-
     const ConnectionCheck check = CheckConnections(targets);
     switch (check.fault) {
       case ConnectionFault::kNone:
@@ -886,19 +976,26 @@ class Parser {
     }
 
     for (const NamedConnection& connection : named_) {
-      content.assets[connection.from]->addDefaultConnection(connection.property, content.assets[connection.to].get());
+      json_.string(connection.property, scratch_);
+      content.assets[connection.from]->addDefaultConnection(scratch_, content.assets[connection.to].get());
     }
     return true;
   }
 
   const std::string& text_;
+  JsonText json_;
   std::vector<Fault> faults_;  // in the order found
-  std::unique_ptr<TextPlaces> places_;
   std::map<std::string, std::size_t> ids_;  // to the asset's index
-  std::vector<const cJSON*> idItems_;       // of each asset whose id was read, in file order
-  std::vector<std::string> assetIds_;       // their ids
+  std::vector<std::size_t> idItems_;        // the id string of each asset whose id was read, in file order
+  std::vector<std::string> assetIds_;       // their ids, once a suggestion needs them
   std::vector<NamedConnection> named_;
   std::map<std::string, std::shared_ptr<const SchemaDefinition>> schemas_;
+  // Reused from asset to asset.
+  std::vector<ReadProperty> properties_;
+  std::vector<std::size_t> order_;
+  std::string schemaName_;
+  std::string assetType_;
+  std::string scratch_;
 };
 
 }  // namespace
