@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -232,8 +233,10 @@ class JsonText {
     at = skipSpace(at + 1);
     return text_[at] == ']' ? kNowhere : at;
   }
-  std::size_t nextElement(std::size_t element) const {
-    const std::size_t at = skipSpace(end(element));
+  std::size_t nextElement(std::size_t element) const { return elementAfter(end(element)); }
+  // The same, given where the element ends, which saves walking it again.
+  std::size_t elementAfter(std::size_t elementEnd) const {
+    const std::size_t at = skipSpace(elementEnd);
     return text_[at] == ',' ? skipSpace(at + 1) : kNowhere;
   }
 
@@ -249,11 +252,13 @@ class JsonText {
 
   // The values of the members of the object at `at` named `names`, the
   // first of each name as a lookup would find it; kNowhere for those not
-  // there.
+  // there. Answers the end of the object.
   template <std::size_t N>
-  void members(std::size_t at, const char* const (&names)[N], std::size_t (&values)[N]) const {
+  std::size_t members(std::size_t at, const char* const (&names)[N], std::size_t (&values)[N]) const {
     std::fill(values, values + N, kNowhere);
-    for (std::size_t name = firstMember(at); name != kNowhere;) {
+    std::size_t name = firstMember(at);
+    if (name == kNowhere) return skipSpace(at + 1) + 1;
+    for (;;) {
       const std::size_t value = memberValue(name);
       for (std::size_t i = 0; i < N; ++i) {
         if (values[i] == kNowhere && stringIs(name, names[i])) {
@@ -261,7 +266,9 @@ class JsonText {
           break;
         }
       }
-      name = nextMember(value);
+      const std::size_t after = skipSpace(end(value));
+      if (text_[after] != ',') return after + 1;
+      name = skipSpace(after + 1);
     }
   }
 
@@ -450,9 +457,11 @@ class Parser {
     } else if (!json_.isArray(assets)) {
       fail(assets, "'assets' must be an array");
     } else {
-      for (std::size_t asset = json_.firstElement(assets); asset != kNowhere; asset = json_.nextElement(asset)) {
+      for (std::size_t asset = json_.firstElement(assets); asset != kNowhere;) {
         if (full()) break;
-        readAsset(asset, content);
+        std::size_t end = kNowhere;
+        readAsset(asset, content, end);
+        asset = end == kNowhere ? json_.nextElement(asset) : json_.elementAfter(end);
       }
       if (!full()) connect(content);
     }
@@ -526,11 +535,12 @@ class Parser {
   // but an asset whose id could be read still counts as named, so that a
   // connection to it is not told as a fault of its own. Messages are made
   // only for faults.
-  bool readAsset(std::size_t asset, LibraryContent& content) {
+  // `end` is set past the asset once it is known to be an object.
+  bool readAsset(std::size_t asset, LibraryContent& content, std::size_t& end) {
     if (!json_.isObject(asset)) return fail(asset, "an asset must be an object");
     static const char* const kNames[] = {"id", "schema", "type", "keywords", "categories", "properties"};
     std::size_t members[6];
-    json_.members(asset, kNames, members);
+    end = json_.members(asset, kNames, members);
     std::string id;
     if (!readName(asset, members[0], "id", [] { return std::string("an asset"); }, id)) return false;
     const auto owner = [&id] { return "asset " + Quote(id); };
@@ -563,10 +573,11 @@ class Parser {
     if (properties != kNowhere && !json_.isArray(properties)) {
       fail(properties, owner() + ": 'properties' must be an array");
     } else if (properties != kNowhere) {
-      for (std::size_t property = json_.firstElement(properties); property != kNowhere;
-           property = json_.nextElement(property)) {
+      for (std::size_t property = json_.firstElement(properties); property != kNowhere;) {
         ReadProperty read;
-        if (readProperty(property, owner, read)) properties_.push_back(std::move(read));
+        std::size_t end = kNowhere;
+        if (readProperty(property, owner, read, end)) properties_.push_back(std::move(read));
+        property = end == kNowhere ? json_.nextElement(property) : json_.elementAfter(end);
       }
       tellNamesGivenTwice(owner);
     }
@@ -651,12 +662,12 @@ class Parser {
   enum PropertyMember { kName, kType, kFlags, kConnections, kValues, kUnit, kMinimum, kMaximum, kEntries, kCount };
 
   template <class Owner>
-  bool readProperty(std::size_t property, const Owner& owner, ReadProperty& read) {
+  bool readProperty(std::size_t property, const Owner& owner, ReadProperty& read, std::size_t& end) {
     if (!json_.isObject(property)) return fail(property, owner() + ": a property must be an object");
     static const char* const kNames[kCount] = {"name",   "type", "flags",   "connections", "values",
                                                "unit",   "minimum", "maximum", "entries"};
     std::size_t members[kCount];
-    json_.members(property, kNames, members);
+    end = json_.members(property, kNames, members);
     std::string name;
     if (!readName(property, members[kName], "name", [] { return std::string("a property"); }, name)) return false;
     read.name = members[kName];
@@ -985,7 +996,7 @@ class Parser {
   const std::string& text_;
   JsonText json_;
   std::vector<Fault> faults_;  // in the order found
-  std::map<std::string, std::size_t> ids_;  // to the asset's index
+  std::unordered_map<std::string, std::size_t> ids_;  // to the asset's index
   std::vector<std::size_t> idItems_;        // the id string of each asset whose id was read, in file order
   std::vector<std::string> assetIds_;       // their ids, once a suggestion needs them
   std::vector<NamedConnection> named_;
