@@ -141,6 +141,39 @@ TEST_F(LibraryFileTest, AssetsOfOneSchemaShareItsDefinition) {
   EXPECT_TRUE(content_.assets[0]->defaultProperties().empty());
 }
 
+// The reader decodes the text itself: escapes in values and in member
+// names, and numbers in every form that the C library reads.
+TEST_F(LibraryFileTest, ReadsStringsAndNumbersInEveryFormJsonAllows) {
+  ASSERT_TRUE(host::ParseLibraryFile(
+      R"({"identifier": "l\u00e9", "assets": [{"\u0069d": "A\/B", "schema": "S", "type": "t", "properties": [
+          {"name": "t", "type": "text", "values": ["q\"b\\s\/n\n\tr\r\bf\f", "\u00e9\u20AC\ud83d\ude42", ""]},
+          {"n\u0061me": "s", "type": "scalar", "values": [0, -0.5, 01, 1., -.5, 2.5e-1, 1E2, 1e+2, -3]},
+          {"name": "i", "type": "integer", "values": [-2147483648, 1e3, 7.0]}]}]})",
+      content_, error_))
+      << Describe(error_);
+  EXPECT_EQ("l\xC3\xA9", content_.identifier);
+  ASSERT_EQ(1u, content_.assets.size());
+  EXPECT_EQ("A/B", content_.assets[0]->id());
+  EXPECT_EQ((std::vector<std::string>{"q\"b\\s/n\n\tr\r\bf\f", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x99\x82", ""}),
+            dynamic_cast<host::TextValue*>(Default("t")->value())->values());
+  EXPECT_EQ((std::vector<double>{0, -0.5, 1, 1, -0.5, 0.25, 100, 100, -3}),
+            dynamic_cast<host::ScalarValue*>(Default("s")->value())->values());
+  EXPECT_EQ((std::vector<std::int32_t>{-2147483647 - 1, 1000, 7}),
+            dynamic_cast<host::IntegerValue*>(Default("i")->value())->values());
+}
+
+// Of a member written twice, the first is read, as before.
+TEST_F(LibraryFileTest, TheFirstOfAMemberWrittenTwiceIsRead) {
+  ASSERT_TRUE(host::ParseLibraryFile(
+      R"({"identifier": "first", "identifier": "second", "assets": [
+          {"id": "A", "schema": "S", "type": "t", "id": "B"}], "assets": 7})",
+      content_, error_))
+      << Describe(error_);
+  EXPECT_EQ("first", content_.identifier);
+  ASSERT_EQ(1u, content_.assets.size());
+  EXPECT_EQ("A", content_.assets[0]->id());
+}
+
 // A library around one property or around assets, each put on the second
 // line so that the column of a fault is its place in the text given.
 std::string WithProperty(const std::string& property) {
@@ -231,6 +264,36 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
        "library.json:1:18: the escape '\\q' is not one of JSON's"},
       {"trailing text", R"({"identifier": "l", "assets": []} x)",
        "library.json:1:35: text follows the JSON document"},
+      {"second document", "{\"identifier\": \"l\", \"assets\": []}\n{}",
+       "library.json:2:1: text follows the JSON document"},
+      {"form feed after the document", "{\"identifier\": \"l\", \"assets\": []}\f",
+       "library.json:1:34: text follows the JSON document"},
+      {"NUL byte after the document", std::string("{\"identifier\": \"l\", \"assets\": []}\0", 34),
+       "library.json:1:34: the file holds a NUL byte"},
+      {"NUL byte before a syntax fault", std::string("{\"identifier\": \0 'l'}", 21),
+       "library.json:1:16: the file holds a NUL byte"},
+      {"number that goes on", R"({"identifier": "l", "assets": [1.5.3]})",
+       "library.json:1:35: expected ',' or ']' after an array element, not '.'"},
+      {"minus alone", R"({"identifier": "l", "assets": [-]})",
+       "library.json:1:32: expected a value (a string, number, object, array, true, false or null), not '-'"},
+      {"hexadecimal escape cut short", R"({"identifier": "l\u12g4", "assets": []})",
+       "library.json:1:18: '\\u' in a string must be followed by four hexadecimal digits"},
+      {"second half of a surrogate pair alone", R"({"identifier": "l\udc00", "assets": []})",
+       "library.json:1:18: the escape '\\uDC00' is the second half of a surrogate pair, with no first half before it"},
+      {"first half of a surrogate pair alone", R"({"identifier": "l\ud83dx", "assets": []})",
+       "library.json:1:18: the escape '\\uD83D' is the first half of a surrogate pair, with no second half after it"},
+      {"first half followed by another first half", R"({"identifier": "l\ud83d\ud83d", "assets": []})",
+       "library.json:1:18: the escape '\\uD83D' is the first half of a surrogate pair, with no second half after it"},
+      {"escape of a control byte", "{\"identifier\": \"l\\\x1b\", \"assets\": []}",
+       "library.json:1:18: '\\' followed by the byte 0x1B is not one of JSON's escapes"},
+      {"string left open at the end", "{\"identifier\": \"l",
+       "library.json:1:18: the file ends inside the JSON document"},
+      {"escape cut short at the end", "{\"identifier\": \"l\\u00",
+       "library.json:1:22: the file ends inside the JSON document"},
+      {"surrogate pair cut short at the end", "{\"identifier\": \"l\\ud83d\\u",
+       "library.json:1:26: the file ends inside the JSON document"},
+      {"number cut short at the end", "{\"identifier\": \"l\", \"assets\": [1e",
+       "library.json:1:34: the file ends inside the JSON document"},
       {"NUL byte", std::string("{\"identifier\": \"l\",\0 \"assets\": []}", 34),
        "library.json:1:20: the file holds a NUL byte"},
       {"nested beyond reason", std::string(5000, '[') + std::string(5000, ']'),
@@ -452,6 +515,14 @@ TEST_F(LibraryFileTest, AFileOfManyFaultsTellsTheFirstHundred) {
 TEST_F(LibraryFileTest, ConnectionsUpToTheLimitsAreRead) {
   EXPECT_EQ("(accepted)", Refusal(Chain(64)));
   EXPECT_EQ("(accepted)", Refusal(Diamonds(16)));
+}
+
+// As deep as the reader goes, and no deeper.
+TEST_F(LibraryFileTest, NestingUpToTheLimitIsReadAndOneLevelMoreIsNot) {
+  const std::string deepest = std::string(999, '[') + std::string(999, ']');
+  EXPECT_EQ("(accepted)", Refusal(R"({"identifier": "l", "assets": [], "deep": )" + deepest + "}"));
+  EXPECT_EQ("library.json:1:1042: arrays and objects nest deeper than 1000 levels",
+            Refusal(R"({"identifier": "l", "assets": [], "deep": [)" + deepest + "]}"));
 }
 
 TEST_F(LibraryFileTest, PlacesCountLinesAndCharactersAsAnEditorShowsThem) {
