@@ -4,18 +4,17 @@
 #include <cerrno>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <system_error>
 #include <utility>
 
 #include "Failure.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarAssetReader.h"
-#include "norva/VelmarUtil.h"
 
 namespace velmar {
 
 namespace assets = corvane::platform::assets;
+using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 
 namespace {
 
@@ -91,6 +90,12 @@ class BlobSource : public Source {
   Norva::VelmarAssetReader reader_;
 };
 
+// The export's rule: a colon anywhere marks a drive letter or a scheme, a
+// leading slash or backslash a rooted or network path.
+bool IsAbsoluteFilePath(const std::string& path) {
+  return path.find(':') != std::string::npos || (!path.empty() && (path[0] == '/' || path[0] == '\\'));
+}
+
 class LibrarySource : public Source {
  public:
   explicit LibrarySource(const fs::path& path) : Source(path), library_(LibraryText(path)) {}
@@ -115,24 +120,28 @@ class LibrarySource : public Source {
 
   InstanceOwner Get(const std::string& id) override { return InstanceOwner(library_.Instantiate(Norva::UTF8String(id))); }
 
-  // The library's own export knows where each file path leads.
-  std::vector<std::optional<unsigned long long>> FileSizes(const assets::IAssetInstance& instance,
+  // Each path is resolved as the library's export resolves the files it
+  // lists: a relative one through the manager's settings. Each file is
+  // then looked at once.
+  std::vector<std::optional<unsigned long long>> FileSizes(const assets::IAssetInstance&,
                                                            const std::vector<std::string>& uris) override {
-    Norva::UTF8String json;
-    std::vector<Norva::FileReference> files;
-    std::map<std::string, std::string> fullPaths;
-    if (Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) {
-      for (const Norva::FileReference& file : files) fullPaths.emplace(file.uri.Value(), file.fullPath.Value());
-    }
+    const assets::ManagerSettings* settings = nullptr;
+    if (assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager()) settings = manager->getSettings();
     std::vector<std::optional<unsigned long long>> sizes;
     for (const std::string& uri : uris) {
       sizes.emplace_back();
-      auto found = fullPaths.find(uri);
-      if (found == fullPaths.end() || found->second.empty()) continue;
+      std::string fullPath;
+      if (IsAbsoluteFilePath(uri)) {
+        fullPath = uri;
+      } else if (settings != nullptr) {
+        PlatformUTF8String resolved;
+        settings->resolveFilePath(PlatformUTF8String(uri), resolved);
+        fullPath = resolved.string();
+      }
+      if (fullPath.empty()) continue;
+      // One status call: the size of a regular file, an error for anything else.
       std::error_code error;
-      const fs::path file = PathFromUtf8(found->second);
-      if (!fs::is_regular_file(file, error)) continue;
-      const std::uintmax_t size = fs::file_size(file, error);
+      const std::uintmax_t size = fs::file_size(PathFromUtf8(fullPath), error);
       if (!error) sizes.back() = static_cast<unsigned long long>(size);
     }
     return sizes;
