@@ -62,7 +62,15 @@ bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error)
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return Refuse(error, name, "the file cannot be opened");
-  text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  // Read at the size the file has: text grown as it came would hold up to
+  // twice the file at once. A file that grew since is read to its end, as
+  // one that shrank is read to its own.
+  text.resize(static_cast<std::size_t>(size));
+  stream.read(&text[0], static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(stream.gcount()));
+  if (!stream.eof() && !stream.bad()) {
+    text.append(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  }
   if (stream.bad()) return Refuse(error, name, "the file cannot be read");
   return true;
 }
