@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "Output.h"
 #include "Progress.h"
 #include "SafeName.h"
+#include "Sources.h"
 #include "Tool.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/MockAssetApi.h"
@@ -99,6 +102,26 @@ TEST(Progress, ShowsOnATerminalOnlyOnceTheWorkTakesASecond) {
 }
 
 // Bytes read as people read sizes; the share is rounded down, so that 100%
+
+// The sizes that inspect gives a library's files: a relative path found
+// through the library's folder as the export finds it, an absolute one as
+// it is; a path that leaves the folder, names a folder or nothing has none.
+TEST(LibraryFileSizes, EachPathIsResolvedAsTheExportResolvesIt) {
+  testsupport::TempDir folder;
+  folder.write("outside.bin", std::string(7, 'x'));
+  folder.write("library/maps/a.png", "12345");
+  folder.write("library/library.json",
+               R"({"identifier": "sizes", "assets": [{"id": "A", "schema": "UnifiedBitmapSchema", "type": "texture"}]})");
+  const std::filesystem::path root(folder.path().native());
+  const std::unique_ptr<velmar::Source> library = velmar::OpenLibrary(root / "library");
+  const velmar::InstanceOwner instance = library->Get("A");
+  ASSERT_TRUE(instance);
+  const std::vector<std::optional<unsigned long long>> sizes = library->FileSizes(
+      *instance, {"maps/a.png", "missing.png", "maps", "../outside.bin", (root / "outside.bin").u8string()});
+  EXPECT_EQ((std::vector<std::optional<unsigned long long>>{5ull, std::nullopt, std::nullopt, std::nullopt, 7ull}),
+            sizes);
+}
+
 // is shown only when all is done, and a total learnt late counts.
 TEST(Progress, CountsBytesWithTheirShareOfTheWhole) {
   std::ostringstream out;
