@@ -4,11 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -238,6 +241,63 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   EXPECT_EQ("", out.str());
   EXPECT_TRUE(boost::filesystem::is_empty(dir_.path() / "out"));
   EXPECT_EQ(nullptr, host);
+}
+
+// Whoever can write the output folder renames each staging folder as it
+// appears and puts a link to a folder outside in its place, while unpack
+// runs again and again. The folder outside holds files of the very names the
+// host gives the blob's files, so that a move or a write through the link
+// would show. Runs may fail; none may touch a file outside the output folder.
+TEST_F(PassingManager, UnpackTouchesNothingOutsideWhenItsStagingFolderIsSwappedForALink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows steps go by path; see docs/reliability.md";
+#else
+  namespace bfs = boost::filesystem;
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  ASSERT_EQ(velmar::kExitSuccess, Run({"unpack", blob, "-o", dir_.file("names")}));
+  std::map<std::string, std::string> outside;
+  for (const std::string& name : testsupport::EntryNames(dir_.path() / "names")) outside[name] = "victim's " + name;
+  outside["other.txt"] = "victim's other file";
+  for (const auto& file : outside) dir_.write("victim/" + file.first, file.second);
+  bfs::create_directory(dir_.path() / "out");
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> swapped{0};
+  std::thread swapper([&] {
+    for (int moved = 0; !stop.load();) {
+      for (bfs::directory_iterator it(dir_.path() / "out"), end; it != end; ++it) {
+        const std::string name = it->path().filename().string();
+        boost::system::error_code error;
+        if (name.rfind(".norva-velmar-", 0) != 0 || !bfs::is_directory(it->symlink_status())) continue;
+        bfs::rename(it->path(), dir_.path() / ("moved-" + std::to_string(moved++)), error);
+        if (error) continue;
+        bfs::create_directory_symlink(dir_.path() / "victim", it->path(), error);
+        if (!error) ++swapped;
+        break;  // the listing no longer holds
+      }
+    }
+  });
+  int succeeded = 0;
+  for (int round = 0; round < 40; ++round) {
+    out.str("");
+    err.str("");
+    if (Run({"unpack", blob, "-o", dir_.file("out"), "--force"}) == velmar::kExitSuccess) ++succeeded;
+  }
+  stop = true;
+  swapper.join();
+
+  std::map<std::string, std::string> found;
+  for (const std::string& name : testsupport::EntryNames(dir_.path() / "victim")) {
+    found[name] = ReadFile(dir_.file("victim/" + name));
+  }
+  EXPECT_EQ(outside, found) << swapped.load() << " swaps, " << succeeded << " of 40 runs succeeded";
+  EXPECT_GT(swapped.load(), 0);
+  // The links the swapper left are removed with the folder; the moved
+  // staging folders were emptied through their handles.
+  for (bfs::directory_iterator it(dir_.path() / "out"), end; it != end; ++it) {
+    if (bfs::is_symlink(it->symlink_status())) bfs::remove(it->path());
+  }
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 #include <random>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "Failure.h"
 
 namespace velmar {
@@ -100,27 +107,41 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool re
   Place(temporary.path(), target, replace);
 }
 
-void MoveFileInto(const fs::path& source, const fs::path& target, bool replace) {
-  RequireFree(target, replace);
-  Place(source, target, replace);
+OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder), force_(force) {
+  if (folder.empty()) throw Failure("the output folder is empty");
+  // Made first and looked at after: a check before the make would fail a run
+  // whose folder another run makes in between.
+  std::error_code error;
+  fs::create_directories(folder, error);
+  std::error_code statusError;
+  if (!fs::is_directory(folder, statusError)) {
+    if (Exists(folder)) Fail(folder, "is not a folder");
+    Fail(folder, "cannot be made", error ? error : statusError);
+  }
+#if !defined(_WIN32)
+  // The folder named on the command line is the user's: a link there is
+  // followed, once.
+  descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) Fail(folder, "cannot be opened", std::error_code(errno, std::generic_category()));
+#endif
 }
 
-OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder), force_(force) {
-  std::error_code error;
-  if (folder.empty()) throw Failure("the output folder is empty");
-  if (fs::is_directory(folder, error)) return;
-  if (Exists(folder)) Fail(folder, "is not a folder");
-  fs::create_directories(folder, error);
-  if (error) Fail(folder, "cannot be made", error);
+OutputFolder::~OutputFolder() {
+#if !defined(_WIN32)
+  if (descriptor_ >= 0) ::close(descriptor_);
+#endif
 }
 
 fs::path OutputFolder::Target(const std::string& name) const { return folder_ / PathFromUtf8(name); }
 
 void OutputFolder::RequireFree(const std::string& name) const { velmar::RequireFree(Target(name), force_); }
 
-StagingFolder::StagingFolder(const OutputFolder& output) {
+#if defined(_WIN32)
+
+StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    path_ = output.Target(".norva-velmar-" + RandomPart());
+    name_ = ".norva-velmar-" + RandomPart();
+    path_ = output.Target(name_);
     std::error_code error;
     if (fs::create_directory(path_, error)) return;
     path_.clear();
@@ -135,5 +156,88 @@ StagingFolder::~StagingFolder() {
   std::error_code ignored;
   if (!path_.empty()) fs::remove_all(path_, ignored);
 }
+
+void StagingFolder::MoveInto(const std::string& name) const {
+  const fs::path target = output_.Target(name);
+  RequireFree(target, output_.force());
+  Place(path_ / PathFromUtf8(name), target, output_.force());
+}
+
+#else
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+}  // namespace
+
+StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+  const int parent = output.descriptor();
+  for (int attempt = 0; attempt < 8 && descriptor_ < 0; ++attempt) {
+    const std::string candidate = ".norva-velmar-" + RandomPart();
+    // mkdir makes a new folder or fails, as mkdtemp does.
+    if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;  // taken by another run: try another name
+      Fail(output.path(), "cannot be written", LastError());
+    }
+    name_ = candidate;
+    descriptor_ = ::openat(parent, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    // Swapped before it was opened: for a link, or for a folder of someone
+    // else's.
+    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_uid != ::geteuid()) {
+      if (descriptor_ >= 0) ::close(descriptor_);
+      descriptor_ = -1;
+      Fail(output.path(), "cannot be written (its temporary folder was replaced while the run made it)");
+    }
+  }
+  if (descriptor_ < 0) Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
+  path_ = output.Target(name_);
+}
+
+StagingFolder::~StagingFolder() {
+  if (descriptor_ < 0) return;
+  // Emptied through its own handle: were the name a link by now, nothing
+  // it leads to is touched.
+  const int listing = ::dup(descriptor_);
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (entries == nullptr && listing >= 0) ::close(listing);
+  for (dirent* entry = entries != nullptr ? ::readdir(entries) : nullptr; entry != nullptr;
+       entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (::unlinkat(descriptor_, name.c_str(), 0) != 0) ::unlinkat(descriptor_, name.c_str(), AT_REMOVEDIR);
+  }
+  if (entries != nullptr) ::closedir(entries);
+  ::close(descriptor_);
+  // A link or someone else's folder put in its place is not emptied; an
+  // empty folder of that name is removed, a link is refused.
+  ::unlinkat(output_.descriptor(), name_.c_str(), AT_REMOVEDIR);
+}
+
+void StagingFolder::MoveInto(const std::string& name) const {
+  const fs::path target = output_.Target(name);
+  const int into = output_.descriptor();
+  if (output_.force()) {
+    // A link of that name has no bits worth keeping: it is replaced itself.
+    struct stat old;
+    if (::fstatat(into, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+      ::fchmodat(descriptor_, name.c_str(), old.st_mode & 07777, 0);
+    }
+    if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, "cannot be written", LastError());
+    return;
+  }
+  // A hard link refuses an existing target at the moment of the move; where
+  // the file system has no hard links, the check before the rename has to do.
+  if (::linkat(descriptor_, name.c_str(), into, name.c_str(), 0) == 0) {
+    ::unlinkat(descriptor_, name.c_str(), 0);  // a name left here is only a second name of the file
+    return;
+  }
+  if (errno == EEXIST) Fail(target, "already exists; give --force to replace it");
+  RequireFree(target, false);
+  if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, "cannot be written", LastError());
+}
+
+#endif
 
 }  // namespace velmar

@@ -22,17 +22,19 @@ void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool re
 // starts, so that a refused run does none of it.
 void RequireFree(const fs::path& target, bool replace);
 
-// Moves the finished file source onto target in the same folder tree, by the
-// same rules as WriteFileAtomically.
-void MoveFileInto(const fs::path& source, const fs::path& target, bool replace);
-
 // The folder of one run's output: made when missing, written only directly
-// inside, and never overwriting a file without --force.
+// inside, and never overwriting a file without --force. It is opened once;
+// on POSIX systems the staging folder's steps go relative to that handle
+// (see StagingFolder).
 class OutputFolder {
  public:
-  // Makes the folder (and its parents) when missing. Failure when it cannot
-  // be made or names something that is not a folder.
+  // Makes the folder (and its parents) when missing; one that exists, also
+  // one that another run makes at the same moment, is taken. Failure when it
+  // cannot be made or names something that is not a folder.
   OutputFolder(const fs::path& folder, bool force);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
 
   const fs::path& path() const { return folder_; }
   bool force() const { return force_; }
@@ -41,15 +43,23 @@ class OutputFolder {
   // Failure when name exists in the folder and --force was not given; used
   // before anything is written, so that a refused run writes nothing.
   void RequireFree(const std::string& name) const;
+  // The open folder (POSIX); -1 on Windows.
+  int descriptor() const { return descriptor_; }
 
  private:
   fs::path folder_;
   bool force_;
+  int descriptor_ = -1;
 };
 
 // A fresh folder of the run's own inside the output folder (same file
 // system, so its files can be renamed into place), removed with whatever it
-// still holds when the object ends.
+// still holds when the object ends. Whoever can write the output folder can
+// rename this one and put a link in its place; so on POSIX systems it is
+// made exclusively, owner-only, opened once without following a link, and
+// every later step (the moves, the removal) goes relative to the two open
+// folders, never through the path. Windows has no such calls: there the
+// steps go by path.
 class StagingFolder {
  public:
   explicit StagingFolder(const OutputFolder& output);
@@ -57,10 +67,20 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
+  // Where the reader is to write: the host opens it once, without
+  // following a link, too.
   const fs::path& path() const { return path_; }
 
+  // Moves the staged file name (a single plain name) into the output folder
+  // under the same name, by the rules of WriteFileAtomically. Failure names
+  // the target.
+  void MoveInto(const std::string& name) const;
+
  private:
+  const OutputFolder& output_;
+  std::string name_;
   fs::path path_;
+  int descriptor_ = -1;
 };
 
 }  // namespace velmar

@@ -57,7 +57,7 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
   // The reader writes every file under a name of the host's choosing into
   // the staging folder; only then is each one checked against what the
   // output folder holds and moved there.
-  std::vector<fs::path> staged;
+  std::vector<std::string> staged;
   {
     Norva::VelmarAssetReader reader(Norva::UTF16String(), LibraryText(staging.path()));
     if (!reader.Read(LibraryText(file))) throw NotABlob(file);
@@ -83,15 +83,14 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
     reader.ExtractedTextureFiles(0, files);
     std::unique_ptr<Norva::UTF16String[]> owned(files);
     for (unsigned int i = 0; files != nullptr && i < reader.ExtractedTextureFileCount(); ++i) {
-      staged.push_back(PathFromUtf8(Norva::UTF8String(files[i]).Value()));
+      staged.push_back(Utf8FromPath(PathFromUtf8(Norva::UTF8String(files[i]).Value()).filename()));
     }
   }
 
-  for (const fs::path& path : staged) output.RequireFree(Utf8FromPath(path.filename()));
-  for (const fs::path& path : staged) {
-    const fs::path target = output.Target(Utf8FromPath(path.filename()));
-    MoveFileInto(path, target, force);
-    context.out << Utf8FromPath(target) << "\n";
+  for (const std::string& name : staged) output.RequireFree(name);
+  for (const std::string& name : staged) {
+    staging.MoveInto(name);
+    context.out << Utf8FromPath(output.Target(name)) << "\n";
   }
 }
 

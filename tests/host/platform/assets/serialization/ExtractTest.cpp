@@ -226,6 +226,30 @@ TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
 }
 
 #ifndef _WIN32
+// The folder is opened once. Swapped for a link to another folder after the
+// first file, the later files still go where the first went; a folder that
+// is a link when it is first used is refused, since that is what a swap
+// leaves.
+TEST_F(Extract, AFolderSwappedForALinkLeadsNowhereElse) {
+  const std::string elsewhere = root.file("elsewhere");
+  bfs::create_directory(elsewhere);
+  std::string first;
+  ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, first));
+  bfs::rename(folder, root.file("moved"));
+  bfs::create_directory_symlink(elsewhere, folder);
+  std::string second;
+  EXPECT_TRUE(ExtractInto(HostileUris()[2], folder, second));
+  EXPECT_TRUE(testsupport::EntryNames(elsewhere).empty());
+  EXPECT_EQ(testsupport::EntryNames(root.path() / "moved").size(), 2u);
+
+  DeserializerPtr fresh(host::CreateDeserializer());
+  ASSERT_TRUE(fresh->read(&stream, nullptr));
+  UTF8String path;
+  EXPECT_FALSE(fresh->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(folder), 0));
+  EXPECT_TRUE(testsupport::EntryNames(elsewhere).empty());
+  bfs::remove(folder);
+}
+
 // Not a test of the suite: a check to run by hand, since the outcome of a race
 // is not deterministic. A second thread keeps planting a link to a file
 // outside under the name being extracted; no byte may ever land there.
