@@ -25,6 +25,7 @@
 #include "Tool.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/MockAssetApi.h"
+#include "support/RunAtOnce.h"
 #include "support/TempDir.h"
 
 namespace tooltest {
@@ -52,7 +53,7 @@ TEST(SafeName, AnyOtherIdGetsAPlainDistinctName) {
     SCOPED_TRACE(id);
     const std::string name = velmar::SafeName(id);
     ASSERT_FALSE(name.empty());
-    EXPECT_LE(name.size(), 81u);
+    EXPECT_LE(name.size(), 97u);
     EXPECT_EQ(std::string::npos, name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-~"));
     const std::string base = name.substr(0, name.find('~'));
     for (const char* device : {"con", "nul", "lpt1"}) EXPECT_NE(device, base);
@@ -61,7 +62,7 @@ TEST(SafeName, AnyOtherIdGetsAPlainDistinctName) {
     EXPECT_TRUE(names.insert(lower).second) << "met again: " << name;
   }
   const std::string readable = velmar::SafeName("Oak Floor");
-  EXPECT_TRUE(std::regex_match(readable, std::regex("Oak_Floor~[0-9a-f]{16}"))) << readable;
+  EXPECT_TRUE(std::regex_match(readable, std::regex("Oak_Floor~[0-9a-f]{32}"))) << readable;
 }
 
 TEST(NameBook, ANameMetAgainInARunGetsANumber) {
@@ -169,6 +170,25 @@ TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
 TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
   EXPECT_THROW(velmar::WriteFileAtomically(At("missing/out.blob"), "new", true), velmar::Failure);
   EXPECT_TRUE(Names().empty());
+}
+
+// Two runs that make the same missing folder at once both take it: the
+// folder is made first and looked at after.
+TEST_F(AtomicWrite, TwoRunsMakingOneFolderAtOnceBothTakeIt) {
+  int failed = 0;
+  for (int round = 0; round < 100; ++round) {
+    const std::string folder = At("r" + std::to_string(round) + "/c");
+    std::atomic<int> failures{0};
+    testsupport::RunAtOnce(2, [&](int) {
+      try {
+        velmar::OutputFolder output(folder, true);
+      } catch (const velmar::Failure&) {
+        ++failures;
+      }
+    });
+    failed += failures.load();
+  }
+  EXPECT_EQ(0, failed);
 }
 
 // The process-wide manager, with a fake in front of it that passes every

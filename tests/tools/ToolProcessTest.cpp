@@ -43,7 +43,7 @@ using Owned = testsupport::Owned<corvane::platform::assets::IAssetInstance>;
 
 // The name under which the host unpacks the colour image of the checked-in
 // sample blob: its own name and a hash of its URI, which holds the blob's part.
-const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
+const char kSampleColourImage[] = "brick-color~c7df6395a81fe596c5bb9648760e21cd.png";
 
 std::string Native(const fs::path& path) { return path.string(); }
 
@@ -205,7 +205,7 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
        "\"@SAMPLES@\": the library holds no asset \"marble\""},
-      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick-color~74aa535e6731e3d8.png\": already exists; give --force to replace it"},
+      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick-color~c7df6395a81fe596c5bb9648760e21cd.png\": already exists; give --force to replace it"},
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
       {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
