@@ -22,6 +22,7 @@
 #include "Output.h"
 #include "Progress.h"
 #include "SafeName.h"
+#include "TerminalText.h"
 #include "Tool.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/MockAssetApi.h"
@@ -189,6 +190,75 @@ TEST_F(AtomicWrite, TwoRunsMakingOneFolderAtOnceBothTakeIt) {
     failed += failures.load();
   }
   EXPECT_EQ(0, failed);
+}
+
+// Texts of a library or blob that would drive a terminal: ESC, BEL, CR, BS,
+// NUL, DEL and a C1 CSI, in a schema, an asset type, a property name, a
+// choice entry, an id and a connection that names no asset.
+const char kHostileLibrary[] = R"({"format": 1, "identifier": "hostile", "assets": [
+  {"id": "a\u001b[2J", "schema": "S\u001b]0;pwned\u0007", "type": "t\r\b\u007f",
+   "properties": [
+     {"name": "p\u0008\u009b31m", "type": "scalar", "values": [1]},
+     {"name": "c", "type": "choicelist", "entries": ["x\u001b[5m"], "values": [0]}
+   ]}
+]})";
+const char kHostileConnection[] = R"({"format": 1, "identifier": "hostile", "assets": [
+  {"id": "b", "schema": "S", "type": "t",
+   "properties": [{"name": "m", "type": "texture", "connections": ["\u001b]0;gone\u0007"]}]}
+]})";
+
+// No byte that a terminal takes for a control, but line ends and the tabs
+// of the JSON layout.
+bool HasNoControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+  }
+  return true;
+}
+
+TEST(TerminalText, ControlsAndBytesThatAreNoUtf8ComeOutEscaped) {
+  EXPECT_EQ("S\\x1b]0;pwned\\x07", velmar::Printable("S\x1b]0;pwned\x07"));
+  const char kControls[] = "\0\b\r\x7f\xC2\x9B \xC2 \xFF \xC3\xA9 \\ \"";
+  EXPECT_EQ("\\x00\\x08\\x0d\\x7f\\u009b \\xc2 \\xff \xC3\xA9 \\ \"",
+            velmar::Printable(std::string(kControls, sizeof kControls - 1)));
+  EXPECT_EQ("\"a\\\"b\\\\c\\n\\x1b\"", velmar::Escaped("a\"b\\c\n\x1b"));
+  EXPECT_EQ("[\"\\u009b\\u007f\xC3\xA9\"]", velmar::JsonPrintable("[\"\xC2\x9B\x7F\xC3\xA9\"]"));
+}
+
+// Every verb that shows a hostile library's texts, and every message about
+// them, prints them escaped.
+TEST(HostileTexts, ReachTheTerminalEscaped) {
+  testsupport::TempDir dir_;
+  dir_.write("lib/library.json", kHostileLibrary);
+  dir_.write("bad/library.json", kHostileConnection);
+  const std::string library = dir_.file("lib");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {{"inspect", library}, "schema: S\\x1b]0;pwned\\x07 (t\\x0d\\x08\\x7f)"},
+      {{"inspect", library}, "p\\x08\\u009b31m: scalar"},
+      {{"inspect", library}, "x\\x1b[5m [0]"},
+      {{"inspect", library, "--json"}, "\"S\\u001b]0;pwned\\u0007\""},
+      {{"inspect", library, "--json"}, "\"p\\b\\u009b31m\""},
+      {{"check", dir_.file("bad")}, "'\\u001B]0;gone\\u0007'"},
+      {{"pack", library, "--asset", "\x1b]0;x\x07", "-o", dir_.file("out.blob")}, "holds no asset \"\\x1b]0;x\\x07\""},
+      {{"export-json", library, "--asset", "\x1b[2J", "-o", dir_.file("json")}, "holds no asset \"\\x1b[2J\""},
+      {{"\x1b]0;verb\x07"}, "\"\\x1b]0;verb\\x07\" is not a verb"},
+      {{"inspect", library, "--\x1b[2J"}, "\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.shows);
+    std::ostringstream out;
+    std::ostringstream err;
+    velmar::RunTool(c.arguments, out, err, false);
+    EXPECT_TRUE(HasNoControls(out.str())) << out.str();
+    EXPECT_TRUE(HasNoControls(err.str())) << err.str();
+    EXPECT_THAT(out.str() + err.str(), HasSubstr(c.shows));
+  }
 }
 
 // The process-wide manager, with a fake in front of it that passes every

@@ -2,6 +2,7 @@
 
 #include "Describe.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarAssetLibrary.h"
 
@@ -10,7 +11,7 @@ namespace velmar {
 namespace {
 
 std::string Place(const Norva::VelmarAssetLibraryError& error) {
-  std::string place = error.file.Value();
+  std::string place = Printable(error.file.Value());
   if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
   return place;
 }
@@ -26,27 +27,27 @@ int Check(const Context& context, const fs::path& library) {
     Norva::VelmarAssetLibrary opened(LibraryText(library));
     if (!opened.IsOpen()) {
       const Norva::VelmarAssetLibraryError error = opened.Error();
-      context.out << Place(error) << ": " << error.message.Value() << "\n";
+      context.out << Place(error) << ": " << Printable(error.message.Value()) << "\n";
       return 1;
     }
   }
 
   // The file reads: what is left to find is what its assets name.
   std::unique_ptr<Source> source = OpenLibrary(library);
-  const std::string where = Utf8FromPath(file);
+  const std::string where = Printable(Utf8FromPath(file));
   unsigned int errors = 0;
   const std::vector<std::string> ids = source->Ids();
   for (const std::string& id : ids) {
     InstanceOwner instance = source->Get(id);
     if (!instance) {
-      context.out << where << ": asset \"" << id << "\" cannot be instantiated\n";
+      context.out << where << ": asset " << Escaped(id) << " cannot be instantiated\n";
       ++errors;
       continue;
     }
     for (const FileDescription& found : Describe(id, *instance, *source).files) {
       if (found.size) continue;
-      context.out << where << ": asset \"" << id << "\" names the file \"" << found.uri
-                  << "\", which is not in the library's folders\n";
+      context.out << where << ": asset " << Escaped(id) << " names the file " << Escaped(found.uri)
+                  << ", which is not in the library's folders\n";
       ++errors;
     }
   }

@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "SafeName.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarUtil.h"
 
@@ -77,14 +78,14 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
     for (const std::string& id : ids) {
       progress.Update(done++);
       InstanceOwner instance = source->Get(id);
-      if (!instance) throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be read");
+      if (!instance) throw Failure(Quoted(path) + ": asset " + Escaped(id) + " cannot be read");
       // Named assets are exported whatever they are; otherwise materials.
       if (wanted.empty() && !IsMaterial(*instance)) continue;
       Norva::UTF8String json;
       std::vector<Norva::FileReference> files;
       if (!Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files)) {
-        throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be written as a document; its library \"" +
-                      LibraryIdOf(*instance) + "\" must be open (give its folder with --library)");
+        throw Failure(Quoted(path) + ": asset " + Escaped(id) + " cannot be written as a document; its library " +
+                      Escaped(LibraryIdOf(*instance)) + " must be open (give its folder with --library)");
       }
       const std::string stem = names.Give(id);
       documents.push_back({stem + ".json", std::string(json.Value(), json.Length())});

@@ -6,6 +6,7 @@
 #include "Output.h"
 #include "Progress.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
@@ -26,8 +27,8 @@ void RequireFilesFound(const fs::path& library, const std::string& id, const cor
     std::error_code error;
     const std::string fullPath = file.fullPath.Value();
     if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) continue;
-    throw Failure(Quoted(LibraryFileOf(library)) + ": asset \"" + id + "\" names the file \"" + file.uri.Value() +
-                  "\", which is not in the library's folders");
+    throw Failure(Quoted(LibraryFileOf(library)) + ": asset " + Escaped(id) + " names the file " + Escaped(file.uri.Value()) +
+                  ", which is not in the library's folders");
   }
 }
 
@@ -78,7 +79,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     std::vector<InstanceOwner> held;
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
-      if (!instance) throw Failure(Quoted(library) + ": asset \"" + id + "\" cannot be instantiated");
+      if (!instance) throw Failure(Quoted(library) + ": asset " + Escaped(id) + " cannot be instantiated");
       RequireFilesFound(library, id, *instance);
       AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));

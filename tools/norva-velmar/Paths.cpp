@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "TerminalText.h"
 
 namespace velmar {
 
@@ -21,6 +22,7 @@ std::string Utf8FromPath(const fs::path& path) {
 
 Norva::UTF16String LibraryText(const fs::path& path) { return Norva::UTF16String(Norva::UTF8String(Utf8FromPath(path))); }
 
-std::string Quoted(const fs::path& path) { return "\"" + Utf8FromPath(path) + "\""; }
+// Printable, not Escaped: a Windows path keeps its backslashes as they are.
+std::string Quoted(const fs::path& path) { return "\"" + Printable(Utf8FromPath(path)) + "\""; }
 
 }  // namespace velmar

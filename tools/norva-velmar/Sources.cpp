@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Failure.h"
+#include "TerminalText.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarUtil.h"
@@ -91,9 +92,9 @@ class LibrarySource : public Source {
   void RequireOpen() const {
     if (library_.IsOpen()) return;
     const Norva::VelmarAssetLibraryError error = library_.Error();
-    std::string place = "\"" + std::string(error.file.Value()) + "\"";
+    std::string place = "\"" + Printable(error.file.Value()) + "\"";
     if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
-    throw Failure(place + ": " + error.message.Value());
+    throw Failure(place + ": " + Printable(error.message.Value()));
   }
 
   const char* kind() const override { return "library"; }
@@ -145,7 +146,7 @@ std::vector<std::string> Source::Select(const std::vector<std::string>& wanted) 
   std::vector<std::string> chosen;
   for (const std::string& id : wanted) {
     if (std::find(all.begin(), all.end(), id) == all.end()) {
-      throw Failure(Quoted(path()) + ": the " + kind() + " holds no asset \"" + id + "\"");
+      throw Failure(Quoted(path()) + ": the " + kind() + " holds no asset " + Escaped(id));
     }
     if (std::find(chosen.begin(), chosen.end(), id) == chosen.end()) chosen.push_back(id);
   }

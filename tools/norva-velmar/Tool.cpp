@@ -9,6 +9,7 @@
 
 #include "Failure.h"
 #include "Paths.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/Version.h"
 
@@ -54,7 +55,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   // before the verbs are added: they take it from here.
   app.allow_windows_style_options(false);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
-    return std::string(kName) + ": " + error.what() + "\nRun '" + kName + " --help' for more information.\n";
+    return std::string(kName) + ": " + Printable(error.what()) + "\nRun '" + kName + " --help' for more information.\n";
   });
   app.footer("Exit codes: 0 success, 1 the work failed, 2 usage error.\nRun '" + std::string(kName) +
              " VERB --help' for the options of a verb.");
@@ -98,8 +99,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     const bool known = std::any_of(verbs.begin(), verbs.end(),
                                    [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
     if (!known) {
-      err << kName << ": \"" << arguments.front()
-          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json and check\n"
+      err << kName << ": " << Escaped(arguments.front())
+          << " is not a verb; the verbs are inspect, pack, unpack, export-json and check\n"
           << "Run '" << kName << " --help' for more information.\n";
       return kExitUsage;
     }
@@ -137,11 +138,13 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     }
     return code;
   } catch (const Failure& failure) {
-    err << kName << ": " << failure.what() << "\n";
+    // Every message passes here: whatever input text one still carries
+    // reaches the terminal escaped.
+    err << kName << ": " << Printable(failure.what()) << "\n";
   } catch (const std::bad_alloc&) {
     err << kName << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << kName << ": " << error.what() << "\n";
+    err << kName << ": " << Printable(error.what()) << "\n";
   }
   return kExitFailure;
 }
