@@ -333,6 +333,69 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   EXPECT_EQ(nullptr, host);
 }
 
+// A library names its files through its folders: a file path that is
+// absolute, climbs out with "..", or leads out through a link is refused by
+// check (with the value's place) and by pack (before anything is written),
+// whatever file it names. --allow-outside-files takes absolute paths, for a
+// library the user trusts; nothing takes the others.
+TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
+  testsupport::TempDir dir;
+  dir.write("secret.txt", "the victim's secret");
+  dir.write("lib/maps/oak.png", "oak");
+  const bool links = testsupport::SymbolicLinksUnavailable().empty();
+  if (links) boost::filesystem::create_symlink(dir.path() / "secret.txt", dir.path() / "lib" / "maps" / "link.png");
+  struct Case {
+    std::string value;
+    bool needsLinks;
+    const char* fault;   // in check's line; empty when the library is sound
+    bool allowedWhenTrusted;
+  };
+  const std::string absolute = testsupport::Utf8FromPath(dir.path() / "secret.txt");
+  const Case cases[] = {
+      {"maps/oak.png", false, "", true},
+      {absolute, false, ", an absolute path;", true},
+      {"../secret.txt", false, ", a path that leaves the library's folders;", false},
+      {"maps/../../secret.txt", false, ", a path that leaves the library's folders;", false},
+      {"maps/link.png", true, ", which is not in the library's folders", false},
+  };
+  for (const Case& c : cases) {
+    if (c.needsLinks && !links) continue;
+    SCOPED_TRACE(c.value);
+    std::string escaped;
+    for (char ch : c.value) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    const std::string file = dir.write("lib/library.json", "{\"format\": 1, \"identifier\": \"l\", \"assets\": [\n"
+        "  {\"id\": \"oak\", \"schema\": \"UnifiedBitmapSchema\", \"type\": \"texture\", \"properties\": [\n"
+        "    {\"name\": \"unifiedbitmap_Bitmap\", \"type\": \"uri\", \"flags\": 1, \"values\": [\"" + escaped + "\"]}]}]}\n");
+    boost::system::error_code ignored;
+    boost::filesystem::remove(dir.path() / "out.blob", ignored);
+    for (bool trusted : {false, true}) {
+      std::vector<std::string> check = {"check", dir.file("lib")};
+      std::vector<std::string> pack = {"pack", dir.file("lib"), "-o", dir.file("out.blob"), "--force"};
+      if (trusted) {
+        check.push_back("--allow-outside-files");
+        pack.push_back("--allow-outside-files");
+      }
+      const bool sound = *c.fault == '\0' || (trusted && c.allowedWhenTrusted);
+      std::ostringstream out, err;
+      EXPECT_EQ(sound ? velmar::kExitSuccess : velmar::kExitFailure, velmar::RunTool(check, out, err, false)) << trusted;
+      if (!sound) {
+        EXPECT_THAT(out.str(), HasSubstr(c.fault)) << trusted;
+        // The place of the value: line 3, column 76 of the file above (its opening quote).
+        if (!c.needsLinks) {
+          EXPECT_THAT(out.str(), HasSubstr(file + ":3:76: asset \"oak\" names the file")) << trusted;
+        }
+      }
+      std::ostringstream packOut, packErr;
+      EXPECT_EQ(sound ? velmar::kExitSuccess : velmar::kExitFailure, velmar::RunTool(pack, packOut, packErr, false))
+          << trusted << packErr.str();
+      EXPECT_EQ(sound, boost::filesystem::exists(dir.path() / "out.blob")) << trusted;
+      if (!sound) {
+        EXPECT_THAT(packErr.str(), HasSubstr("names the file")) << trusted;
+      }
+    }
+  }
+}
+
 // Whoever can write the output folder renames each staging folder as it
 // appears and puts a link to a folder outside in its place, while unpack
 // runs again and again. The folder outside holds files of the very names the

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "Describe.h"
+#include "FilePaths.h"
 #include "Sources.h"
 #include "TerminalText.h"
 #include "Verbs.h"
@@ -18,7 +19,7 @@ std::string Place(const Norva::VelmarAssetLibraryError& error) {
 
 }  // namespace
 
-int Check(const Context& context, const fs::path& library) {
+int Check(const Context& context, const fs::path& library, bool allowOutside) {
   // A path that names no library at all is a failed run, not a finding.
   const fs::path file = LibraryFileOf(library);
   RequireReadableFile(file, "a library file");
@@ -35,6 +36,7 @@ int Check(const Context& context, const fs::path& library) {
   // The file reads: what is left to find is what its assets name.
   std::unique_ptr<Source> source = OpenLibrary(library);
   const std::string where = Printable(Utf8FromPath(file));
+  const ValuePlaces places(file);
   unsigned int errors = 0;
   const std::vector<std::string> ids = source->Ids();
   for (const std::string& id : ids) {
@@ -45,6 +47,12 @@ int Check(const Context& context, const fs::path& library) {
       continue;
     }
     for (const FileDescription& found : Describe(id, *instance, *source).files) {
+      const std::string fault = OutsideFilePathFault(found.uri, allowOutside);
+      if (!fault.empty()) {
+        context.out << where << places.Of(id, found.uri) << ": " << OutsideFilePathMessage(id, found.uri, fault) << "\n";
+        ++errors;
+        continue;
+      }
       if (found.size) continue;
       context.out << where << ": asset " << Escaped(id) << " names the file " << Escaped(found.uri)
                   << ", which is not in the library's folders\n";

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Describe.h"
+#include "FilePaths.h"
 #include "Output.h"
 #include "Progress.h"
 #include "Sources.h"
@@ -19,14 +20,45 @@ namespace {
 // A blob that silently keeps a path instead of the file would look whole
 // and break on the next machine: every file the assets (and what they
 // connect to) name must be found before anything is written.
-void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance) {
+
+// What a blob can hold: its size is a 32-bit count. Files are weighed before
+// any is read, so that one too large is named instead of read whole first.
+class FileBudget {
+ public:
+  void Take(const fs::path& file) {
+    if (!taken_.insert(file.lexically_normal()).second) return;  // packed once
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) return;
+    if (size > kBlobLimit - total_) {
+      throw Failure(Quoted(file) + ": " + std::to_string(size) + " bytes, more than a blob can hold beside the " +
+                    std::to_string(total_) + " bytes of the files before it (4 GiB in all)");
+    }
+    total_ += size;
+  }
+
+ private:
+  static constexpr std::uintmax_t kBlobLimit = 0xFFFFFFFFu - (1u << 20);  // room for the index
+  std::set<fs::path> taken_;
+  std::uintmax_t total_ = 0;
+};
+void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance,
+                       bool allowOutside, const ValuePlaces& places, FileBudget& budget) {
   Norva::UTF8String json;
   std::vector<Norva::FileReference> files;
   if (!Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) return;
   for (const Norva::FileReference& file : files) {
+    const std::string uri = file.uri.Value();
+    const std::string fault = OutsideFilePathFault(uri, allowOutside);
+    if (!fault.empty()) {
+      throw Failure(Quoted(LibraryFileOf(library)) + places.Of(id, uri) + ": " + OutsideFilePathMessage(id, uri, fault));
+    }
     std::error_code error;
     const std::string fullPath = file.fullPath.Value();
-    if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) continue;
+    if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) {
+      budget.Take(PathFromUtf8(fullPath));
+      continue;
+    }
     throw Failure(Quoted(LibraryFileOf(library)) + ": asset " + Escaped(id) + " names the file " + Escaped(file.uri.Value()) +
                   ", which is not in the library's folders");
   }
@@ -65,8 +97,10 @@ void AddConnectedIds(const corvane::platform::assets::IAssetInstance& instance, 
 }  // namespace
 
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& wanted, const fs::path& file,
-          bool force) {
+          bool force, bool allowOutside) {
   std::unique_ptr<Source> source = OpenLibrary(library);
+  const ValuePlaces places(LibraryFileOf(library));
+  FileBudget budget;
   const std::vector<std::string> ids = source->Select(wanted);
   RequireFree(file, force);
 
@@ -80,7 +114,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
       if (!instance) throw Failure(Quoted(library) + ": asset " + Escaped(id) + " cannot be instantiated");
-      RequireFilesFound(library, id, *instance);
+      RequireFilesFound(library, id, *instance, allowOutside, places, budget);
       AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));
       progress.Update(instances.size());

@@ -26,10 +26,16 @@ struct Options {
   std::vector<std::string> assets;
   bool json = false;
   bool force = false;
+  bool allowOutside = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
   verb.add_flag("--force", options.force, "Replace files that already exist");
+}
+
+void AddAllowOutside(CLI::App& verb, Options& options) {
+  verb.add_flag("--allow-outside-files", options.allowOutside,
+                "Take absolute file paths of the library as they stand (only for a library you trust)");
 }
 
 void AddAssets(CLI::App& verb, Options& options) {
@@ -72,6 +78,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   pack->add_option("-o,--output", options.output, "The blob file to write")->type_name("FILE")->required();
   AddAssets(*pack, options);
   AddForce(*pack, options);
+  AddAllowOutside(*pack, options);
 
   CLI::App* unpack = app.add_subcommand("unpack", "Extract every asset of a blob and unpack its texture files "
                                                   "into a folder, one line per file written");
@@ -90,6 +97,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   CLI::App* check = app.add_subcommand("check", "Validate a library and print every error found as "
                                                 "file:line:column: message");
   check->add_option("LIBRARY", options.path, "A library folder")->required();
+  AddAllowOutside(*check, options);
 
   for (CLI::App* verb : {inspect, pack, unpack, exportJson, check}) verb->footer(app.get_footer());
 
@@ -123,13 +131,13 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (inspect->parsed()) {
       Inspect(context, path, options.json);
     } else if (pack->parsed()) {
-      Pack(context, path, options.assets, output, options.force);
+      Pack(context, path, options.assets, output, options.force, options.allowOutside);
     } else if (unpack->parsed()) {
       Unpack(context, path, output, options.force);
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
     } else if (check->parsed()) {
-      code = Check(context, path);
+      code = Check(context, path, options.allowOutside);
     }
     out.flush();
     if (!out) {

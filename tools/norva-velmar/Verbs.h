@@ -20,12 +20,13 @@ struct Context {
 };
 
 void Inspect(const Context& context, const fs::path& path, bool json);
+// allowOutside: file paths of the library may be absolute (a trusted library).
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& ids, const fs::path& file,
-          bool force);
+          bool force, bool allowOutside);
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
 // 0 when the library holds no error, 1 when it printed some.
-int Check(const Context& context, const fs::path& library);
+int Check(const Context& context, const fs::path& library, bool allowOutside);
 
 }  // namespace velmar
