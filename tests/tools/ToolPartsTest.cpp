@@ -396,6 +396,58 @@ TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
   }
 }
 
+// A blob of one bitmap whose file-path value is a packed URI with a byte
+// that is no UTF-8, packing `bytes`; laid out as docs/serialized-format.md
+// gives it.
+std::string BlobWithUriThatIsNoUtf8(const std::string& uri, const std::string& bytes) {
+  const auto u32 = [](std::uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto u64 = [&](std::uint64_t value) { return u32(static_cast<std::uint32_t>(value)) + u32(static_cast<std::uint32_t>(value >> 32)); };
+  const auto text = [&](const std::string& value) { return u32(static_cast<std::uint32_t>(value.size())) + value; };
+  std::string index = u32(0);                                                  // libraries
+  index += u32(1) + text("bitmap") + text("UnifiedBitmapSchema") + text("texture");
+  index += std::string(1, '\0') + text("") + u32(1);                         // no definition, version, 1 property
+  index += text("unifiedbitmap_Bitmap") + u32(4) + u32(1) + std::string(1, '\0');  // type 4, flags 1, not connected
+  index += std::string(1, '\1') + u32(1) + text(uri) + u32(0);                // one text value, no connection
+  index += u32(1) + text(uri) + u64(0) + u64(bytes.size());                   // the packed file
+  return "CVAB" + u32(1) + u64(index.size()) + index + bytes;
+}
+
+// inspect finds the packed file of such a URI, as unpack writes it.
+TEST(PackedFiles, AUriThatIsNoUtf8IsFoundAsUnpackWritesIt) {
+  testsupport::TempDir dir;
+  const std::string blob = dir.write("odd.blob", BlobWithUriThatIsNoUtf8("zem:?asset=/\xFFodd.png", "12345"));
+  std::ostringstream out, err;
+  ASSERT_EQ(velmar::kExitSuccess, velmar::RunTool({"inspect", blob}, out, err, false)) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("files: 1\n    \"zem:?asset=/\xEF\xBF\xBDodd.png\": 5 bytes\n"));
+  std::ostringstream unpackOut, unpackErr;
+  EXPECT_EQ(velmar::kExitSuccess, velmar::RunTool({"unpack", blob, "-o", dir.file("out")}, unpackOut, unpackErr, false))
+      << unpackErr.str();
+  EXPECT_EQ(1u, testsupport::EntryNames(dir.path() / "out").size());
+}
+
+// A file no blob can hold is named before any byte of it is read: the
+// sparse file of 4 GiB takes no disk, and the run ends at once.
+TEST(PackedFiles, PackNamesAFileTooLargeForABlobBeforeReadingIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a sparse file of 4 GiB is not sure to stay sparse there";
+#else
+  testsupport::TempDir dir;
+  dir.write("lib/library.json", R"({"format": 1, "identifier": "l", "assets": [
+    {"id": "big", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+      {"name": "unifiedbitmap_Bitmap", "type": "uri", "flags": 1, "values": ["maps/big.png"]}]}]})");
+  const std::string big = dir.write("lib/maps/big.png", "");
+  boost::filesystem::resize_file(big, std::uint64_t{4} << 30);
+  std::ostringstream out, err;
+  EXPECT_EQ(velmar::kExitFailure, velmar::RunTool({"pack", dir.file("lib"), "-o", dir.file("out.blob")}, out, err, false));
+  EXPECT_THAT(err.str(), HasSubstr("big.png\": 4294967296 bytes, more than a blob can hold"));
+  EXPECT_FALSE(boost::filesystem::exists(dir.file("out.blob")));
+#endif
+}
+
 // Whoever can write the output folder renames each staging folder as it
 // appears and puts a link to a folder outside in its place, while unpack
 // runs again and again. The folder outside holds files of the very names the

@@ -69,6 +69,7 @@ const char* UnitName(Norva::UnitTypeEnum unit) {
 ValueDescription TextValue(const PlatformUTF8String& text) {
   ValueDescription value;
   value.text = Text(text);
+  value.stored = text.string();
   return value;
 }
 
@@ -278,13 +279,16 @@ AssetDescription Describe(const std::string& id, const assets::IAssetInstance& i
   for (const PropertyDescription& property : described.properties) {
     if (!IsFileProperty(property)) continue;
     for (const ValueDescription& value : property.values) {
-      if (!value.text.empty() && std::find(uris.begin(), uris.end(), value.text) == uris.end()) {
-        uris.push_back(value.text);
+      if (!value.stored.empty() && std::find(uris.begin(), uris.end(), value.stored) == uris.end()) {
+        uris.push_back(value.stored);
       }
     }
   }
+  // Looked up by the stored bytes, shown cleaned.
   const std::vector<std::optional<unsigned long long>> sizes = source.FileSizes(instance, uris);
-  for (std::size_t i = 0; i < uris.size() && i < sizes.size(); ++i) described.files.push_back({uris[i], sizes[i]});
+  for (std::size_t i = 0; i < uris.size() && i < sizes.size(); ++i) {
+    described.files.push_back({CleanText(uris[i]), sizes[i]});
+  }
   return described;
 }
 
