@@ -27,7 +27,12 @@ int wmain(int argc, wchar_t** argv) {
   return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal());
 }
 #else
+#include <csignal>
+
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+  // the run reports and cleans up after, instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal());
 }
