@@ -13,6 +13,7 @@
 #endif
 
 #include "Failure.h"
+#include "Interrupt.h"
 
 namespace velmar {
 
@@ -72,7 +73,8 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target)
       : path_(target.parent_path() / PathFromUtf8("." + Utf8FromPath(target.filename()) + "." + RandomPart() +
-                                                  ".tmp")) {}
+                                                  ".tmp")),
+        cleanup_(InterruptCleanup::File(path_)) {}
   ~TemporaryFile() {
     std::error_code ignored;
     fs::remove(path_, ignored);
@@ -84,6 +86,7 @@ class TemporaryFile {
 
  private:
   fs::path path_;
+  InterruptCleanup cleanup_;
 };
 
 }  // namespace
@@ -193,9 +196,11 @@ StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
   }
   if (descriptor_ < 0) Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
   path_ = output.Target(name_);
+  cleanup_.emplace(InterruptCleanup::Folder(parent, name_, descriptor_));
 }
 
 StagingFolder::~StagingFolder() {
+  cleanup_.reset();
   if (descriptor_ < 0) return;
   // Emptied through its own handle: were the name a link by now, nothing
   // it leads to is touched.

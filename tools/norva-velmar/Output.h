@@ -6,9 +6,11 @@
 // itself, never written through.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "Interrupt.h"
 #include "Paths.h"
 
 namespace velmar {
@@ -81,6 +83,7 @@ class StagingFolder {
   std::string name_;
   fs::path path_;
   int descriptor_ = -1;
+  std::optional<InterruptCleanup> cleanup_;  // POSIX: removed on SIGINT and SIGTERM
 };
 
 }  // namespace velmar
