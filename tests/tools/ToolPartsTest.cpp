@@ -448,6 +448,30 @@ TEST(PackedFiles, PackNamesAFileTooLargeForABlobBeforeReadingIt) {
 #endif
 }
 
+// unpack --force puts every file in place or none: when the second cannot
+// replace what holds its name (a folder), the first file it had replaced is
+// put back and nothing of the run stays.
+TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows moves one by one; see docs/reliability.md";
+#else
+  testsupport::TempDir dir;
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  std::ostringstream out, err;
+  ASSERT_EQ(velmar::kExitSuccess, velmar::RunTool({"unpack", blob, "-o", dir.file("names")}, out, err, false));
+  const std::vector<std::string> names = testsupport::EntryNames(dir.path() / "names");
+  ASSERT_EQ(2u, names.size());
+  dir.write("out/" + names[0], "the older first file");
+  dir.write("out/" + names[1] + "/inside", "a folder under the second name");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(velmar::kExitFailure, velmar::RunTool({"unpack", blob, "-o", dir.file("out"), "--force"}, out2, err2, false));
+  EXPECT_THAT(err2.str(), HasSubstr(names[1]));
+  EXPECT_EQ("", out2.str());
+  EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
+  EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
+#endif
+}
+
 // Whoever can write the output folder renames each staging folder as it
 // appears and puts a link to a folder outside in its place, while unpack
 // runs again and again. The folder outside holds files of the very names the

@@ -166,6 +166,10 @@ void StagingFolder::MoveInto(const std::string& name) const {
   Place(path_ / PathFromUtf8(name), target, output_.force());
 }
 
+void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
+  for (const std::string& name : names) MoveInto(name);
+}
+
 #else
 
 namespace {
@@ -241,6 +245,40 @@ void StagingFolder::MoveInto(const std::string& name) const {
   if (errno == EEXIST) Fail(target, "already exists; give --force to replace it");
   RequireFree(target, false);
   if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, "cannot be written", LastError());
+}
+
+void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
+  const int into = output_.descriptor();
+  struct Moved {
+    std::string name;
+    bool keptOld;
+  };
+  std::vector<Moved> moved;
+  moved.reserve(names.size());  // so that only a move can throw below
+  try {
+    for (const std::string& name : names) {
+      // What the move replaces is kept under a second name in the staging
+      // folder (no staged name starts with a dot), to be put back should a
+      // later move fail. Where no hard link can be made, it cannot be.
+      const std::string old = ".old-" + name;
+      struct stat status;
+      const bool keptOld = output_.force() &&
+                           ::fstatat(into, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           !S_ISDIR(status.st_mode) && ::linkat(into, name.c_str(), descriptor_, old.c_str(), 0) == 0;
+      moved.push_back({name, keptOld});
+      MoveInto(name);
+    }
+  } catch (...) {
+    moved.pop_back();  // the one that failed replaced nothing
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      if (it->keptOld) {
+        ::renameat(descriptor_, (".old-" + it->name).c_str(), into, it->name.c_str());
+      } else {
+        ::unlinkat(into, it->name.c_str(), 0);
+      }
+    }
+    throw;
+  }
 }
 
 #endif

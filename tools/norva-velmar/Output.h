@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Interrupt.h"
 #include "Paths.h"
@@ -77,6 +78,10 @@ class StagingFolder {
   // under the same name, by the rules of WriteFileAtomically. Failure names
   // the target.
   void MoveInto(const std::string& name) const;
+  // Moves every one of names so, all or none: when one fails, those moved
+  // before it are taken out again and the files they replaced put back
+  // (POSIX; Windows moves one by one). Failure names the target that failed.
+  void MoveAllInto(const std::vector<std::string>& names) const;
 
  private:
   const OutputFolder& output_;

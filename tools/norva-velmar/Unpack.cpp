@@ -88,10 +88,8 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
   }
 
   for (const std::string& name : staged) output.RequireFree(name);
-  for (const std::string& name : staged) {
-    staging.MoveInto(name);
-    context.out << Utf8FromPath(output.Target(name)) << "\n";
-  }
+  staging.MoveAllInto(staged);
+  for (const std::string& name : staged) context.out << Utf8FromPath(output.Target(name)) << "\n";
 }
 
 }  // namespace velmar
