@@ -188,15 +188,10 @@ StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
       Fail(output.path(), "cannot be written", LastError());
     }
     name_ = candidate;
+    // Swapped for a link before it was opened, it is refused. A folder put
+    // in its place is inside DIR, where whoever put it may write anyway.
     descriptor_ = ::openat(parent, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat status;
-    // Swapped before it was opened: for a link, or for a folder of someone
-    // else's.
-    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_uid != ::geteuid()) {
-      if (descriptor_ >= 0) ::close(descriptor_);
-      descriptor_ = -1;
-      Fail(output.path(), "cannot be written (its temporary folder was replaced while the run made it)");
-    }
+    if (descriptor_ < 0) Fail(output.path(), "cannot be written (its temporary folder was replaced while the run made it)");
   }
   if (descriptor_ < 0) Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
   path_ = output.Target(name_);
