@@ -363,7 +363,7 @@ TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
     SCOPED_TRACE(c.value);
     std::string escaped;
     for (char ch : c.value) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-    const std::string file = dir.write("lib/library.json", "{\"format\": 1, \"identifier\": \"l\", \"assets\": [\n"
+    dir.write("lib/library.json", "{\"format\": 1, \"identifier\": \"l\", \"assets\": [\n"
         "  {\"id\": \"oak\", \"schema\": \"UnifiedBitmapSchema\", \"type\": \"texture\", \"properties\": [\n"
         "    {\"name\": \"unifiedbitmap_Bitmap\", \"type\": \"uri\", \"flags\": 1, \"values\": [\"" + escaped + "\"]}]}]}\n");
     boost::system::error_code ignored;
@@ -382,7 +382,9 @@ TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
         EXPECT_THAT(out.str(), HasSubstr(c.fault)) << trusted;
         // The place of the value: line 3, column 76 of the file above (its opening quote).
         if (!c.needsLinks) {
-          EXPECT_THAT(out.str(), HasSubstr(file + ":3:76: asset \"oak\" names the file")) << trusted;
+          EXPECT_THAT(out.str(), HasSubstr(testsupport::JoinPath(dir.file("lib"), "library.json") +
+                                           ":3:76: asset \"oak\" names the file"))
+              << trusted;
         }
       }
       std::ostringstream packOut, packErr;
