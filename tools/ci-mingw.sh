@@ -3,8 +3,8 @@
 # MinGW-w64 (i686, posix threads), warnings as errors, the tests run under
 # wine. Prints the skipped tests and their number.
 #
-# Debian packages no Windows builds of Boost.Filesystem, cJSON or libb2 (nor CLI11's
-# headers where a Windows build finds them): they are built here from
+# Debian packages no Windows builds of Boost.Filesystem, cJSON or libb2 (nor
+# CLI11's headers where a Windows build finds them): they are built here from
 # Debian's own source packages, and GoogleTest from /usr/src/googletest, into
 # the user's cache folder (~/.cache/norva-velmar/mingw-i686, or below
 # XDG_CACHE_HOME), which every clone on the machine shares. A rerun finds them
