@@ -92,16 +92,41 @@ TEST(Progress, ShowsOnATerminalOnlyOnceTheWorkTakesASecond) {
     EXPECT_EQ("", out.str());
     clock.now += std::chrono::milliseconds(200);
     progress.Update(4);
-    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10", out.str());
+    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)", out.str());
     clock.now += std::chrono::milliseconds(50);
     progress.Update(5);  // too soon to draw again
     clock.now += std::chrono::milliseconds(200);
     progress.Update(10);
   }
-  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10"
-            "\rnorva-velmar: unpacking assets 10/10"
-            "\r                                    \r",
+  const std::string longest = "norva-velmar: unpacking assets 10/10 (100%)";
+  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)\r" + longest + "\r" + std::string(longest.size(), ' ') + "\r",
             out.str());
+}
+
+// Bytes read as people read sizes; the share is rounded down, so that 100%
+// is shown only when all is done, and a total learnt late counts.
+TEST(Progress, CountsBytesWithTheirShareOfTheWhole) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    velmar::Progress progress(out, true, "writing the blob", 0, clock.Source(), velmar::Progress::Unit::kBytes);
+    clock.now += std::chrono::seconds(2);
+    progress.SetTotal(1300000000);
+    progress.Update(1299999999);
+    clock.now += std::chrono::seconds(1);
+    progress.Update(1300000000);
+  }
+  EXPECT_EQ("\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (99%)"
+            "\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (100%)"
+            "\r                                                   \r",
+            out.str());
+  const struct {
+    unsigned long long bytes;
+    const char* text;
+  } kCounts[] = {{0, "0 B"},           {999, "999 B"},         {1000, "1.0 kB"},       {1049, "1.0 kB"},
+                 {999949, "999.9 kB"}, {999950, "1.0 MB"},     {536870912, "536.9 MB"}, {1300000000, "1.3 GB"},
+                 {18446744073709551615ULL, "18.4 EB"}};
+  for (const auto& count : kCounts) EXPECT_EQ(count.text, velmar::ByteCount(count.bytes)) << count.bytes;
 }
 
 TEST(Progress, StaysSilentWhenNotATerminal) {
@@ -130,7 +155,7 @@ class AtomicWrite : public ::testing::Test {
 };
 
 TEST_F(AtomicWrite, WritesANewFileWholeAndLeavesNothingElse) {
-  velmar::WriteFileAtomically(At("out.blob"), std::string("bytes\0more", 10), false);
+  velmar::WriteFile(At("out.blob"), std::string("bytes\0more", 10), false);
   EXPECT_EQ(std::string("bytes\0more", 10), ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 }
@@ -141,13 +166,13 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
   ::chmod(At("out.blob").c_str(), 0604);
 #endif
   try {
-    velmar::WriteFileAtomically(At("out.blob"), "new", false);
+    velmar::WriteFile(At("out.blob"), "new", false);
     ADD_FAILURE() << "an existing file was replaced";
   } catch (const velmar::Failure& failure) {
     EXPECT_EQ("\"" + At("out.blob") + "\": already exists; give --force to replace it", failure.what());
   }
   EXPECT_EQ("good", ReadFile(At("out.blob")));
-  velmar::WriteFileAtomically(At("out.blob"), "new", true);
+  velmar::WriteFile(At("out.blob"), "new", true);
   EXPECT_EQ("new", ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 #if !defined(_WIN32)
@@ -157,19 +182,36 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
 #endif
 }
 
-TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
+// The command line's output file is written through a link to the file it
+// leads to, which is replaced whole; the link stays. A name inside an output
+// folder is never followed out of it: the link itself is replaced.
+TEST_F(AtomicWrite, WritesThroughALinkOnTheCommandLineAndReplacesOneInAFolder) {
   SKIP_WITHOUT_SYMBOLIC_LINKS();
-  dir_.write("elsewhere/target.txt", "keep me");
+  dir_.write("elsewhere/target.txt", "old");
   boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "target.txt", dir_.path() / "out.txt");
-  EXPECT_THROW(velmar::WriteFileAtomically(At("out.txt"), "new", false), velmar::Failure);
-  velmar::WriteFileAtomically(At("out.txt"), "new", true);
+  EXPECT_THROW(velmar::WriteFile(At("out.txt"), "new", false), velmar::Failure);
+  EXPECT_EQ("old", ReadFile(At("elsewhere/target.txt")));
+  velmar::WriteFile(At("out.txt"), "new", true);
+  EXPECT_TRUE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ(std::vector<std::string>{"target.txt"}, testsupport::EntryNames(dir_.file("elsewhere")));
+
+  // A link to a file that is not there yet makes that file.
+  boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "made.txt", dir_.path() / "dangling.txt");
+  velmar::WriteFile(At("dangling.txt"), "made", false);
+  EXPECT_EQ("made", ReadFile(At("elsewhere/made.txt")));
+
+  const velmar::OutputFolder folder(dir_.path().string(), false);
+  EXPECT_THROW(folder.Write("out.txt", "inside"), velmar::Failure);
+  const velmar::OutputFolder forced(dir_.path().string(), true);
+  forced.Write("out.txt", "inside");
   EXPECT_FALSE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
-  EXPECT_EQ("new", ReadFile(At("out.txt")));
-  EXPECT_EQ("keep me", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ("inside", ReadFile(At("out.txt")));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
 }
 
 TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
-  EXPECT_THROW(velmar::WriteFileAtomically(At("missing/out.blob"), "new", true), velmar::Failure);
+  EXPECT_THROW(velmar::WriteFile(At("missing/out.blob"), "new", true), velmar::Failure);
   EXPECT_TRUE(Names().empty());
 }
 
@@ -298,7 +340,9 @@ class PassingManager : public ::testing::Test {
 TEST_F(PassingManager, PackFailsWhenTheAssetsCannotBeSerialized) {
   EXPECT_CALL(fake_, createSerializer(_)).WillRepeatedly(Return(nullptr));
   EXPECT_EQ(velmar::kExitFailure, Run({"pack", Sample(), "-o", dir_.file("out.blob")}));
-  EXPECT_EQ("norva-velmar: \"" + Sample() + "\": its assets cannot be serialized\n", err.str());
+  EXPECT_EQ("norva-velmar: \"" + Sample() +
+                "\": its assets cannot be serialized: no asset library manager or serializer is available\n",
+            err.str());
   EXPECT_EQ("", out.str());
   EXPECT_FALSE(boost::filesystem::exists(dir_.file("out.blob")));
 }
@@ -334,9 +378,10 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
 }
 
 // A library names its files through its folders: a file path that is
-// absolute, climbs out with "..", or leads out through a link is refused by
-// check (with the value's place) and by pack (before anything is written),
-// whatever file it names. --allow-outside-files takes absolute paths, for a
+// absolute or climbs out with ".." is an error of check (at the value's
+// place) and refused by pack (before anything is written), whatever file it
+// names; one that leads out through a link is not found there, which check
+// warns of and pack refuses. --allow-outside-files takes absolute paths, for a
 // library the user trusts; nothing takes the others.
 TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
   testsupport::TempDir dir;
@@ -349,14 +394,15 @@ TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
     bool needsLinks;
     const char* fault;   // in check's line; empty when the library is sound
     bool allowedWhenTrusted;
+    bool checkWarns;  // check finds it no error, only a warning
   };
   const std::string absolute = testsupport::Utf8FromPath(dir.path() / "secret.txt");
   const Case cases[] = {
-      {"maps/oak.png", false, "", true},
-      {absolute, false, ", an absolute path;", true},
-      {"../secret.txt", false, ", a path that leaves the library's folders;", false},
-      {"maps/../../secret.txt", false, ", a path that leaves the library's folders;", false},
-      {"maps/link.png", true, ", which is not in the library's folders", false},
+      {"maps/oak.png", false, "", true, false},
+      {absolute, false, ", an absolute path;", true, false},
+      {"../secret.txt", false, ", a path that leaves the library's folders;", false, false},
+      {"maps/../../secret.txt", false, ", a path that leaves the library's folders;", false, false},
+      {"maps/link.png", true, ", which is not in the library's folders", false, true},
   };
   for (const Case& c : cases) {
     if (c.needsLinks && !links) continue;
@@ -377,13 +423,16 @@ TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
       }
       const bool sound = *c.fault == '\0' || (trusted && c.allowedWhenTrusted);
       std::ostringstream out, err;
-      EXPECT_EQ(sound ? velmar::kExitSuccess : velmar::kExitFailure, velmar::RunTool(check, out, err, false)) << trusted;
+      EXPECT_EQ(sound || c.checkWarns ? velmar::kExitSuccess : velmar::kExitFailure,
+                velmar::RunTool(check, out, err, false))
+          << trusted;
       if (!sound) {
         EXPECT_THAT(out.str(), HasSubstr(c.fault)) << trusted;
         // The place of the value: line 3, column 76 of the file above (its opening quote).
-        if (!c.needsLinks) {
+        {
           EXPECT_THAT(out.str(), HasSubstr(testsupport::JoinPath(dir.file("lib"), "library.json") +
-                                           ":3:76: asset \"oak\" names the file"))
+                                           ":3:76: " + (c.checkWarns ? "warning: " : "") +
+                                           "asset 'oak' uri 'unifiedbitmap_Bitmap' names the file"))
               << trusted;
         }
       }

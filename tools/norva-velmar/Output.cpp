@@ -1,7 +1,6 @@
 #include "Output.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
 #include <random>
 #include <system_error>
 
@@ -13,11 +12,16 @@
 #endif
 
 #include "Failure.h"
-#include "Interrupt.h"
+#include "streams/SafeOutput.h"
 
 namespace velmar {
 
 namespace {
+
+using Norva::SafeOutput;
+
+// Bytes handed to one write, so that a progress line can follow a large blob.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 // Sixteen hex digits that no other run (nor an earlier call of this one) is
 // likely to pick.
@@ -35,79 +39,53 @@ bool Exists(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+boost::filesystem::path Native(const fs::path& path) { return boost::filesystem::path(path.native()); }
+
+// The command line's output file is written through a link; a name in an
+// output folder replaces one.
+SafeOutput::Policy PolicyFor(bool replace, bool inFolder) {
+  SafeOutput::Policy policy;
+  policy.existing = replace ? SafeOutput::Existing::kReplace : SafeOutput::Existing::kRefuse;
+  policy.links = inFolder ? SafeOutput::Links::kReplace : SafeOutput::Links::kFollow;
+  // The tool promises whole files: a replacement that cannot be made fails
+  // rather than writing the old file in place.
+  policy.fallback = SafeOutput::Fallback::kReplaceAnyway;
+  return policy;
+}
+
 [[noreturn]] void Fail(const fs::path& path, const std::string& cause) { throw Failure(Quoted(path) + ": " + cause); }
 
-[[noreturn]] void Fail(const fs::path& path, const std::string& what, const std::error_code& error) {
-  Fail(path, what + " (" + error.message() + ")");
+[[noreturn]] void Fail(const fs::path& path, const std::error_code& error) {
+  if (error == std::errc::file_exists) Fail(path, "already exists; give --force to replace it");
+  if (error == std::errc::is_a_directory) Fail(path, "is a folder");
+  if (error == std::errc::too_many_symbolic_link_levels) Fail(path, "is a link that leads nowhere (too many links)");
+  Fail(path, "cannot be written (" + error.message() + ")");
 }
 
-// Renames source onto target. Without replace, a hard link is the one call
-// that refuses an existing target at the moment of the move; where the file
-// system has no hard links, the check before the rename has to do.
-void Place(const fs::path& source, const fs::path& target, bool replace) {
-  std::error_code error;
-  if (replace) {
-    // A link of that name has no bits worth keeping: it is replaced itself.
-    std::error_code statusError;
-    const fs::file_status old = fs::symlink_status(target, statusError);
-    if (!statusError && fs::is_regular_file(old)) fs::permissions(source, old.permissions(), error);
-    error.clear();
-    fs::rename(source, target, error);
-    if (error) Fail(target, "cannot be written", error);
-    return;
-  }
-  fs::create_hard_link(source, target, error);
-  if (!error) {
-    fs::remove(source, error);  // a name left behind here is only a second name of the file
-    return;
-  }
-  if (error == std::errc::file_exists || Exists(target)) Fail(target, "already exists; give --force to replace it");
-  error.clear();
-  fs::rename(source, target, error);
-  if (error) Fail(target, "cannot be written", error);
+void Require(const fs::path& target, const SafeOutput::Policy& policy) {
+  const std::error_code refusal = SafeOutput::Refusal(Native(target), policy);
+  if (refusal) Fail(target, refusal);
 }
 
-// A fresh name beside the target, gone when the object ends: renamed away,
-// or removed (a failed write, or the second name a hard link left).
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const fs::path& target)
-      : path_(target.parent_path() / PathFromUtf8("." + Utf8FromPath(target.filename()) + "." + RandomPart() +
-                                                  ".tmp")),
-        cleanup_(InterruptCleanup::File(path_)) {}
-  ~TemporaryFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
+void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Policy& policy,
+           const WriteProgress& progress) {
+  SafeOutput output(Native(target), policy);
+  if (!output.Open()) Fail(target, output.error());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t piece = std::min(kWritePiece, bytes.size() - done);
+    if (!output.Write(bytes.data() + done, piece)) Fail(target, output.error());
+    done += piece;
+    if (progress) progress(done);
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  InterruptCleanup cleanup_;
-};
+  if (!output.Commit()) Fail(target, output.error());
+}
 
 }  // namespace
 
-void RequireFree(const fs::path& target, bool replace) {
-  if (!replace && Exists(target)) Fail(target, "already exists; give --force to replace it");
-}
+void RequireFree(const fs::path& target, bool replace) { Require(target, PolicyFor(replace, false)); }
 
-void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool replace) {
-  RequireFree(target, replace);
-  TemporaryFile temporary(target);
-  {
-    errno = 0;
-    std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
-    if (!out && errno != 0) Fail(target, "cannot be written", std::error_code(errno, std::generic_category()));
-    if (!out) Fail(target, "cannot be written");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) Fail(target, "cannot be written (the device may be full)");
-  }
-  Place(temporary.path(), target, replace);
+void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress) {
+  Write(target, bytes, PolicyFor(replace, false), progress);
 }
 
 OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder), force_(force) {
@@ -119,13 +97,13 @@ OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder)
   std::error_code statusError;
   if (!fs::is_directory(folder, statusError)) {
     if (Exists(folder)) Fail(folder, "is not a folder");
-    Fail(folder, "cannot be made", error ? error : statusError);
+    Fail(folder, "cannot be made (" + (error ? error : statusError).message() + ")");
   }
 #if !defined(_WIN32)
   // The folder named on the command line is the user's: a link there is
   // followed, once.
   descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor_ < 0) Fail(folder, "cannot be opened", std::error_code(errno, std::generic_category()));
+  if (descriptor_ < 0) Fail(folder, "cannot be opened (" + std::error_code(errno, std::generic_category()).message() + ")");
 #endif
 }
 
@@ -137,7 +115,20 @@ OutputFolder::~OutputFolder() {
 
 fs::path OutputFolder::Target(const std::string& name) const { return folder_ / PathFromUtf8(name); }
 
-void OutputFolder::RequireFree(const std::string& name) const { velmar::RequireFree(Target(name), force_); }
+void OutputFolder::RequireFree(const std::string& name) const { Require(Target(name), PolicyFor(force_, true)); }
+
+fs::path OutputFolder::Write(const std::string& name, std::string_view bytes) const {
+  const fs::path target = Target(name);
+  velmar::Write(target, bytes, PolicyFor(force_, true), WriteProgress());
+  return target;
+}
+
+fs::path OutputFolder::MoveInto(const fs::path& source, const std::string& name) const {
+  const fs::path target = Target(name);
+  SafeOutput output(Native(target), PolicyFor(force_, true));
+  if (!output.OpenWith(Native(source)) || !output.Commit()) Fail(target, output.error());
+  return target;
+}
 
 #if defined(_WIN32)
 
@@ -149,7 +140,7 @@ StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
     if (fs::create_directory(path_, error)) return;
     path_.clear();
     // Without an error the name was taken by another run: try another one.
-    if (error) Fail(output.path(), "cannot be written", error);
+    if (error) Fail(output.path(), error);
   }
   path_.clear();
   Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
@@ -160,10 +151,8 @@ StagingFolder::~StagingFolder() {
   if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
-void StagingFolder::MoveInto(const std::string& name) const {
-  const fs::path target = output_.Target(name);
-  RequireFree(target, output_.force());
-  Place(path_ / PathFromUtf8(name), target, output_.force());
+fs::path StagingFolder::MoveInto(const std::string& name) const {
+  return output_.MoveInto(path_ / PathFromUtf8(name), name);
 }
 
 void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
@@ -185,7 +174,7 @@ StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
     // mkdir makes a new folder or fails, as mkdtemp does.
     if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;  // taken by another run: try another name
-      Fail(output.path(), "cannot be written", LastError());
+      Fail(output.path(), LastError());
     }
     name_ = candidate;
     // Swapped for a link before it was opened, it is refused. A folder put
@@ -219,7 +208,7 @@ StagingFolder::~StagingFolder() {
   ::unlinkat(output_.descriptor(), name_.c_str(), AT_REMOVEDIR);
 }
 
-void StagingFolder::MoveInto(const std::string& name) const {
+fs::path StagingFolder::MoveInto(const std::string& name) const {
   const fs::path target = output_.Target(name);
   const int into = output_.descriptor();
   if (output_.force()) {
@@ -228,18 +217,19 @@ void StagingFolder::MoveInto(const std::string& name) const {
     if (::fstatat(into, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
       ::fchmodat(descriptor_, name.c_str(), old.st_mode & 07777, 0);
     }
-    if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, "cannot be written", LastError());
-    return;
+    if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
+    return target;
   }
   // A hard link refuses an existing target at the moment of the move; where
   // the file system has no hard links, the check before the rename has to do.
   if (::linkat(descriptor_, name.c_str(), into, name.c_str(), 0) == 0) {
     ::unlinkat(descriptor_, name.c_str(), 0);  // a name left here is only a second name of the file
-    return;
+    return target;
   }
-  if (errno == EEXIST) Fail(target, "already exists; give --force to replace it");
-  RequireFree(target, false);
-  if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, "cannot be written", LastError());
+  if (errno == EEXIST) Fail(target, LastError());
+  output_.RequireFree(name);
+  if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
+  return target;
 }
 
 void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {

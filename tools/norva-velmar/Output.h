@@ -1,11 +1,19 @@
-// Where the tool writes. Every file appears whole or not at all: its bytes
-// go to a fresh temporary file beside the target, which is then renamed
+// Where the tool writes, by the rules of the library's own saves
+// (src/streams/SafeOutput.h). A regular file appears whole or not at all:
+// its bytes go to a fresh file beside the target, which is then renamed
 // onto the target, so a failed run leaves no partial file and never
-// replaces a good one with a broken one. A target that already exists is
-// replaced only when the caller allows it; a link of that name is replaced
-// itself, never written through.
+// replaces a good one with a broken one. A device, a pipe or a socket is
+// written in place and stays what it is. A file that already exists is
+// replaced only when the caller allows it.
+//
+// An output file named on the command line is written through a link of
+// that name to the file it leads to; a name inside an output folder is never
+// followed, so that nothing lands outside the folder: a link there is
+// replaced itself.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +24,18 @@
 
 namespace velmar {
 
-// Writes bytes to target as described above. With replace false an existing
-// target (of any kind) is a Failure and stays as it was. A replaced file
-// keeps its permission bits. Failure names the target and the cause.
-void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool replace);
+// Told the bytes written so far, for a progress line.
+using WriteProgress = std::function<void(std::uint64_t written)>;
 
-// Failure when target exists and replace is false: checked before the work
-// starts, so that a refused run does none of it.
+// Writes bytes to target, the output file of the command line, as described
+// above. With replace false an existing regular file is a Failure and stays
+// as it was. A replaced file keeps its permission bits, and its owner where
+// the process may set it. Failure names the target and the cause.
+void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
+
+// Failure when WriteFile would refuse target (a file that exists with
+// replace false, a folder): checked before the work starts, so that a
+// refused run does none of it.
 void RequireFree(const fs::path& target, bool replace);
 
 // The folder of one run's output: made when missing, written only directly
@@ -46,6 +59,11 @@ class OutputFolder {
   // Failure when name exists in the folder and --force was not given; used
   // before anything is written, so that a refused run writes nothing.
   void RequireFree(const std::string& name) const;
+  // Writes bytes as the file name; answers its path.
+  fs::path Write(const std::string& name, std::string_view bytes) const;
+  // Moves the finished file source (inside the folder, as the staging
+  // folder's files are) to name; answers its path.
+  fs::path MoveInto(const fs::path& source, const std::string& name) const;
   // The open folder (POSIX); -1 on Windows.
   int descriptor() const { return descriptor_; }
 
@@ -57,12 +75,12 @@ class OutputFolder {
 
 // A fresh folder of the run's own inside the output folder (same file
 // system, so its files can be renamed into place), removed with whatever it
-// still holds when the object ends. Whoever can write the output folder can
-// rename this one and put a link in its place; so on POSIX systems it is
-// made exclusively, owner-only, opened once without following a link, and
-// every later step (the moves, the removal) goes relative to the two open
-// folders, never through the path. Windows has no such calls: there the
-// steps go by path.
+// still holds when the object ends, or when SIGINT or SIGTERM ends the run.
+// Whoever can write the output folder can rename this one and put a link in
+// its place; so on POSIX systems it is made exclusively, owner-only, opened
+// once without following a link, and every later step (the moves, the
+// removal) goes relative to the two open folders, never through the path.
+// Windows has no such calls: there the steps go by path.
 class StagingFolder {
  public:
   explicit StagingFolder(const OutputFolder& output);
@@ -75,9 +93,9 @@ class StagingFolder {
   const fs::path& path() const { return path_; }
 
   // Moves the staged file name (a single plain name) into the output folder
-  // under the same name, by the rules of WriteFileAtomically. Failure names
-  // the target.
-  void MoveInto(const std::string& name) const;
+  // under the same name, by the output folder's rules; answers the target.
+  // Failure names the target.
+  fs::path MoveInto(const std::string& name) const;
   // Moves every one of names so, all or none: when one fails, those moved
   // before it are taken out again and the files they replaced put back
   // (POSIX; Windows moves one by one). Failure names the target that failed.

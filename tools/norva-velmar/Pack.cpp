@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -17,9 +20,14 @@ namespace velmar {
 
 namespace {
 
+// Bytes handed to the standard output at once, so that the progress line
+// follows a large blob.
+constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+
 // A blob that silently keeps a path instead of the file would look whole
 // and break on the next machine: every file the assets (and what they
-// connect to) name must be found before anything is written.
+// connect to) name must be found before anything is written. The full path
+// of each is added to found.
 
 // What a blob can hold: its size is a 32-bit count. Files are weighed before
 // any is read, so that one too large is named instead of read whole first.
@@ -43,7 +51,7 @@ class FileBudget {
   std::uintmax_t total_ = 0;
 };
 void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance,
-                       bool allowOutside, const ValuePlaces& places, FileBudget& budget) {
+                       bool allowOutside, const ValuePlaces& places, FileBudget& budget, std::set<std::string>& found) {
   Norva::UTF8String json;
   std::vector<Norva::FileReference> files;
   if (!Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) return;
@@ -51,12 +59,17 @@ void RequireFilesFound(const fs::path& library, const std::string& id, const cor
     const std::string uri = file.uri.Value();
     const std::string fault = OutsideFilePathFault(uri, allowOutside);
     if (!fault.empty()) {
-      throw Failure(Quoted(LibraryFileOf(library)) + places.Of(id, uri) + ": " + OutsideFilePathMessage(id, uri, fault));
+      // Unquoted with a place, as editors and problem matchers read it.
+      const std::string at = places.Of(id, uri);
+      const std::string where =
+          at.empty() ? Quoted(LibraryFileOf(library)) : Printable(Utf8FromPath(LibraryFileOf(library))) + at;
+      throw Failure(where + ": " + OutsideFilePathMessage(id, uri, fault));
     }
     std::error_code error;
     const std::string fullPath = file.fullPath.Value();
     if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) {
       budget.Take(PathFromUtf8(fullPath));
+      found.insert(fullPath);
       continue;
     }
     throw Failure(Quoted(LibraryFileOf(library)) + ": asset " + Escaped(id) + " names the file " + Escaped(file.uri.Value()) +
@@ -98,15 +111,23 @@ void AddConnectedIds(const corvane::platform::assets::IAssetInstance& instance, 
 
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& wanted, const fs::path& file,
           bool force, bool allowOutside) {
+  const bool toStandardOutput = IsStandardStream(file);
+  // A blob is bytes for a program, not for a terminal, where it would
+  // garble the screen.
+  if (toStandardOutput && context.outIsTerminal) {
+    throw Failure("the standard output is a terminal, which takes no blob; give -o FILE, or send it to a file or a "
+                  "pipe");
+  }
   std::unique_ptr<Source> source = OpenLibrary(library);
   const ValuePlaces places(LibraryFileOf(library));
   FileBudget budget;
   const std::vector<std::string> ids = source->Select(wanted);
-  RequireFree(file, force);
+  if (!toStandardOutput) RequireFree(file, force);
 
   // The instances must outlive the writer, which only borrows them.
   std::vector<InstanceOwner> instances;
   std::set<std::string> connected;
+  std::set<std::string> files;
   {
     Progress progress(context.err, context.errIsTerminal, "reading assets", ids.size());
     std::set<const corvane::platform::assets::IAssetInstance*> walked;
@@ -114,7 +135,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
       if (!instance) throw Failure(Quoted(library) + ": asset " + Escaped(id) + " cannot be instantiated");
-      RequireFilesFound(library, id, *instance, allowOutside, places, budget);
+      RequireFilesFound(library, id, *instance, allowOutside, places, budget, files);
       AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));
       progress.Update(instances.size());
@@ -124,18 +145,45 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   // its own too, the blob would hold it twice.
   Norva::VelmarAssetInstanceSet set;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (connected.count(ids[i]) == 0) set.Add(instances[i].get());
+    if (connected.count(ids[i]) == 0) {
+      set.Add(instances[i].get());
+    } else if (!wanted.empty()) {
+      Note(context, "asset " + Escaped(ids[i]) + " is written with an asset that connects to it, not again on its own");
+    }
   }
 
-  Norva::VelmarAssetWriter writer(set, true);
+  // Started before the blob is made, so that a long serialization counts
+  // towards the quiet second and the line shows as soon as bytes are written.
+  Progress progress(context.err, context.errIsTerminal, "writing the blob", 0, &std::chrono::steady_clock::now,
+                    Progress::Unit::kBytes);
+  // Named by content, so that packing the same library again gives the
+  // same bytes (and unpacking both, the same files).
+  corvane::platform::assets::IAssetSerializer::Options options;
+  options.packReferencedFiles = 1;
+  options.nameByContent = 1;
+  Norva::VelmarAssetWriter writer(set, options);
   unsigned int size = 0;
   unsigned char* bytes = nullptr;
   Norva::IdSet written;
   const bool serialized = writer.Write(size, bytes, written);
   std::unique_ptr<unsigned char[]> blob(bytes);
-  if (!serialized) throw Failure(Quoted(library) + ": its assets cannot be serialized");
-  WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(blob.get()), size), force);
-  context.out << Utf8FromPath(file) << "\n";
+  if (!serialized) throw Failure(WithLibraryReason(Quoted(library) + ": its assets cannot be serialized"));
+  progress.SetTotal(size);
+  const std::string_view text(reinterpret_cast<const char*>(blob.get()), size);
+  if (toStandardOutput) {
+    for (std::size_t done = 0; done < text.size() && context.out;) {
+      const std::size_t piece = std::min(kOutputPiece, text.size() - done);
+      context.out.write(text.data() + done, static_cast<std::streamsize>(piece));
+      done += piece;
+      progress.Update(done);
+    }
+    context.out.flush();
+    if (!context.out) throw Failure("the standard output cannot be written");
+  } else {
+    WriteFile(file, text, force, [&progress](std::uint64_t done) { progress.Update(done); });
+    context.out << Utf8FromPath(file) << "\n";
+  }
+  for (const std::string& packed : files) Detail(context, "packed \"" + packed + "\"");
 }
 
 }  // namespace velmar

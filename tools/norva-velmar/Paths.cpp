@@ -22,6 +22,8 @@ std::string Utf8FromPath(const fs::path& path) {
 
 Norva::UTF16String LibraryText(const fs::path& path) { return Norva::UTF16String(Norva::UTF8String(Utf8FromPath(path))); }
 
+bool IsStandardStream(const fs::path& path) { return path == "-"; }
+
 // Printable, not Escaped: a Windows path keeps its backslashes as they are.
 std::string Quoted(const fs::path& path) { return "\"" + Printable(Utf8FromPath(path)) + "\""; }
 
