@@ -56,7 +56,8 @@ class JsonTextWriter {
 
   // False, after the assertion point, when no value may come now.
   bool BeforeValue();
-  void Indent(int level);
+  // Grows the text by count bytes and answers where they start.
+  char* Extend(std::size_t count);
 
   std::string& text_;
   int level_;

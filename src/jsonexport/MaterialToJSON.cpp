@@ -46,7 +46,7 @@ bool VelmarUtil::MaterialToJSON(const IAssetInstance* material, UTF8String& json
   std::vector<FileReference> newFiles;
   newFiles.reserve(document.files.size());
   for (const FileRecord& record : document.files) {
-    newFiles.emplace_back(FromPlatformText(record.fullPath), FromPlatformText(record.uri), record.isAbsolute);
+    newFiles.emplace_back(UTF8String(record.fullPath), UTF8String(record.uri), record.isAbsolute);
   }
   // The one copy of the text that the caller's string needs; it moves in.
   UTF8String text(document.text.data(), document.text.size());

@@ -48,7 +48,7 @@ _norva_velmar() {
     pack) options+=" --output --asset --force" ;;
     unpack) options+=" --output --force" ;;
     export-json) options+=" --output --asset --library --force" ;;
-    check) ;;
+    check) options+=" --json --strict" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$current")
       return 0
