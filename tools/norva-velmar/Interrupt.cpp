@@ -24,10 +24,9 @@ enum State : int { kFree, kFilling, kActive };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  bool folder = false;
   int parent = -1;
   int descriptor = -1;
-  char path[kPathRoom] = {};  // a file's path, or a folder's name in parent
+  char path[kPathRoom] = {};  // the folder's name in parent
 };
 
 Slot slots[kSlots];
@@ -76,12 +75,8 @@ void Empty(int folder) {
 extern "C" void OnInterrupt(int signal) {
   for (Slot& slot : slots) {
     if (slot.state.load() != kActive) continue;
-    if (!slot.folder) {
-      ::unlink(slot.path);
-    } else {
-      Empty(slot.descriptor);
-      ::unlinkat(slot.parent, slot.path, AT_REMOVEDIR);
-    }
+    Empty(slot.descriptor);
+    ::unlinkat(slot.parent, slot.path, AT_REMOVEDIR);
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -103,24 +98,9 @@ void RemoveOnInterrupt() {
 #endif
 }
 
-InterruptCleanup InterruptCleanup::File(const fs::path& path) {
-#if defined(_WIN32)
-  (void)path;
-  const int slot = -1;
-#else
-  const int slot = Claim(path.string());
-#endif
-  if (slot >= 0) {
-    slots[slot].folder = false;
-    slots[slot].state.store(kActive);
-  }
-  return InterruptCleanup(slot);
-}
-
 InterruptCleanup InterruptCleanup::Folder(int parent, const std::string& name, int folder) {
   const int slot = Claim(name);
   if (slot >= 0) {
-    slots[slot].folder = true;
     slots[slot].parent = parent;
     slots[slot].descriptor = folder;
     slots[slot].state.store(kActive);

@@ -1,8 +1,8 @@
 // What a run has made and must not leave behind when SIGINT or SIGTERM ends
-// it: the temporary file of a write, the staging folder of unpack. The
-// handler removes them with calls that are safe in a signal handler, then
-// ends the process by the same signal. kill -9 leaves them: nothing runs
-// then. Windows: no handler is installed; Ctrl+C leaves them there.
+// it: the staging folder of unpack. The handler removes it with calls that
+// are safe in a signal handler, then ends the process by the same signal.
+// kill -9 leaves it: nothing runs then. Windows: no handler is installed;
+// Ctrl+C leaves it there.
 #pragma once
 
 #include <string>
@@ -17,8 +17,6 @@ void RemoveOnInterrupt();
 // Registers what the handler removes while the object lives.
 class InterruptCleanup {
  public:
-  // The file at path.
-  static InterruptCleanup File(const fs::path& path);
   // The folder name in the open folder parent, emptied through its own open
   // handle folder first (POSIX).
   static InterruptCleanup Folder(int parent, const std::string& name, int folder);
