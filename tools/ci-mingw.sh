@@ -110,6 +110,14 @@ else
   echo "ci: Windows dependencies up to date in $deps"
 fi
 
+# The glTF floor's dependencies are headers alone: Debian's own, copied
+# where the cross build looks (it never looks in the build machine's /usr).
+install_missing libtinygltf-dev nlohmann-json3-dev libstb-dev
+mkdir -p "$deps/include/stb"
+cp -u /usr/include/tiny_gltf.h "$deps/include/"
+cp -ru /usr/include/nlohmann "$deps/include/"
+cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$deps/include/stb/"
+
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 

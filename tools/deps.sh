@@ -13,7 +13,8 @@
 # the tests skip that half.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev)
+build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
