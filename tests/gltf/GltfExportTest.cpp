@@ -85,6 +85,20 @@ TEST(GltfExport, EverySystemMaterialAlone) {
   }
 }
 
+// The stem names files beside the document and URIs in it: it never
+// leaves the folder and needs no escaping.
+TEST(GltfExport, ImageStemIsAPlainName) {
+  Norva::VelmarAssetLibrary library(Norva::UTF16String(Norva::UTF8String(kSamples.c_str())));
+  const std::vector<Instance> materials = MaterialsOf(library);
+  Norva::GltfExportOptions options;
+  options.imageStem = "../my maps/\\x";
+  const Norva::GltfExportResult result = Norva::GltfExport::ExportMaterials(Borrowed(materials), options);
+  ASSERT_TRUE(result.succeeded) << result.error;
+  ASSERT_EQ(2u, result.images.size());
+  EXPECT_EQ("___my_maps__x-0.png", result.images[0].name);
+  EXPECT_EQ("___my_maps__x-1.png", result.images[1].name);
+}
+
 TEST(GltfExport, NothingToExportIsAnError) {
   const Norva::GltfExportResult none = Norva::GltfExport::ExportMaterials({}, Norva::GltfExportOptions());
   EXPECT_FALSE(none.succeeded);
