@@ -212,6 +212,17 @@ TEST(GltfImport, HostileDocumentsAreRefusedOrKeptInside) {
   }
 }
 
+// The library file is the import's own text form: a whole document, byte
+// for byte. A glTF of ours comes back in its schema, with what extras kept;
+// another becomes a Generic material.
+TEST(GltfImport, WritesTheLibraryFileByteForByte) {
+  const std::string folder = std::string(NORVA_TEST_DATA_DIR) + "/gltf/import";
+  const Norva::GltfImportResult result =
+      Norva::GltfImport::ImportMaterials(testsupport::ReadFile(folder + "/materials.gltf"), folder, "materials");
+  ASSERT_TRUE(result.succeeded) << result.error;
+  EXPECT_EQ(testsupport::ReadFile(folder + "/expected-library.json"), result.library);
+}
+
 // Without a folder, nothing is read from the file system at all.
 TEST(GltfImport, NoFolderReadsNoFile) {
   const std::string document = R"({"asset": {"version": "2.0"}, "images": [{"uri": "a.png"}], "textures": [{"source": 0}],
