@@ -215,8 +215,8 @@ class Exporter {
     image.name = name;
     image.mimeType = gltf::MimeTypeOf(encoded.kind);
     if (options_.binary) {
+      // A view without target: image data is no vertex or index data.
       image.bufferView = AddView(encoded.bytes.data(), encoded.bytes.size(), 0);
-      model_.bufferViews.back().target = 0;
     } else if (options_.embedImages) {
       image.uri = std::string("data:") + image.mimeType + ";base64," + gltf::Base64(encoded.bytes);
       image.mimeType.clear();

@@ -138,8 +138,6 @@ double Clamped(double value, double low, double high) {
   return std::clamp(value, low, high);
 }
 
-bool SameSign(double value) { return std::isfinite(value); }
-
 PropertyRecord Scalar(const char* name, double value, int unit = assets::kUnitCodeNone) {
   PropertyRecord property;
   property.name = name;
@@ -258,10 +256,10 @@ TextureLook TextureLookOf(const AssetRecord& bitmap) {
         break;
       }
       case Rule::kOffsetU:
-        offsetU = SameSign(value) ? value * MetresPerUnit(property.unit) : 0.0;
+        offsetU = std::isfinite(value) ? value * MetresPerUnit(property.unit) : 0.0;
         break;
       case Rule::kOffsetV:
-        offsetV = SameSign(value) ? value * MetresPerUnit(property.unit) : 0.0;
+        offsetV = std::isfinite(value) ? value * MetresPerUnit(property.unit) : 0.0;
         break;
       case Rule::kAngleW:
         look.rotation = std::isfinite(value) ? value * kPi / 180.0 : 0.0;
@@ -396,6 +394,10 @@ MaterialLook LookOf(const AssetRecord& material) {
   return look;
 }
 
+namespace {
+
+// The property a row writes back from look; written is false when the look
+// holds nothing for it.
 PropertyRecord MappedProperty(const MappingRow& row, const MaterialLook& look, bool& written) {
   written = true;
   switch (row.rule) {
@@ -441,6 +443,8 @@ PropertyRecord MappedProperty(const MappingRow& row, const MaterialLook& look, b
       return PropertyRecord();
   }
 }
+
+}  // namespace
 
 std::vector<PropertyRecord> PropertiesOf(const MaterialLook& look, const BitmapMaker& makeBitmap) {
   std::vector<PropertyRecord> properties;
