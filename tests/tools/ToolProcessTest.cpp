@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #if defined(__linux__)
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/types.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -76,6 +78,16 @@ std::string LibraryFolderInDocuments() {
   return escaped;
 }
 
+// The id of the library asset an instance was made from.
+std::string DefinitionIdOf(const corvane::platform::assets::IAssetInstance& instance) {
+  corvane::platform::core::string::UTF8String id;
+  if (corvane::platform::assets::IAssetDefinition* definition = instance.getAssetDefinition()) {
+    definition->getId(id);
+    definition->release();
+  }
+  return id.string();
+}
+
 // The document the library's own export writes for the asset id of the
 // library at folder.
 std::string LibraryDocument(const fs::path& folder, const std::string& id) {
@@ -88,50 +100,76 @@ std::string LibraryDocument(const fs::path& folder, const std::string& id) {
 }
 
 TEST(ToolCommandLine, HelpOfTheToolAndOfEachVerb) {
-  const std::vector<std::vector<std::string>> kCalls = {
-      {"--help"}, {"-h"}, {"inspect", "--help"}, {"pack", "--help"}, {"unpack", "-h"}, {"export-json", "--help"},
-      {"check", "--help"}};
-  for (const std::vector<std::string>& call : kCalls) {
-    SCOPED_TRACE(call.front() + (call.size() > 1 ? " " + call[1] : ""));
+  const std::string toolFooter =
+      "Exit codes: 0 success, 1 the work failed, 2 usage error.\n"
+      "Run 'norva-velmar help VERB' (or 'norva-velmar VERB --help') for the options of a verb.\n";
+  for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{{}, {"--help"}, {"-h"}, {"help"}}) {
+    SCOPED_TRACE(call.empty() ? "bare" : call.front());
     const Outcome run = RunTool(call);
     EXPECT_EQ(0, run.code);
-    const std::string usage = "Usage: norva-velmar" + (call.size() > 1 ? " " + call.front() : std::string()) + " ";
-    EXPECT_THAT(run.out, HasSubstr("\n" + usage));
-    EXPECT_THAT(run.out, EndsWith("Exit codes: 0 success, 1 the work failed, 2 usage error.\n"
-                                  "Run 'norva-velmar VERB --help' for the options of a verb.\n"));
+    EXPECT_THAT(run.out, HasSubstr("\nUsage: norva-velmar [OPTIONS] [VERB]\n"));
+    EXPECT_THAT(run.out, HasSubstr("\nVerbs:\n  inspect "));
+    EXPECT_THAT(run.out, EndsWith(toolFooter));
     EXPECT_EQ("", run.err);
+  }
+  // Each verb's help ends with examples of its own, whichever way it is asked.
+  for (const char* verb : {"inspect", "pack", "unpack", "export-json", "check"}) {
+    SCOPED_TRACE(verb);
+    const Outcome asked = RunTool({verb, "--help"});
+    EXPECT_EQ(0, asked.code);
+    EXPECT_THAT(asked.out, HasSubstr(std::string("\nUsage: norva-velmar ") + verb + " "));
+    const std::size_t examples = asked.out.find("\n\nExamples:\n  norva-velmar " + std::string(verb) + " ");
+    ASSERT_NE(std::string::npos, examples) << asked.out;
+    EXPECT_EQ(std::string::npos, asked.out.find("Exit codes", examples));
+    EXPECT_EQ("", asked.err);
+    const Outcome helped = RunTool({"help", verb});
+    EXPECT_EQ(0, helped.code);
+    EXPECT_EQ(asked.out, helped.out);
+    EXPECT_EQ(asked.out, RunTool({verb, "-h"}).out);
   }
 }
 
 TEST(ToolCommandLine, VersionIsTheProjects) {
-  const Outcome run = RunTool({"--version"});
-  EXPECT_EQ(0, run.code);
-  EXPECT_EQ("norva-velmar " NORVA_PROJECT_VERSION "\n", run.out);
-  EXPECT_EQ("", run.err);
+  for (const char* flag : {"--version", "-V"}) {
+    SCOPED_TRACE(flag);
+    const Outcome run = RunTool({flag});
+    EXPECT_EQ(0, run.code);
+    EXPECT_EQ("norva-velmar " NORVA_PROJECT_VERSION "\n", run.out);
+    EXPECT_EQ("", run.err);
+  }
 }
 
 TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
   const std::string blob = Native(ToolData("sample.blob"));
+  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and help";
+  // The whole message, in the tool's own words; the pointer names the verb
+  // whose help would have helped.
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
+    const char* help;
   } kCases[] = {
-      {{}, "A subcommand is required"},
-      {{"explode"}, "\"explode\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf and import-gltf"},
-      {{"inspect"}, "PATH is required"},
-      {{"pack", "library"}, "--output is required"},
-      {{"inspect", blob, "--colour"}, "The following argument was not expected: --colour"},
-      {{"unpack", blob, "second", "-o", "out"}, "The following argument was not expected: second"},
-      {{"export-json", blob, "-o"}, "--output: 1 required DIR missing"},
+      {{"explode"}, "\"explode\" is not a verb; " + verbs, ""},
+      {{"help", "explode"}, "\"explode\" is not a verb; " + verbs, ""},
+      {{"inspect"}, "the argument PATH is missing", " inspect"},
+      {{"pack", "library"}, "the option --output is missing", " pack"},
+      {{"inspect", blob, "--colour"}, "unknown option \"--colour\"", " inspect"},
+      {{"unpack", blob, "second", "-o", "out"}, "unexpected argument \"second\"", " unpack"},
+      {{"export-json", blob, "-o"}, "the option --output needs a value (DIR)", " export-json"},
+      {{"pack", "library", "-o", "out", "--quiet", "--verbose"}, "--quiet and --verbose do not go together", " pack"},
+      {{"unpack", blob, "-o", "-"}, "unpack writes files into a folder; -o - is not one", " unpack"},
+      {{"export-json", blob, "-o", "-"}, "-o - takes exactly one --asset: the standard output holds one document",
+       " export-json"},
+      {{"export-json", blob, "-o", "-", "--asset", "a", "--asset", "b"},
+       "-o - takes exactly one --asset: the standard output holds one document", " export-json"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
     const Outcome run = RunTool(c.arguments);
     EXPECT_EQ(2, run.code);
     EXPECT_EQ("", run.out);
-    EXPECT_THAT(run.err, StartsWith(std::string("norva-velmar: ")));
-    EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_THAT(run.err, EndsWith("\nRun 'norva-velmar --help' for more information.\n"));
+    EXPECT_EQ("norva-velmar: " + c.message + "\nRun 'norva-velmar" + c.help + " --help' for more information.\n",
+              run.err);
   }
 }
 
@@ -361,8 +399,8 @@ TEST_F(Workspace, ExportJsonWritesTheLibrarysDocuments) {
 }
 
 // From a blob, with the library its assets come from kept open, the
-// documents are those of the stored instances, named by the blob's ids, and
-// name the packed files as the blob stores them.
+// documents are those of the stored instances, named after the assets they
+// were made from, and name the packed files as the blob stores them.
 TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   const Outcome run = RunTool({"export-json", Native(ToolData("sample.blob")), "--library", Native(SampleLibrary()),
                                "-o", Native(At("json"))});
@@ -381,7 +419,7 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
     Owned instance(stored.At(i));
     Owned appearance(Norva::VelmarUtil::GetGenericInstance(instance.get()));
     if (appearance.get() != instance.get()) continue;  // a texture: inside its material's document
-    const std::string id = ids.At(i).Value();
+    const std::string id = DefinitionIdOf(*instance);
     SCOPED_TRACE(id);
     Norva::UTF8String json;
     std::vector<Norva::FileReference> files;
@@ -397,7 +435,38 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   EXPECT_EQ(lines, run.out);
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, Listing(At("json")));
-  EXPECT_EQ(6u, written.size());
+  EXPECT_THAT(written, ElementsAre("brick.files.json", "brick.json", "brushed-steel.files.json", "brushed-steel.json",
+                                   "frosted-glass.files.json", "frosted-glass.json"));
+}
+
+// Packs of one library are the same bytes, and unpacked into one folder they
+// give the same files, not a second copy of each; a library whose image
+// changed packs it under another name.
+TEST_F(Workspace, PacksOfOneLibraryAreTheSame) {
+  for (const char* blob : {"first.blob", "second.blob"}) {
+    const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(blob))});
+    ASSERT_EQ(0, pack.code) << pack.err;
+  }
+  const std::string first = ReadFile(Native(At("first.blob")));
+  EXPECT_TRUE(first == ReadFile(Native(At("second.blob"))));
+  const Outcome piped = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  EXPECT_TRUE(first == piped.out);
+
+  const Outcome unpackFirst = RunTool({"unpack", Native(At("first.blob")), "-o", Native(At("images"))});
+  ASSERT_EQ(0, unpackFirst.code) << unpackFirst.err;
+  const Outcome unpackSecond = RunTool({"unpack", Native(At("second.blob")), "-o", Native(At("images")), "--force"});
+  ASSERT_EQ(0, unpackSecond.code) << unpackSecond.err;
+  EXPECT_EQ(unpackFirst.out, unpackSecond.out);
+  EXPECT_EQ(2u, Listing(At("images")).size());
+
+  fs::create_directories(At("changed"));
+  fs::copy(SampleLibrary(), At("changed"), fs::copy_options::recursive);
+  dir_.write("changed/maps/brick-color.png", "another image");
+  const Outcome changed = RunTool({"pack", Native(At("changed")), "-o", Native(At("changed.blob"))});
+  ASSERT_EQ(0, changed.code) << changed.err;
+  const Outcome unpackChanged = RunTool({"unpack", Native(At("changed.blob")), "-o", Native(At("images"))});
+  EXPECT_EQ(0, unpackChanged.code) << unpackChanged.err;
+  EXPECT_EQ(4u, Listing(At("images")).size());
 }
 
 // --force replaces what a run would otherwise refuse, keeping the
@@ -427,6 +496,214 @@ TEST_F(Workspace, ForceReplacesExistingFiles) {
   ASSERT_EQ(0, ::stat(Native(At("out.blob")).c_str(), &status));
   EXPECT_EQ(0640u, status.st_mode & 0777u);
 #endif
+}
+
+#if defined(__linux__)
+// What a reader at the other end of a pipe receives: opened before the tool
+// opens its end, read to the end. Opening the pipe for writing here too lets
+// a reader go that no tool ever wrote to.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& pipe) : pipe_(pipe), thread_([this] {
+    const int descriptor = ::open(pipe_.c_str(), O_RDONLY);
+    if (descriptor < 0) return;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(descriptor, piece, sizeof piece)) > 0;) bytes_.append(piece, static_cast<std::size_t>(got));
+    ::close(descriptor);
+  }) {}
+  ~PipeReader() { Finish(); }
+  // Everything read, once the writers are gone.
+  const std::string& Finish() {
+    if (thread_.joinable()) {
+      const int unblock = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (unblock >= 0) ::close(unblock);
+      thread_.join();
+    }
+    return bytes_;
+  }
+
+ private:
+  fs::path pipe_;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// A device or a pipe as the output is written in place, with --force or
+// without (it holds no file to lose), and is still a device or a pipe
+// afterwards; the pipe's reader receives the blob.
+TEST_F(Workspace, DevicesAndPipesAsTheOutputAreWrittenInPlace) {
+  const Outcome reference = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("reference.blob"))});
+  ASSERT_EQ(0, reference.code) << reference.err;
+  ASSERT_EQ(0, ::mkfifo(Native(At("blob.pipe")).c_str(), 0600));
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::vector<std::string> toNull = {"pack", Native(SampleLibrary()), "-o", "/dev/null"};
+    std::vector<std::string> toPipe = {"pack", Native(SampleLibrary()), "-o", Native(At("blob.pipe"))};
+    if (force) {
+      toNull.push_back("--force");
+      toPipe.push_back("--force");
+    }
+    const Outcome null = RunTool(toNull);
+    EXPECT_EQ(0, null.code) << null.err;
+    EXPECT_EQ("/dev/null\n", null.out);
+    EXPECT_EQ(fs::character_file, fs::status("/dev/null").type());
+
+    PipeReader reader(At("blob.pipe"));
+    const Outcome pipe = RunTool(toPipe);
+    EXPECT_EQ(0, pipe.code) << pipe.err;
+    EXPECT_EQ(Native(At("blob.pipe")) + "\n", pipe.out);
+    EXPECT_TRUE(ReadFile(Native(At("reference.blob"))) == reader.Finish());  // packs are reproducible
+    EXPECT_EQ(fs::fifo_file, fs::symlink_status(At("blob.pipe")).type());
+  }
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("blob.pipe", "reference.blob"));
+}
+
+// A link as the output leads to the file that takes the blob: the file is
+// replaced whole (with --force), or made when it is not there yet; the link
+// stays a link.
+TEST_F(Workspace, ALinkAsTheOutputIsWrittenThrough) {
+  dir_.write("files/existing.blob", "old");
+  fs::create_symlink(At("files/existing.blob"), At("existing.link"));
+  fs::create_symlink(At("files/made.blob"), At("made.link"));
+
+  const Outcome refused = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("existing.link"))});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("norva-velmar: \"" + Native(At("existing.link")) + "\": already exists; give --force to replace it\n",
+            refused.err);
+  EXPECT_EQ("old", ReadFile(Native(At("files/existing.blob"))));
+
+  for (const char* link : {"existing.link", "made.link"}) {
+    SCOPED_TRACE(link);
+    const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(link)), "--force"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_EQ(Native(At(link)) + "\n", run.out);
+    EXPECT_TRUE(fs::is_symlink(At(link)));
+  }
+  const Outcome inspect = RunTool({"inspect", Native(At("files/existing.blob"))});
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
+  EXPECT_TRUE(ReadFile(Native(At("files/existing.blob"))) == ReadFile(Native(At("files/made.blob"))));
+  EXPECT_THAT(Listing(At("files")), ElementsAre("existing.blob", "made.blob"));
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("existing.link", "files/", "made.link"));
+}
+#endif
+
+// "-" is the standard input for the blob verbs and the standard output for
+// pack; there export-json prints the one document asked for, nothing else.
+TEST_F(Workspace, TheStandardStreamsCarryBlobsAndADocument) {
+  const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  ASSERT_EQ(0, pack.code) << pack.err;
+  EXPECT_EQ("", pack.err);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("-")));  // no file of that name in the working folder
+  dir_.write("piped.blob", pack.out);
+
+  const Outcome inspect = RunTool({"inspect", "-"}, "", Native(At("piped.blob")));
+  EXPECT_EQ(0, inspect.code) << inspect.err;
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
+
+  const Outcome unpack = RunTool({"unpack", "-", "-o", Native(At("images"))}, "", Native(At("piped.blob")));
+  ASSERT_EQ(0, unpack.code) << unpack.err;
+  const std::vector<std::string> names = Listing(At("images"));
+  ASSERT_EQ(2u, names.size());
+  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-bump.png")), ReadFile(Native(At("images") / names[0])));
+  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-color.png")), ReadFile(Native(At("images") / names[1])));
+
+  // The brick of the checked-in blob, as the library's export writes it.
+  Norva::VelmarAssetReader reader(Norva::UTF8String(Native(SampleLibrary())), Norva::UTF16String());
+  ASSERT_TRUE(reader.Read(Norva::UTF8String(Native(ToolData("sample.blob")))));
+  Norva::IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
+  Norva::VelmarAssetInstanceSet stored;
+  ASSERT_TRUE(reader.GetAssets(ids, stored));
+  std::string brickId;
+  std::string brickDocument;
+  for (unsigned int i = 0; i < stored.Size(); ++i) {
+    Owned instance(stored.At(i));
+    Norva::UTF8String json;
+    std::vector<Norva::FileReference> files;
+    if (Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files) &&
+        std::string(json.Value()).find("\"tag\":\t\"brick\"") != std::string::npos) {
+      brickId = ids.At(i).Value();
+      brickDocument = json.Value();
+    }
+  }
+  ASSERT_FALSE(brickId.empty());
+  const Outcome document = RunTool(
+      {"export-json", "-", "--library", Native(SampleLibrary()), "--asset", brickId, "-o", "-"}, "",
+      Native(ToolData("sample.blob")));
+  EXPECT_EQ(0, document.code) << document.err;
+  EXPECT_EQ(brickDocument, document.out);
+  EXPECT_EQ("", document.err);
+
+  const Outcome notABlob = RunTool({"inspect", "-"}, "", Native(ToolData("sample-blob.txt")));
+  EXPECT_EQ(1, notABlob.code);
+  EXPECT_EQ("norva-velmar: the standard input is not a blob that can be read (truncated, corrupt or of another kind)\n",
+            notABlob.err);
+  const Outcome nothing = RunTool({"unpack", "-", "-o", Native(At("nothing"))});
+  EXPECT_EQ(1, nothing.code);
+  EXPECT_FALSE(fs::exists(At("nothing")));
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("images/", "piped.blob"));
+}
+
+#if defined(__linux__)
+// A terminal takes no blob; a pseudo-terminal's master side stands in for one.
+TEST_F(Workspace, PackRefusesToWriteABlobToATerminal) {
+  if (!fs::exists("/dev/ptmx")) GTEST_SKIP() << "no pseudo-terminals here";
+  const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", "-"}, "/dev/ptmx");
+  EXPECT_EQ(1, run.code);
+  EXPECT_EQ("norva-velmar: the standard output is a terminal, which takes no blob; give -o FILE, or send it to a "
+            "file or a pipe\n",
+            run.err);
+}
+#endif
+
+// --verbose names each file packed and each property a document leaves
+// out; --quiet silences the notes, which otherwise say what the run did
+// differently from what was asked.
+TEST_F(Workspace, QuietAndVerboseSetWhatIsToldOnStderr) {
+  dir_.write("library/library.json", R"({
+  "format": 1,
+  "identifier": "told",
+  "assets": [
+    {"id": "plaster", "schema": "GenericSchema", "type": "materialappearance",
+     "properties": [
+       {"name": "UIName", "type": "text", "values": ["Plaster"]},
+       {"name": "generic_diffuse", "type": "texture", "connections": ["plaster-map"]},
+       {"name": "plaster_notes", "type": "furthertext", "values": ["keep dry"]},
+       {"name": "plaster_secret", "type": "text", "values": ["x"], "flags": 2}
+     ]},
+    {"id": "plaster-map", "schema": "UnifiedBitmapSchema", "type": "texture",
+     "properties": [
+       {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["plaster.png"], "flags": 1},
+       {"name": "map_notes", "type": "furthertext", "values": ["none"]}
+     ]}
+  ]
+})");
+  dir_.write("library/plaster.png", "not really a PNG");
+  const std::string library = Native(At("library"));
+  const std::string note =
+      "norva-velmar: note: asset \"plaster-map\" is written with an asset that connects to it, not again on its own\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } kCases[] = {
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("a.blob"))}, note},
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("b.blob")), "--quiet"}, ""},
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("c.blob")), "-v"},
+       note + "norva-velmar: packed \"" + Native(At("library") / "plaster.png") + "\"\n"},
+      {{"export-json", library, "--asset", "plaster", "-o", Native(At("json"))}, ""},
+      {{"export-json", library, "--asset", "plaster", "-o", Native(At("json")), "--force", "--verbose"},
+       "norva-velmar: asset \"plaster\": property \"plaster_notes\" is left out of the document: the document has "
+       "no section for the further text kind\n"
+       "norva-velmar: asset \"plaster\": property \"plaster_secret\" is left out of the document: it is hidden\n"
+       "norva-velmar: asset \"plaster\" (its connected \"plaster-map\"): property \"map_notes\" is left out of the "
+       "document: the document has no section for the further text kind\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const Outcome run = RunTool(c.arguments);
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_EQ(c.err, run.err);
+  }
 }
 
 TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {

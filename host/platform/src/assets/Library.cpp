@@ -132,6 +132,13 @@ std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* er
     }
     const std::string canonical = CanonicalFilePath(file, error);
     if (canonical.empty()) return nullptr;
+    // An instance fresh from the library is of the version the library file
+    // gives its asset: the same on every machine and in every run, so that
+    // writing it gives the same blob. Editing the instance renews it.
+    const std::string fileVersion = NameGuid(text);
+    for (const DefinitionReference& asset : content.assets) {
+      asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
+    }
     return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
   } catch (const std::system_error&) {
     Refuse(error, path, "the path is not valid on this platform");

@@ -321,6 +321,12 @@ class CORVANE_PLATFORM_API IAssetSerializer {
     unsigned char includeConnectedAssets = 1;  // 5: write connected instances into the blob
     unsigned char writeTimestamps = 0;         // 6: reserved
     unsigned char keepLibraryReferences = 1;   // 7: reserved
+    // 8: name what is written by what it is, so that the same assets give
+    // the same blob: an instance of a library asset is written under a
+    // name-based UUID of its library, asset id and content, and the token of
+    // packed URIs comes from all that and the packed files' bytes. Otherwise
+    // each instance is written under its own id and the token is random.
+    unsigned char nameByContent = 0;
   };
 
   // Takes the instance (and, with option 5, what it connects to); id receives
