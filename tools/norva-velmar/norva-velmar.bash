@@ -50,7 +50,7 @@ _norva_velmar() {
     export-json) options+=" --output --asset --library --force" ;;
     export-gltf) options+=" --output --asset --library --binary --embed --force" ;;
     import-gltf) options+=" --output --force" ;;
-    check) ;;
+    check) options+=" --json --strict" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$current")
       return 0
