@@ -157,7 +157,7 @@ TEST(ToolCommandLine, VersionIsTheProjects) {
 
 TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
   const std::string blob = Native(ToolData("sample.blob"));
-  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check and help";
+  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and help";
   // The whole message, in the tool's own words; the pointer names the verb
   // whose help would have helped.
   const struct {

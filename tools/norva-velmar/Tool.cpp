@@ -18,7 +18,7 @@ namespace velmar {
 namespace {
 
 constexpr const char kName[] = "norva-velmar";
-constexpr const char kVerbList[] = "inspect, pack, unpack, export-json, check and help";
+constexpr const char kVerbList[] = "inspect, pack, unpack, export-json, check, export-gltf, import-gltf and help";
 
 struct Options {
   std::string path;
@@ -28,6 +28,8 @@ struct Options {
   std::vector<std::string> assets;
   bool json = false;
   bool force = false;
+  bool binary = false;
+  bool embed = false;
   bool quiet = false;
   bool verbose = false;
   bool strict = false;
@@ -129,6 +131,9 @@ constexpr VerbText kExamples[] = {
                     "  norva-velmar export-json sample.blob --library samples/library --asset brick -o -\n"},
     {"check", "  norva-velmar check samples/library\n"
               "  norva-velmar check my-library/library.json\n"},
+    {"export-gltf", "  norva-velmar export-gltf samples/library -o gltf\n"
+                    "  norva-velmar export-gltf sample.blob --library samples/library --binary -o gltf\n"},
+    {"import-gltf", "  norva-velmar import-gltf gltf/library.glb -o my-library\n"},
     {"help", "  norva-velmar help pack\n"},
 };
 
@@ -194,10 +199,26 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   check->add_flag("--strict", options.strict, "Fail on warnings too");
   AddAllowOutside(*check, options);
 
+  CLI::App* exportGltf = app.add_subcommand("export-gltf", "Write the materials of a blob or library as one glTF "
+                                                           "DIR/<name>.gltf (or .glb), each on a sphere, textures beside it");
+  exportGltf->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  exportGltf->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddAssets(*exportGltf, options);
+  AddLibrary(*exportGltf, options);
+  exportGltf->add_flag("--binary", options.binary, "Write a .glb holding its images");
+  exportGltf->add_flag("--embed", options.embed, "Put the images into the .gltf as data URIs");
+  AddForce(*exportGltf, options);
+
+  CLI::App* importGltf = app.add_subcommand("import-gltf", "Write the materials of a glTF as a library folder "
+                                                           "(library.json and its images)");
+  importGltf->add_option("FILE", options.path, "A .gltf or .glb file")->required();
+  importGltf->add_option("-o,--output", options.output, "The library folder to make")->type_name("LIBDIR")->required();
+  AddForce(*importGltf, options);
+
   CLI::App* help = app.add_subcommand("help", "Show this help, or the help of a verb");
   help->add_option("VERB", options.verb, "The verb to explain");
 
-  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, help};
+  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, exportGltf, importGltf, help};
   for (CLI::App* verb : verbs) {
     verb->group("Verbs");
     if (verb != help) AddVerbosity(*verb, options);
@@ -280,6 +301,10 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       Unpack(context, path, output, options.force);
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
+    } else if (exportGltf->parsed()) {
+      ExportGltf(context, path, options.assets, library, output, GltfOptions{options.binary, options.embed, options.force});
+    } else if (importGltf->parsed()) {
+      ImportGltf(context, path, output, options.force);
     } else if (check->parsed()) {
       code = Check(context, path, options.json, options.strict, options.allowOutside);
     }

@@ -43,6 +43,15 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
+// Textures left out are notes; properties kept under extras are details.
+struct GltfOptions {
+  bool binary = false;
+  bool embed = false;
+  bool force = false;
+};
+void ExportGltf(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
+                const fs::path& libraryFolder, const fs::path& folder, const GltfOptions& options);
+void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force);
 // 0 when the library holds no error (and, with strict, no warning), 1 when
 // it printed some; json prints the findings as one JSON array. allowOutside
 // as for Pack.
