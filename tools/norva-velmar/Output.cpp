@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -165,6 +167,28 @@ namespace {
 
 std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
+// Removes `name` inside the folder open as `parent`, with all it holds,
+// through handles alone: a link met on the way is removed itself, never
+// followed. Folders nested deeper than any run makes are left.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT || depth > 64) return;
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* entries = ::fdopendir(folder);
+  if (entries == nullptr) {
+    ::close(folder);
+    return;
+  }
+  std::vector<std::string> names;
+  for (dirent* entry = ::readdir(entries); entry != nullptr; entry = ::readdir(entries)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  for (const std::string& entryName : names) RemoveTreeAt(::dirfd(entries), entryName.c_str(), depth + 1);
+  ::closedir(entries);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
 }  // namespace
 
 StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
@@ -191,17 +215,19 @@ StagingFolder::~StagingFolder() {
   cleanup_.reset();
   if (descriptor_ < 0) return;
   // Emptied through its own handle: were the name a link by now, nothing
-  // it leads to is touched.
+  // it leads to is touched. What a run put there may be a folder tree (a
+  // library that import-gltf replaced).
   const int listing = ::dup(descriptor_);
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (entries == nullptr && listing >= 0) ::close(listing);
+  std::vector<std::string> names;
   for (dirent* entry = entries != nullptr ? ::readdir(entries) : nullptr; entry != nullptr;
        entry = ::readdir(entries)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (::unlinkat(descriptor_, name.c_str(), 0) != 0) ::unlinkat(descriptor_, name.c_str(), AT_REMOVEDIR);
+    if (name != "." && name != "..") names.push_back(name);
   }
   if (entries != nullptr) ::closedir(entries);
+  for (const std::string& name : names) RemoveTreeAt(descriptor_, name.c_str(), 0);
   ::close(descriptor_);
   // A link or someone else's folder put in its place is not emptied; an
   // empty folder of that name is removed, a link is refused.
