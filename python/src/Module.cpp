@@ -1,0 +1,715 @@
+// The Python module norva_velmar: the plug-in library's objects (Objects.h)
+// as Python types. Nothing is decided here: arguments are checked and
+// converted, calls into the library run without the GIL, and the library's
+// failures become norva_velmar.Error and its subclasses.
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Objects.h"
+#include "norva/Version.h"
+
+namespace py = pybind11;
+
+namespace norvapython {
+namespace {
+
+// Exception types, set when the module is made.
+py::object gError, gLibraryError, gBlobError, gExportError, gConversionError;
+
+// Library texts are UTF-8 but may come from hostile data: invalid bytes
+// become U+FFFD rather than an exception of the decoder.
+py::str Str(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+py::list StrList(const std::vector<std::string>& texts) {
+  py::list out;
+  for (const std::string& text : texts) out.append(Str(text));
+  return out;
+}
+
+[[noreturn]] void WrongType(const char* where, const char* parameter, const char* expected, const py::handle& got) {
+  throw py::type_error(std::string(where) + ": '" + parameter + "' must be " + expected + ", not " +
+                       std::string(py::str(py::type::handle_of(got).attr("__name__"))));
+}
+
+std::string TextArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (!py::isinstance<py::str>(value)) WrongType(where, parameter, "str", value);
+  return value.cast<std::string>();
+}
+
+// A str or an os.PathLike that gives one.
+std::string PathArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::hasattr(value, "__fspath__")) {
+    py::object path = value.attr("__fspath__")();
+    if (py::isinstance<py::str>(path)) return path.cast<std::string>();
+  }
+  WrongType(where, parameter, "a str or os.PathLike path", value);
+}
+
+double NumberArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value))) {
+    WrongType(where, parameter, "a number", value);
+  }
+  return value.cast<double>();
+}
+
+template <typename T>
+T& ObjectArgument(const py::handle& value, const char* where, const char* parameter, const char* expected) {
+  if (!py::isinstance<T>(value)) WrongType(where, parameter, expected, value);
+  return value.cast<T&>();
+}
+
+// The Python side of an asset: its handle and, read once, its summary.
+struct PyAsset {
+  explicit PyAsset(AssetHandle made) : handle(std::move(made)) {}
+  const AssetSummary& Summary() {
+    // The GIL is held: no other thread fills it meanwhile.
+    if (!summary) summary = Summarize(*handle);
+    return *summary;
+  }
+  AssetHandle handle;
+  std::optional<AssetSummary> summary;
+};
+using PyAssetHolder = std::shared_ptr<PyAsset>;
+
+py::object Wrap(AssetHandle asset) {
+  if (!asset) return py::none();
+  return py::cast(std::make_shared<PyAsset>(std::move(asset)));
+}
+
+std::vector<AssetHandle> AssetsArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (py::isinstance<PyAsset>(value) || py::isinstance<py::str>(value) || !py::hasattr(value, "__iter__")) {
+    WrongType(where, parameter, "an iterable of Asset", value);
+  }
+  std::vector<AssetHandle> out;
+  for (py::handle item : value) {
+    if (!py::isinstance<PyAsset>(item)) {
+      throw py::type_error(std::string(where) + ": '" + parameter + "' must hold Asset objects only, not " +
+                           std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+    }
+    out.push_back(item.cast<PyAsset&>().handle);
+  }
+  return out;
+}
+
+std::vector<std::string> IdsArgument(const py::handle& value, const char* where, const char* parameter) {
+  // A str is iterable too, one character at a time: refused, not split.
+  if (py::isinstance<py::str>(value) || !py::hasattr(value, "__iter__")) {
+    WrongType(where, parameter, "an iterable of str", value);
+  }
+  std::vector<std::string> out;
+  for (py::handle item : value) out.push_back(TextArgument(item, where, parameter));
+  return out;
+}
+
+std::map<std::string, AssetHandle> TexturesArgument(const py::handle& value, const char* where) {
+  std::map<std::string, AssetHandle> out;
+  if (value.is_none()) return out;
+  if (!py::isinstance<py::dict>(value)) WrongType(where, "textures", "a dict of str to Asset", value);
+  for (auto item : value.cast<py::dict>()) {
+    if (!py::isinstance<PyAsset>(item.second)) WrongType(where, "textures", "a dict of str to Asset", item.second);
+    out[TextArgument(item.first, where, "textures")] = item.second.cast<PyAsset&>().handle;
+  }
+  return out;
+}
+
+// A blob as Python holds it: close() drops the hold, the assets keep theirs.
+struct PyBlob {
+  explicit PyBlob(std::shared_ptr<BlobState> read) : state(std::move(read)) {}
+  BlobState& State() const { return *Hold(); }
+  std::shared_ptr<BlobState> Hold() const {
+    if (!state) throw py::value_error("the blob is closed");
+    return state;
+  }
+  std::shared_ptr<BlobState> state;
+};
+
+// Property records as Python values.
+
+struct PyProperty {
+  std::string name;
+  std::string type;
+  py::object unit;
+  unsigned int flags = 0;
+  py::tuple values;
+  py::tuple choices;
+};
+
+py::object EntryValue(const Entry& entry) {
+  switch (entry.kind) {
+    case Entry::Kind::kText: return Str(entry.text);
+    case Entry::Kind::kBoolean: return py::bool_(entry.boolean);
+    case Entry::Kind::kInteger: return py::int_(entry.integer);
+    case Entry::Kind::kScalar: return py::float_(entry.numbers[0]);
+    case Entry::Kind::kColor:
+      return py::make_tuple(entry.numbers[0], entry.numbers[1], entry.numbers[2], entry.numbers[3]);
+    case Entry::Kind::kChoice:
+      if (entry.text.empty()) return py::none();
+      return Str(entry.text);
+    case Entry::Kind::kNone: break;
+  }
+  return py::none();
+}
+
+py::object PropertiesOf(PyAsset& asset) {
+  std::vector<PropertyRecord> records = ReadProperties(*asset.handle);
+  py::dict properties;
+  for (PropertyRecord& record : records) {
+    PyProperty property;
+    property.name = record.name;
+    property.type = record.type;
+    property.unit = record.hasUnit ? py::object(Str(record.unit)) : py::object(py::none());
+    property.flags = record.flags;
+    py::list values;
+    if (record.connectable) {
+      for (AssetHandle& connected : record.connections) values.append(Wrap(std::move(connected)));
+    } else {
+      for (const Entry& entry : record.entries) values.append(EntryValue(entry));
+    }
+    property.values = py::tuple(values);
+    property.choices = py::tuple(StrList(record.choices));
+    properties[Str(record.name)] = py::cast(std::move(property));
+  }
+  return py::module_::import("types").attr("MappingProxyType")(properties);
+}
+
+py::tuple DocumentTuple(Document document);
+
+// Render-style members: (getter, setter) pairs of the record, exposed as an
+// optional Python value each.
+
+template <typename Value>
+using StyleGetter = Norva::IsValueSpecifiedEnum (Norva::RenderStyle::*)(Value&) const;
+template <typename Value>
+using StyleSetter = void (Norva::RenderStyle::*)(const Value&);
+
+py::object ColorTuple(const Norva::Color& color) {
+  return py::make_tuple(color.FractionRed(), color.FractionGreen(), color.FractionBlue(), color.FractionAlpha());
+}
+
+Norva::Color ColorArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (!py::isinstance<py::tuple>(value) && !py::isinstance<py::list>(value)) {
+    WrongType(where, parameter, "a tuple of 3 or 4 numbers", value);
+  }
+  py::sequence numbers = value.cast<py::sequence>();
+  if (numbers.size() != 3 && numbers.size() != 4) {
+    throw py::value_error(std::string(where) + ": '" + parameter + "' must hold 3 or 4 numbers, not " +
+                          std::to_string(numbers.size()));
+  }
+  double parts[4] = {0, 0, 0, 1};
+  for (size_t i = 0; i < numbers.size(); ++i) parts[i] = NumberArgument(numbers[i], where, parameter);
+  return Norva::Color(parts[0], parts[1], parts[2], parts[3]);
+}
+
+[[noreturn]] void NoUnset(const char* name) {
+  throw py::type_error(std::string("RenderStyle.") + name +
+                       ": a specified value cannot be unset; start from a new RenderStyle");
+}
+
+template <typename Class>
+void ColorMember(Class& style, const char* name, StyleGetter<Norva::Color> get, StyleSetter<Norva::Color> set) {
+  style.def_property(
+      name,
+      [get](const Norva::RenderStyle& self) -> py::object {
+        Norva::Color color;
+        return (self.*get)(color) == Norva::kValueSpecified ? ColorTuple(color) : py::none();
+      },
+      [set, name](Norva::RenderStyle& self, const py::object& value) {
+        if (value.is_none()) NoUnset(name);
+        (self.*set)(ColorArgument(value, "RenderStyle", name));
+      });
+}
+
+template <typename Class>
+void NumberMember(Class& style, const char* name, StyleGetter<double> get, StyleSetter<double> set) {
+  style.def_property(
+      name,
+      [get](const Norva::RenderStyle& self) -> py::object {
+        double number = 0;
+        return (self.*get)(number) == Norva::kValueSpecified ? py::object(py::float_(number)) : py::none();
+      },
+      [set, name](Norva::RenderStyle& self, const py::object& value) {
+        if (value.is_none()) NoUnset(name);
+        (self.*set)(NumberArgument(value, "RenderStyle", name));
+      });
+}
+
+template <typename Class>
+void TextureMember(Class& style, const char* name, StyleGetter<Norva::UTF8String> get,
+                   StyleSetter<Norva::UTF8String> set) {
+  style.def_property(
+      name,
+      [get](const Norva::RenderStyle& self) -> py::object {
+        Norva::UTF8String id;
+        return (self.*get)(id) == Norva::kValueSpecified ? py::object(Str(std::string(id.Value(), id.Length())))
+                                                         : py::none();
+      },
+      [set, name](Norva::RenderStyle& self, const py::object& value) {
+        if (value.is_none()) NoUnset(name);
+        (self.*set)(Norva::UTF8String(TextArgument(value, "RenderStyle", name)));
+      });
+}
+
+// The library's failures as Python exceptions.
+void Translate(std::exception_ptr pending) {
+  try {
+    if (pending) std::rethrow_exception(pending);
+  } catch (const LibraryFailure& failure) {
+    py::object error = gLibraryError(Str(failure.what()));
+    error.attr("file") = Str(failure.file);
+    error.attr("line") = failure.line;
+    error.attr("column") = failure.column;
+    error.attr("reason") = Str(failure.reason);
+    PyErr_SetObject(gLibraryError.ptr(), error.ptr());
+  } catch (const Failure& failure) {
+    py::object type = gError;
+    switch (failure.kind()) {
+      case Failure::Kind::kLibrary: type = gLibraryError; break;
+      case Failure::Kind::kBlob: type = gBlobError; break;
+      case Failure::Kind::kExport: type = gExportError; break;
+      case Failure::Kind::kConversion: type = gConversionError; break;
+      case Failure::Kind::kGeneral: break;
+    }
+    PyErr_SetObject(type.ptr(), Str(failure.what()).ptr());
+  }
+}
+
+py::object NewError(py::module_& module, const char* name, const py::object& base, const char* doc) {
+  py::dict members;
+  members["__doc__"] = doc;
+  members["__module__"] = "norva_velmar";
+  py::object type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
+      name, py::make_tuple(base), members);
+  module.attr(name) = type;
+  return type;
+}
+
+py::tuple DocumentTuple(Document document) {
+  py::list files;
+  for (Norva::FileReference& file : document.files) files.append(py::cast(std::move(file)));
+  return py::make_tuple(Str(document.json), files);
+}
+
+}  // namespace
+}  // namespace norvapython
+
+PYBIND11_MODULE(norva_velmar, module) {
+  using namespace norvapython;
+  module.doc() = "Python bindings of the norva-velmar plug-in library: asset libraries, blobs, material "
+                 "documents and the render-style conversions.";
+  module.attr("__version__") = Norva::LibraryVersion::String();
+
+  gError = NewError(module, "Error", py::reinterpret_borrow<py::object>(PyExc_Exception),
+                    "A failure of the library; the message says what and why.");
+  gLibraryError = NewError(module, "LibraryError", gError,
+                           "A library that cannot be opened or used. For a refused library file, "
+                           "file, line, column and reason tell where and why.");
+  gBlobError = NewError(module, "BlobError", gError, "Data that cannot be read or written as a blob.");
+  gExportError = NewError(module, "ExportError", gError, "A material that cannot be written as a document.");
+  gConversionError = NewError(module, "ConversionError", gError,
+                              "A render style, texture or asset that cannot be converted.");
+  py::register_exception_translator(&Translate);
+
+  py::class_<Norva::FileReference>(module, "FileReference", "One file that a material document names.")
+      .def_property_readonly(
+          "uri", [](const Norva::FileReference& file) { return Str(std::string(file.uri.Value(), file.uri.Length())); },
+          "The path exactly as the document writes it.")
+      .def_property_readonly(
+          "full_path",
+          [](const Norva::FileReference& file) {
+            return Str(std::string(file.fullPath.Value(), file.fullPath.Length()));
+          },
+          "Where the file is: the uri itself when absolute, else where it was found; empty when nowhere.")
+      .def_property_readonly(
+          "is_absolute", [](const Norva::FileReference& file) { return file.isAbsolute; },
+          "True when the uri is absolute.")
+      .def("__repr__", [](const Norva::FileReference& file) {
+        return "FileReference(uri=" + std::string(py::repr(Str(std::string(file.uri.Value(), file.uri.Length())))) +
+               ", full_path=" +
+               std::string(py::repr(Str(std::string(file.fullPath.Value(), file.fullPath.Length())))) +
+               ", is_absolute=" + (file.isAbsolute ? "True" : "False") + ")";
+      });
+
+  py::class_<PyProperty>(module, "Property", "One named property of an asset, read when asked for.")
+      .def_readonly("name", &PyProperty::name, "The property's name.")
+      .def_readonly("type", &PyProperty::type,
+                    "Its type as the library file names it: 'text', 'scalar', 'color', 'texture', ...")
+      .def_readonly("unit", &PyProperty::unit, "A scalar's unit ('cm', 'm', ...; '' for none); None for others.")
+      .def_readonly("flags", &PyProperty::flags, "The property's flag bits (0x1: a file path).")
+      .def_readonly("values", &PyProperty::values,
+                    "Every entry: float, bool, int, str, an (r, g, b, a) tuple or a choice's entry name; "
+                    "for a texture or reference property the connected assets (None for an empty one).")
+      .def_property_readonly(
+          "value", [](const PyProperty& self) -> py::object { return self.values.empty() ? py::object(py::none()) : py::object(self.values[0]); },
+          "The first entry of values, or None when there is none.")
+      .def_readonly("choices", &PyProperty::choices, "A choice list's entry names; empty for other types.")
+      .def("__repr__", [](const PyProperty& self) {
+        return "<Property " + self.name + ": " + self.type + " = " +
+               std::string(py::repr(self.values.empty() ? py::object(py::none()) : py::object(self.values[0]))) + ">";
+      });
+
+  py::class_<PyAsset, PyAssetHolder>(module, "Asset",
+                                     "An asset instance. It ends when the last Python reference to it goes.")
+      .def_property_readonly(
+          "id", [](PyAsset& self) { return Str(self.handle->id()); },
+          "The id it was asked for in its library or blob; a connected or new asset's own instance id.")
+      .def_property_readonly(
+          "schema", [](PyAsset& self) { return Str(self.Summary().schema); }, "The schema name: 'GenericSchema', ...")
+      .def_property_readonly(
+          "type", [](PyAsset& self) { return Str(self.Summary().type); },
+          "The asset type: 'materialappearance', 'texture', ...")
+      .def_property_readonly(
+          "name", [](PyAsset& self) { return Str(self.Summary().name); }, "The UIName text; '' when there is none.")
+      .def_property_readonly(
+          "definition", [](PyAsset& self) { return Str(self.Summary().definition); },
+          "The id of the library asset it was made from; '' when unknown.")
+      .def_property_readonly(
+          "library", [](PyAsset& self) { return Str(self.Summary().library); },
+          "The identifier of that asset's library; '' when unknown.")
+      .def_property_readonly(
+          "keywords", [](PyAsset& self) { return StrList(self.Summary().keywords); }, "The definition's keywords.")
+      .def_property_readonly(
+          "categories", [](PyAsset& self) { return StrList(self.Summary().categories); },
+          "The definition's categories.")
+      .def_property_readonly("properties", &PropertiesOf,
+                             "A read-only mapping from name to Property, in the definition's order.")
+      .def(
+          "to_json",
+          [](PyAsset& self) {
+            Document document;
+            {
+              py::gil_scoped_release unlocked;
+              document = ExportMaterial(*self.handle);
+            }
+            return DocumentTuple(std::move(document));
+          },
+          "The material document of this asset and everything connected to it, and the files it names, as "
+          "(json, [FileReference]). Raises ExportError when its library is not open.")
+      .def(
+          "to_render_style",
+          [](PyAsset& self, const py::object& style) {
+            Norva::RenderStyle start;
+            if (!style.is_none()) start = ObjectArgument<Norva::RenderStyle>(style, "to_render_style()", "style", "RenderStyle");
+            CommonTextures common;
+            {
+              py::gil_scoped_release unlocked;
+              common = AssetToRenderStyle(*self.handle, start);
+            }
+            py::list textures;
+            for (Norva::MaterialTexture& texture : common.textures) textures.append(py::cast(std::move(texture)));
+            return py::make_tuple(py::cast(std::move(common.style)), textures);
+          },
+          py::arg("style") = py::none(),
+          "The textures of its diffuse, bump-map and cutout channels as (RenderStyle, [MaterialTexture]): a copy "
+          "of style (or a new one) with the texture ids set. Raises ConversionError without a material appearance.")
+      .def("__repr__", [](PyAsset& self) {
+        return "<Asset " + std::string(py::repr(Str(self.handle->id()))) + " (" + self.Summary().schema + ")>";
+      });
+
+  py::class_<LibraryState, std::shared_ptr<LibraryState>>(
+      module, "Library",
+      "An asset library opened from its folder (or its library.json) until close(), or the end of a with block.")
+      .def(py::init([](const py::object& path) {
+             const std::string folder = PathArgument(path, "Library()", "path");
+             py::gil_scoped_release unlocked;
+             return std::make_shared<LibraryState>(folder);
+           }),
+           py::arg("path"))
+      .def_property_readonly(
+          "identifier", [](LibraryState& self) { return Str(self.Identifier()); }, "The library's identifier.")
+      .def_property_readonly(
+          "closed", [](LibraryState& self) { return !self.IsOpen(); }, "True once closed.")
+      .def(
+          "asset_ids", [](LibraryState& self) { return StrList(self.AssetIds()); },
+          "The id of every asset, in the library's order.")
+      .def("close", &LibraryState::Close, "Closes the library; its assets stay usable, but cannot be exported.")
+      .def("__len__", [](LibraryState& self) { return self.AssetIds().size(); })
+      .def("__contains__", [](LibraryState& self, const py::object& id) {
+        if (!py::isinstance<py::str>(id)) return false;
+        const std::vector<std::string> ids = self.AssetIds();
+        return std::find(ids.begin(), ids.end(), id.cast<std::string>()) != ids.end();
+      })
+      .def("__getitem__",
+           [](LibraryState& self, const py::object& id) {
+             AssetHandle asset = self.Instantiate(TextArgument(id, "Library[]", "id"));
+             if (!asset) throw py::key_error(id.cast<std::string>());
+             return Wrap(std::move(asset));
+           })
+      .def("__iter__",
+           [](const std::shared_ptr<LibraryState>& self) {
+             // New instances, one per id, made as the iteration reaches them.
+             py::list ids = StrList(self->AssetIds());
+             py::object make = py::cpp_function([self](const std::string& id) { return Wrap(self->Instantiate(id)); });
+             return py::module_::import("builtins").attr("map")(make, ids);
+           })
+      .def("__enter__", [](const std::shared_ptr<LibraryState>& self) { return self; })
+      .def("__exit__", [](LibraryState& self, const py::args&) {
+        self.Close();
+        return false;
+      });
+
+  py::class_<PyBlob, std::shared_ptr<PyBlob>>(
+      module, "Blob",
+      "Serialized assets read by read_blob(), held until close() or the end of a with block. Assets "
+      "extracted from it keep what they are read from alive until they end themselves.")
+      .def("asset_ids", [](PyBlob& self) { return StrList(self.State().AssetIds()); },
+           "The id of every asset of the blob, in the order stored.")
+      .def(
+          "extract",
+          [](PyBlob& self, const py::object& ids, const py::object& folder) {
+            const std::vector<std::string> wanted = IdsArgument(ids, "extract()", "ids");
+            const std::string into = PathArgument(folder, "extract()", "folder");
+            if (into.empty()) throw py::value_error("extract(): 'folder' must not be empty");
+            // Its own hold: another thread may close the blob meanwhile.
+            const std::shared_ptr<BlobState> state = self.Hold();
+            std::vector<AssetHandle> found;
+            {
+              py::gil_scoped_release unlocked;
+              found = state->Extract(wanted, into);
+            }
+            py::list out;
+            for (AssetHandle& asset : found) out.append(Wrap(std::move(asset)));
+            return out;
+          },
+          py::arg("ids"), py::arg("folder"),
+          "The assets of ids, in that order, with the files they pack written into folder and their URIs "
+          "pointing there. Ids the blob does not hold (or cannot resolve) are left out.")
+      .def_property_readonly(
+          "extracted_files", [](PyBlob& self) { return StrList(self.State().ExtractedFiles()); },
+          "The paths of the files extracted so far.")
+      .def_property_readonly(
+          "closed", [](const PyBlob& self) { return self.state == nullptr; }, "True once closed.")
+      .def(
+          "close", [](PyBlob& self) { self.state.reset(); },
+          "Ends this object's hold on the data; the assets extracted from it keep working.")
+      .def("__enter__", [](const std::shared_ptr<PyBlob>& self) { return self; })
+      .def("__exit__", [](PyBlob& self, const py::args&) {
+        self.state.reset();
+        return false;
+      });
+
+  module.def(
+      "read_blob",
+      [](const py::object& source, const py::object& library) {
+        const std::string libraryPath = library.is_none() ? std::string() : PathArgument(library, "read_blob()", "library");
+        if (PyObject_CheckBuffer(source.ptr()) != 0) {
+          std::string bytes = py::bytes(source);
+          py::gil_scoped_release unlocked;
+          return std::make_shared<PyBlob>(BlobState::FromBytes(std::move(bytes), libraryPath));
+        }
+        if (!py::isinstance<py::str>(source) && !py::hasattr(source, "__fspath__")) {
+          WrongType("read_blob()", "source", "bytes or a path", source);
+        }
+        const std::string path = PathArgument(source, "read_blob()", "source");
+        py::gil_scoped_release unlocked;
+        return std::make_shared<PyBlob>(BlobState::FromFile(path, libraryPath));
+      },
+      py::arg("source"), py::kw_only(), py::arg("library") = py::none(),
+      "Reads serialized assets from bytes (any bytes-like object) or from the file at a path. library: a "
+      "library folder to take referenced files from as well. Raises BlobError when the data is refused.");
+
+  module.def(
+      "write_blob",
+      [](const py::object& assets, const py::object& path, const py::object& packFiles) -> py::object {
+        const std::vector<AssetHandle> handles = AssetsArgument(assets, "write_blob()", "assets");
+        if (!py::isinstance<py::bool_>(packFiles)) WrongType("write_blob()", "pack_files", "bool", packFiles);
+        const bool pack = packFiles.cast<bool>();
+        if (path.is_none()) {
+          std::string bytes;
+          {
+            py::gil_scoped_release unlocked;
+            bytes = WriteBlob(handles, pack);
+          }
+          return py::bytes(bytes);
+        }
+        const std::string file = PathArgument(path, "write_blob()", "path");
+        py::gil_scoped_release unlocked;
+        WriteBlobFile(handles, pack, file);
+        return py::none();
+      },
+      py::arg("assets"), py::arg("path") = py::none(), py::kw_only(), py::arg("pack_files") = true,
+      "Writes the assets, with everything connected to them, as a blob: returned as bytes, or written to path "
+      "(replacing a file whole, or not at all). pack_files: pack the bytes of the files they name.");
+
+  module.def(
+      "new_asset",
+      [](const py::object& assetId) {
+        const std::string id = TextArgument(assetId, "new_asset()", "asset_id");
+        AssetHandle asset;
+        {
+          py::gil_scoped_release unlocked;
+          asset = NewSystemAsset(id);
+        }
+        return Wrap(std::move(asset));
+      },
+      py::arg("asset_id"), "A new instance of the system library's asset ('Generic', 'UnifiedBitmap').");
+
+  py::class_<Norva::RenderStyle> style(module, "RenderStyle",
+                                       "The library's render-style record. Every value is None until set.");
+  style.def(py::init<>())
+      .def(py::init<const Norva::RenderStyle&>(), py::arg("other"))
+      .def_property(
+          "id", [](const Norva::RenderStyle& self) { return Str(std::string(self.Id().Value(), self.Id().Length())); },
+          [](Norva::RenderStyle& self, const py::object& value) {
+            self.SetId(Norva::UTF8String(TextArgument(value, "RenderStyle", "id")));
+          })
+      .def_property(
+          "label", [](const Norva::RenderStyle& self) { return Str(Narrow(self.Label())); },
+          [](Norva::RenderStyle& self, const py::object& value) {
+            self.SetLabel(Wide(TextArgument(value, "RenderStyle", "label")));
+          })
+      .def("__copy__", [](const Norva::RenderStyle& self) { return Norva::RenderStyle(self); })
+      .def("__deepcopy__", [](const Norva::RenderStyle& self, const py::dict&) { return Norva::RenderStyle(self); });
+  using RS = Norva::RenderStyle;
+  ColorMember(style, "diffuse_color", &RS::DiffuseColor, &RS::SetDiffuseColor);
+  TextureMember(style, "diffuse_texture", &RS::DiffuseTexture, &RS::SetDiffuseTexture);
+  NumberMember(style, "diffuse_factor", &RS::DiffuseFactor, &RS::SetDiffuseFactor);
+  ColorMember(style, "ambient_color", &RS::AmbientColor, &RS::SetAmbientColor);
+  TextureMember(style, "ambient_texture", &RS::AmbientTexture, &RS::SetAmbientTexture);
+  NumberMember(style, "ambient_factor", &RS::AmbientFactor, &RS::SetAmbientFactor);
+  ColorMember(style, "emission_color", &RS::EmissionColor, &RS::SetEmissionColor);
+  TextureMember(style, "emission_texture", &RS::EmissionTexture, &RS::SetEmissionTexture);
+  NumberMember(style, "emission_factor", &RS::EmissionFactor, &RS::SetEmissionFactor);
+  ColorMember(style, "specular_color", &RS::SpecularColor, &RS::SetSpecularColor);
+  TextureMember(style, "specular_texture", &RS::SpecularTexture, &RS::SetSpecularTexture);
+  NumberMember(style, "specular_factor", &RS::SpecularFactor, &RS::SetSpecularFactor);
+  NumberMember(style, "shininess", &RS::Shininess, &RS::SetShininess);
+  NumberMember(style, "reflection", &RS::Reflection, &RS::SetReflection);
+  NumberMember(style, "transparency", static_cast<StyleGetter<double>>(&RS::Transparency),
+               static_cast<StyleSetter<double>>(&RS::SetTransparency));
+  ColorMember(style, "transparency_color", static_cast<StyleGetter<Norva::Color>>(&RS::Transparency),
+              static_cast<StyleSetter<Norva::Color>>(&RS::SetTransparency));
+  TextureMember(style, "bump_map", &RS::BumpMap, &RS::SetBumpMap);
+  TextureMember(style, "cutout_texture", &RS::CutoutTexture, &RS::SetCutoutTexture);
+
+  using MT = Norva::MaterialTexture;
+  py::class_<MT>(module, "MaterialTexture", "The library's image-texture record.")
+      .def(py::init([](const py::object& id, const py::object& label, const py::object& file) {
+             MT texture(Norva::UTF8String(TextArgument(id, "MaterialTexture()", "id")),
+                        Wide(TextArgument(label, "MaterialTexture()", "label")));
+             if (!file.is_none()) texture.SetTextureFileReference(Wide(PathArgument(file, "MaterialTexture()", "file")));
+             return texture;
+           }),
+           py::arg("id"), py::arg("label") = "", py::arg("file") = py::none())
+      .def_property(
+          "id", [](const MT& self) { return Str(std::string(self.Id().Value(), self.Id().Length())); },
+          [](MT& self, const py::object& value) { self.SetId(Norva::UTF8String(TextArgument(value, "MaterialTexture", "id"))); })
+      .def_property(
+          "label", [](const MT& self) { return Str(Narrow(self.Label())); },
+          [](MT& self, const py::object& value) { self.SetLabel(Wide(TextArgument(value, "MaterialTexture", "label"))); })
+      .def_property(
+          "file",
+          [](const MT& self) -> py::object {
+            Norva::UTF16String path;
+            return self.TextureFileReference(path) == Norva::kValueSpecified ? py::object(Str(Narrow(path))) : py::none();
+          },
+          [](MT& self, const py::object& value) {
+            self.SetTextureFileReference(
+                value.is_none() ? Norva::UTF16String() : Wide(PathArgument(value, "MaterialTexture", "file")));
+          },
+          "The image file's path; None when empty.")
+      .def_property(
+          "scale",
+          [](const MT& self) -> py::object {
+            double u = 0, v = 0;
+            return self.TextureScale(u, v) == Norva::kValueSpecified ? py::object(py::make_tuple(u, v)) : py::none();
+          },
+          [](MT& self, const py::object& value) {
+            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "scale");
+            self.SetTextureScale(pair.FractionRed(), pair.FractionGreen());
+          },
+          "(u, v); None until set.")
+      .def_property(
+          "offset",
+          [](const MT& self) -> py::object {
+            double u = 0, v = 0;
+            return self.TextureOffset(u, v) == Norva::kValueSpecified ? py::object(py::make_tuple(u, v)) : py::none();
+          },
+          [](MT& self, const py::object& value) {
+            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "offset");
+            self.SetTextureOffSet(pair.FractionRed(), pair.FractionGreen());
+          },
+          "(u, v); None until set.")
+      .def_property(
+          "size_for_scale",
+          [](const MT& self) -> py::object {
+            double x = 0, y = 0;
+            return self.TextureSizeForScale(x, y) == Norva::kValueSpecified ? py::object(py::make_tuple(x, y))
+                                                                             : py::none();
+          },
+          [](MT& self, const py::object& value) {
+            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "size_for_scale");
+            self.SetTextureSizeForScale(pair.FractionRed(), pair.FractionGreen());
+          },
+          "The real-world size (x, y) of one tile (centimetres from an asset); None until set.")
+      .def_property(
+          "rotation",
+          [](const MT& self) -> py::object {
+            double radians = 0;
+            return self.RotateAngle(radians) == Norva::kValueSpecified ? py::object(py::float_(radians)) : py::none();
+          },
+          [](MT& self, const py::object& value) {
+            self.SetRotateAngle(NumberArgument(value, "MaterialTexture", "rotation"));
+          },
+          "The rotation in radians; None until set.")
+      .def("__repr__", [](const MT& self) {
+        return "<MaterialTexture " + std::string(py::repr(Str(std::string(self.Id().Value(), self.Id().Length())))) + ">";
+      });
+
+  module.def(
+      "render_style_to_asset",
+      [](const py::object& style, const py::object& textures) {
+        const auto& record = ObjectArgument<Norva::RenderStyle>(style, "render_style_to_asset()", "style", "RenderStyle");
+        const std::map<std::string, AssetHandle> map = TexturesArgument(textures, "render_style_to_asset()");
+        AssetHandle asset;
+        {
+          py::gil_scoped_release unlocked;
+          asset = RenderStyleToAsset(record, map);
+        }
+        return Wrap(std::move(asset));
+      },
+      py::arg("style"), py::arg("textures") = py::none(),
+      "A new Generic material from the style, its diffuse and bump-map properties connected to the assets that "
+      "textures (a dict from texture id to Asset) gives for the style's texture ids.");
+  module.def(
+      "texture_to_asset",
+      [](const py::object& texture, const py::object& folder) {
+        const auto& record = ObjectArgument<MT>(texture, "texture_to_asset()", "texture", "MaterialTexture");
+        const std::string into = PathArgument(folder, "texture_to_asset()", "folder");
+        AssetHandle asset;
+        {
+          py::gil_scoped_release unlocked;
+          asset = TextureToAsset(record, into);
+        }
+        return Wrap(std::move(asset));
+      },
+      py::arg("texture"), py::arg("folder"),
+      "A new UnifiedBitmap asset whose bitmap is a copy of the texture's image file in folder. Raises "
+      "ConversionError when the texture names no file or the copy fails.");
+  module.def(
+      "render_style_to_json",
+      [](const py::object& style, const py::object& textures) {
+        const auto& record = ObjectArgument<Norva::RenderStyle>(style, "render_style_to_json()", "style", "RenderStyle");
+        const std::map<std::string, AssetHandle> map = TexturesArgument(textures, "render_style_to_json()");
+        Document document;
+        {
+          py::gil_scoped_release unlocked;
+          document = RenderStyleToJson(record, map);
+        }
+        return DocumentTuple(std::move(document));
+      },
+      py::arg("style"), py::arg("textures") = py::none(),
+      "The material document of the style converted as render_style_to_asset() does, and its files, as "
+      "(json, [FileReference]).");
+}
