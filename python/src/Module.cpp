@@ -504,7 +504,9 @@ PYBIND11_MODULE(norva_velmar, module) {
       [](const py::object& source, const py::object& library) {
         const std::string libraryPath = library.is_none() ? std::string() : PathArgument(library, "read_blob()", "library");
         if (PyObject_CheckBuffer(source.ptr()) != 0) {
-          std::string bytes = py::bytes(source);
+          PyObject* copied = PyBytes_FromObject(source.ptr());  // any bytes-like object, contiguous or not
+          if (copied == nullptr) throw py::error_already_set();
+          std::string bytes = py::reinterpret_steal<py::bytes>(copied);
           py::gil_scoped_release unlocked;
           return std::make_shared<PyBlob>(BlobState::FromBytes(std::move(bytes), libraryPath));
         }
