@@ -143,7 +143,14 @@ struct PyProperty {
   py::object unit;
   unsigned int flags = 0;
   py::tuple values;
+  py::tuple connections;
   py::tuple choices;
+  // What a connected property stands for is what it connects to.
+  py::object Value() const {
+    if (!connections.empty()) return connections[0];
+    if (!values.empty()) return values[0];
+    return py::none();
+  }
 };
 
 py::object EntryValue(const Entry& entry) {
@@ -172,12 +179,11 @@ py::object PropertiesOf(PyAsset& asset) {
     property.unit = record.hasUnit ? py::object(Str(record.unit)) : py::object(py::none());
     property.flags = record.flags;
     py::list values;
-    if (record.connectable) {
-      for (AssetHandle& connected : record.connections) values.append(Wrap(std::move(connected)));
-    } else {
-      for (const Entry& entry : record.entries) values.append(EntryValue(entry));
-    }
+    for (const Entry& entry : record.entries) values.append(EntryValue(entry));
     property.values = py::tuple(values);
+    py::list connections;
+    for (AssetHandle& connected : record.connections) connections.append(Wrap(std::move(connected)));
+    property.connections = py::tuple(connections);
     property.choices = py::tuple(StrList(record.choices));
     properties[Str(record.name)] = py::cast(std::move(property));
   }
@@ -210,6 +216,18 @@ Norva::Color ColorArgument(const py::handle& value, const char* where, const cha
   double parts[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < numbers.size(); ++i) parts[i] = NumberArgument(numbers[i], where, parameter);
   return Norva::Color(parts[0], parts[1], parts[2], parts[3]);
+}
+
+std::pair<double, double> PairArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (!py::isinstance<py::tuple>(value) && !py::isinstance<py::list>(value)) {
+    WrongType(where, parameter, "a tuple of 2 numbers", value);
+  }
+  py::sequence numbers = value.cast<py::sequence>();
+  if (numbers.size() != 2) {
+    throw py::value_error(std::string(where) + ": '" + parameter + "' must hold 2 numbers, not " +
+                          std::to_string(numbers.size()));
+  }
+  return {NumberArgument(numbers[0], where, parameter), NumberArgument(numbers[1], where, parameter)};
 }
 
 [[noreturn]] void NoUnset(const char* name) {
@@ -348,15 +366,17 @@ PYBIND11_MODULE(norva_velmar, module) {
       .def_readonly("unit", &PyProperty::unit, "A scalar's unit ('cm', 'm', ...; '' for none); None for others.")
       .def_readonly("flags", &PyProperty::flags, "The property's flag bits (0x1: a file path).")
       .def_readonly("values", &PyProperty::values,
-                    "Every entry: float, bool, int, str, an (r, g, b, a) tuple or a choice's entry name; "
-                    "for a texture or reference property the connected assets (None for an empty one).")
-      .def_property_readonly(
-          "value", [](const PyProperty& self) -> py::object { return self.values.empty() ? py::object(py::none()) : py::object(self.values[0]); },
-          "The first entry of values, or None when there is none.")
+                    "Every entry of its value: float, bool, int, str, an (r, g, b, a) tuple or a choice's entry "
+                    "name (None for a choice of no entry).")
+      .def_readonly("connections", &PyProperty::connections,
+                    "The assets connected to it, in order (None for an empty connection).")
+      .def_property_readonly("value", &PyProperty::Value,
+                             "The first connected asset when it has connections, else the first entry of values, "
+                             "else None.")
       .def_readonly("choices", &PyProperty::choices, "A choice list's entry names; empty for other types.")
       .def("__repr__", [](const PyProperty& self) {
         return "<Property " + self.name + ": " + self.type + " = " +
-               std::string(py::repr(self.values.empty() ? py::object(py::none()) : py::object(self.values[0]))) + ">";
+               std::string(py::repr(self.Value())) + ">";
       });
 
   py::class_<PyAsset, PyAssetHolder>(module, "Asset",
@@ -628,8 +648,8 @@ PYBIND11_MODULE(norva_velmar, module) {
             return self.TextureScale(u, v) == Norva::kValueSpecified ? py::object(py::make_tuple(u, v)) : py::none();
           },
           [](MT& self, const py::object& value) {
-            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "scale");
-            self.SetTextureScale(pair.FractionRed(), pair.FractionGreen());
+            const std::pair<double, double> pair = PairArgument(value, "MaterialTexture", "scale");
+            self.SetTextureScale(pair.first, pair.second);
           },
           "(u, v); None until set.")
       .def_property(
@@ -639,8 +659,8 @@ PYBIND11_MODULE(norva_velmar, module) {
             return self.TextureOffset(u, v) == Norva::kValueSpecified ? py::object(py::make_tuple(u, v)) : py::none();
           },
           [](MT& self, const py::object& value) {
-            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "offset");
-            self.SetTextureOffSet(pair.FractionRed(), pair.FractionGreen());
+            const std::pair<double, double> pair = PairArgument(value, "MaterialTexture", "offset");
+            self.SetTextureOffSet(pair.first, pair.second);
           },
           "(u, v); None until set.")
       .def_property(
@@ -651,8 +671,8 @@ PYBIND11_MODULE(norva_velmar, module) {
                                                                              : py::none();
           },
           [](MT& self, const py::object& value) {
-            const Norva::Color pair = ColorArgument(value, "MaterialTexture", "size_for_scale");
-            self.SetTextureSizeForScale(pair.FractionRed(), pair.FractionGreen());
+            const std::pair<double, double> pair = PairArgument(value, "MaterialTexture", "size_for_scale");
+            self.SetTextureSizeForScale(pair.first, pair.second);
           },
           "The real-world size (x, y) of one tile (centimetres from an asset); None until set.")
       .def_property(

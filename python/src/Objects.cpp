@@ -261,7 +261,6 @@ std::vector<PropertyRecord> ReadProperties(const Asset& asset) {
       }
       if (type == assets::kPropertyChoiceList) record.choices = ChoiceNames(*value);
     }
-    record.connectable = type == assets::kPropertyTexture || type == assets::kPropertyReference;
     for (unsigned int i = 0, count = property->getConnectedInstanceCount(); i < count; ++i) {
       record.connections.push_back(Adopt(property->getConnectedInstance(i), asset.keeper()));
     }

@@ -113,7 +113,6 @@ struct PropertyRecord {
   std::string unit;      // "" for a scalar without unit
   unsigned int flags = 0;
   std::vector<Entry> entries;
-  bool connectable = false;  // texture and reference properties
   std::vector<AssetHandle> connections;  // null for an empty connection
   std::vector<std::string> choices;      // choice lists: every entry name
 };

@@ -2,7 +2,8 @@
 
 Every test must leave as many live host objects as it found, counted by the
 host's test hook after a garbage collection; the system library, which stays
-open once used, is opened before the first test. Temporary folders come from
+open once used, the sample library and a blob of its materials are made
+before the first test and kept for the whole session. Temporary folders come from
 tempfile, below the suite's own temporary folder that ctest hands over.
 """
 
@@ -32,7 +33,8 @@ def system_library_open():
 
 
 @pytest.fixture(autouse=True)
-def balanced_host_objects(system_library_open):
+def balanced_host_objects(system_library_open, library, sample_blob):
+    # The shared library and blob are made before the first count.
     before = live_objects()
     yield
     after = live_objects()
@@ -45,13 +47,25 @@ def folder():
         yield pathlib.Path(made)
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture(scope="session")
 def library():
     with nv.Library(SAMPLE_LIBRARY) as opened:
         yield opened
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture(scope="session")
 def sample_blob(library):
     """The sample library's materials (and what they connect to), textures packed."""
     return nv.write_blob([library[id] for id in ("brick", "frosted-glass", "brushed-steel")])
+
+
+def write_library(folder, identifier, assets_json):
+    """A library folder of its own, with the given assets."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "library.json").write_text(
+        '{"format": 1, "identifier": "%s", "assets": [%s]}\n' % (identifier, assets_json))
+    return folder
+
+
+GLASS = ('{"id": "glass", "schema": "GenericSchema", "type": "materialappearance", "properties": ['
+         '{"name": "generic_transparency", "type": "scalar", "values": [0.5], "minimum": 0, "maximum": 1}]}')

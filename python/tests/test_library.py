@@ -50,6 +50,7 @@ def test_property_values(library, id, name, type, unit, flags, values):
     assert (property.name, property.type, property.unit, property.flags) == (name, type, unit, flags)
     assert property.values == values
     assert property.value == values[0]
+    assert property.connections == ()
     # 60.0 is a float, True a bool: equal values of another Python type fail.
     assert [value.__class__ for value in property.values] == [value.__class__ for value in values]
 
@@ -75,9 +76,9 @@ def test_choice_lists_name_their_entries(library):
 
 def test_texture_properties_give_the_connected_assets(library):
     diffuse = library["brick"].properties["generic_diffuse"]
-    assert diffuse.type == "texture"
-    (bitmap,) = diffuse.values
-    assert isinstance(bitmap, nv.Asset)
+    assert (diffuse.type, diffuse.values) == ("texture", ())
+    (bitmap,) = diffuse.connections
+    assert isinstance(bitmap, nv.Asset) and isinstance(diffuse.value, nv.Asset)
     assert (bitmap.definition, bitmap.schema) == ("brick-color", "UnifiedBitmapSchema")
     assert bitmap.properties["unifiedbitmap_Bitmap"].value == "maps/brick-color.png"
     # A connected asset is known by its own instance id, not by its library's.
