@@ -1,8 +1,7 @@
 #include "jsonexport/JsonTextWriter.h"
 
-#include <stdexcept>
-
 #include "jsonexport/JsonNumber.h"
+#include "norvacore/Utilities.h"
 
 namespace Norva {
 
@@ -38,35 +37,48 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-[[noreturn]] void Misuse(const char* what) { throw std::logic_error(std::string("JSON writer: ") + what); }
+// A call out of order is a fault of the writer's caller inside this library,
+// not of its input: it is reported at the framework's assertion point and
+// dropped, so that the writer's own state stays sound.
+bool Misused() {
+  AssertOption::IsAssertEnabled();
+  return false;
+}
 
 }  // namespace
 
 JsonTextWriter::JsonTextWriter(std::string& text, int level) : text_(text), level_(level) {}
 
-void JsonTextWriter::BeforeValue() {
-  if (depth_ == 0) return;
+bool JsonTextWriter::BeforeValue() {
+  if (depth_ == 0) return true;
   Container& container = open_[depth_ - 1];
   if (container.isObject) {
-    if (!keyWritten_) Misuse("an object member without a key");
+    if (!keyWritten_) return Misused();  // a member without a key
     keyWritten_ = false;
-    return;
+    return true;
   }
   if (container.hasItems) text_ += ", ";
   container.hasItems = true;
+  return true;
 }
 
 void JsonTextWriter::Indent(int level) { text_.append(static_cast<std::size_t>(level), '\t'); }
 
 void JsonTextWriter::BeginObject() {
-  if (depth_ == kMaximumDepth) Misuse("nested too deeply");
-  BeforeValue();
+  if (depth_ == kMaximumDepth) {
+    Misused();  // nested too deeply
+    return;
+  }
+  if (!BeforeValue()) return;
   open_[depth_++] = Container{true, false};
   text_ += '{';
 }
 
 void JsonTextWriter::EndObject() {
-  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("no object to close");
+  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
+    Misused();  // no object to close
+    return;
+  }
   --depth_;
   // An empty object breaks its line too.
   text_ += '\n';
@@ -75,20 +87,29 @@ void JsonTextWriter::EndObject() {
 }
 
 void JsonTextWriter::BeginArray() {
-  if (depth_ == kMaximumDepth) Misuse("nested too deeply");
-  BeforeValue();
+  if (depth_ == kMaximumDepth) {
+    Misused();  // nested too deeply
+    return;
+  }
+  if (!BeforeValue()) return;
   open_[depth_++] = Container{false, false};
   text_ += '[';
 }
 
 void JsonTextWriter::EndArray() {
-  if (depth_ == 0 || open_[depth_ - 1].isObject) Misuse("no array to close");
+  if (depth_ == 0 || open_[depth_ - 1].isObject) {
+    Misused();  // no array to close
+    return;
+  }
   --depth_;
   text_ += ']';
 }
 
 void JsonTextWriter::Key(std::string_view name) {
-  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("a key outside an object");
+  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
+    Misused();  // a key outside an object, or two in a row
+    return;
+  }
   Container& container = open_[depth_ - 1];
   if (container.hasItems) text_ += ',';
   container.hasItems = true;
@@ -100,23 +121,23 @@ void JsonTextWriter::Key(std::string_view name) {
 }
 
 void JsonTextWriter::String(std::string_view text) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   AppendQuoted(text_, text);
 }
 
 void JsonTextWriter::Number(double value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   char buffer[kJsonNumberBufferSize];
   text_.append(buffer, FormatJsonNumber(value, buffer));
 }
 
 void JsonTextWriter::Bool(bool value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   text_ += value ? "true" : "false";
 }
 
 void JsonTextWriter::Raw(std::string_view value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   text_.append(value.data(), value.size());
 }
 

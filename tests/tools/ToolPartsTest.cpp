@@ -205,7 +205,9 @@ class PassingManager : public ::testing::Test {
 TEST_F(PassingManager, PackFailsWhenTheAssetsCannotBeSerialized) {
   EXPECT_CALL(fake_, createSerializer(_)).WillRepeatedly(Return(nullptr));
   EXPECT_EQ(velmar::kExitFailure, Run({"pack", Sample(), "-o", dir_.file("out.blob")}));
-  EXPECT_EQ("norva-velmar: \"" + Sample() + "\": its assets cannot be serialized\n", err.str());
+  EXPECT_EQ("norva-velmar: \"" + Sample() +
+                "\": its assets cannot be serialized: no asset library manager or serializer is available\n",
+            err.str());
   EXPECT_EQ("", out.str());
   EXPECT_FALSE(boost::filesystem::exists(dir_.file("out.blob")));
 }

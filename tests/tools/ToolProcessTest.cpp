@@ -209,8 +209,8 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
       {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
-       "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document; its library \"norva-samples\" must be open "
-       "(give its folder with --library)"},
+       "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document: the material's library \"norva-samples\" "
+       "is not open (give its folder with --library)"},
       {{"export-json", "@BLOB@", "--library", "@DIR@/corrupt", "-o", "@DIR@/out"},
        "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
   };

@@ -21,17 +21,6 @@ bool IsMaterial(const assets::IAssetInstance& instance) {
   return appearance.get() == &instance;
 }
 
-std::string LibraryIdOf(const assets::IAssetInstance& instance) {
-  std::string id;
-  if (assets::IAssetDefinition* definition = instance.getAssetDefinition()) {
-    corvane::platform::core::string::UTF8String text;
-    definition->getLibraryId(text);
-    id = text.string();
-    definition->release();
-  }
-  return id;
-}
-
 // The file list beside each document: what the library's export reports.
 std::string FilesDocument(const std::vector<Norva::FileReference>& files) {
   struct Deleter {
@@ -83,8 +72,9 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
       Norva::UTF8String json;
       std::vector<Norva::FileReference> files;
       if (!Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files)) {
-        throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be written as a document; its library \"" +
-                      LibraryIdOf(*instance) + "\" must be open (give its folder with --library)");
+        const bool libraryClosed = Norva::LastError().code == Norva::ErrorCode::kLibraryNotOpen;
+        throw Failure(WithLibraryReason(Quoted(path) + ": asset \"" + id + "\" cannot be written as a document") +
+                      (libraryClosed ? " (give its folder with --library)" : ""));
       }
       const std::string stem = names.Give(id);
       documents.push_back({stem + ".json", std::string(json.Value(), json.Length())});

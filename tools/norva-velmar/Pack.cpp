@@ -98,7 +98,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   Norva::IdSet written;
   const bool serialized = writer.Write(size, bytes, written);
   std::unique_ptr<unsigned char[]> blob(bytes);
-  if (!serialized) throw Failure(Quoted(library) + ": its assets cannot be serialized");
+  if (!serialized) throw Failure(WithLibraryReason(Quoted(library) + ": its assets cannot be serialized"));
   WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(blob.get()), size), force);
   context.out << Utf8FromPath(file) << "\n";
 }
