@@ -20,8 +20,10 @@ namespace py = pybind11;
 namespace norvapython {
 namespace {
 
-// Exception types, set when the module is made.
-py::object gError, gLibraryError, gBlobError, gExportError, gConversionError;
+// Exception types, set when the module is made: the base, the refused
+// library, and one per code of the library's reasons.
+py::object gError, gLibraryError;
+std::map<Norva::ErrorCode, py::object> gErrorOfCode;
 
 // Library texts are UTF-8 but may come from hostile data: invalid bytes
 // become U+FFFD rather than an exception of the decoder.
@@ -291,24 +293,22 @@ void Translate(std::exception_ptr pending) {
     error.attr("reason") = Str(failure.reason);
     PyErr_SetObject(gLibraryError.ptr(), error.ptr());
   } catch (const Failure& failure) {
-    py::object type = gError;
-    switch (failure.kind()) {
-      case Failure::Kind::kLibrary: type = gLibraryError; break;
-      case Failure::Kind::kBlob: type = gBlobError; break;
-      case Failure::Kind::kExport: type = gExportError; break;
-      case Failure::Kind::kConversion: type = gConversionError; break;
-      case Failure::Kind::kGeneral: break;
-    }
-    PyErr_SetObject(type.ptr(), Str(failure.what()).ptr());
+    auto found = gErrorOfCode.find(failure.code());
+    const py::object& type = found != gErrorOfCode.end() ? found->second : gError;
+    py::object error = type(Str(failure.what()));
+    if (failure.code() != Norva::ErrorCode::kNone) error.attr("code") = Norva::ErrorCodeName(failure.code());
+    PyErr_SetObject(type.ptr(), error.ptr());
+  } catch (const ClosedFailure& failure) {
+    PyErr_SetString(PyExc_ValueError, failure.what());
   }
 }
 
-py::object NewError(py::module_& module, const char* name, const py::object& base, const char* doc) {
+py::object NewError(py::module_& module, const char* name, const py::tuple& bases, const char* doc) {
   py::dict members;
   members["__doc__"] = doc;
   members["__module__"] = "norva_velmar";
   py::object type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
-      name, py::make_tuple(base), members);
+      name, bases, members);
   module.attr(name) = type;
   return type;
 }
@@ -328,15 +328,36 @@ PYBIND11_MODULE(norva_velmar, module) {
                  "documents and the render-style conversions.";
   module.attr("__version__") = Norva::LibraryVersion::String();
 
-  gError = NewError(module, "Error", py::reinterpret_borrow<py::object>(PyExc_Exception),
-                    "A failure of the library; the message says what and why.");
-  gLibraryError = NewError(module, "LibraryError", gError,
-                           "A library that cannot be opened or used. For a refused library file, "
-                           "file, line, column and reason tell where and why.");
-  gBlobError = NewError(module, "BlobError", gError, "Data that cannot be read or written as a blob.");
-  gExportError = NewError(module, "ExportError", gError, "A material that cannot be written as a document.");
-  gConversionError = NewError(module, "ConversionError", gError,
-                              "A render style, texture or asset that cannot be converted.");
+  gError = NewError(module, "Error", py::make_tuple(py::reinterpret_borrow<py::object>(PyExc_Exception)),
+                    "A failure of the library. The message is the library's reason; code is its name of the "
+                    "reason's kind ('not_found', 'io', ...), or None when the library gave none.");
+  gError.attr("code") = py::none();
+  gLibraryError = NewError(module, "LibraryError", py::make_tuple(gError),
+                           "A library file refused: file, line, column (both 0 when the cause has no place in "
+                           "the file) and reason tell where and why.");
+  const auto value = py::reinterpret_borrow<py::object>(PyExc_ValueError);
+  const auto os = py::reinterpret_borrow<py::object>(PyExc_OSError);
+  const struct {
+    Norva::ErrorCode code;
+    const char* name;
+    py::tuple bases;
+    const char* doc;
+  } kinds[] = {
+      {Norva::ErrorCode::kInvalidArgument, "InvalidArgumentError", py::make_tuple(gError, value),
+       "An argument that cannot be used as given."},
+      {Norva::ErrorCode::kNotFound, "NotFoundError", py::make_tuple(gError), "No such file, asset id or image file."},
+      {Norva::ErrorCode::kLibraryNotOpen, "LibraryNotOpenError", py::make_tuple(gError),
+       "A library that the call needs (the system library, a material's own library) is not open."},
+      {Norva::ErrorCode::kIO, "FileError", py::make_tuple(gError, os),
+       "A file that could not be opened, read, written or replaced."},
+      {Norva::ErrorCode::kFormat, "FormatError", py::make_tuple(gError),
+       "Data that is not serialized assets that can be read: truncated, corrupt or of another kind."},
+      {Norva::ErrorCode::kLimitExceeded, "LimitExceededError", py::make_tuple(gError),
+       "More than the library's interface can carry (a blob of 4 GiB or more)."},
+      {Norva::ErrorCode::kUnsupported, "UnsupportedError", py::make_tuple(gError),
+       "An asset that cannot take part in the call (not a material, or without asset definition)."},
+  };
+  for (const auto& kind : kinds) gErrorOfCode[kind.code] = NewError(module, kind.name, kind.bases, kind.doc);
   py::register_exception_translator(&Translate);
 
   py::class_<Norva::FileReference>(module, "FileReference", "One file that a material document names.")

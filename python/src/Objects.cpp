@@ -183,12 +183,18 @@ std::string Utf8(const Norva::UTF8String& text) { return std::string(text.Value(
 
 }  // namespace
 
+void ThrowLastError(Norva::ErrorCode code, const std::string& otherwise) {
+  Norva::ErrorInfo why = Norva::LastError();
+  if (why.code == Norva::ErrorCode::kNone) throw Failure(code, otherwise);
+  throw Failure(why.code, why.message);
+}
+
 Norva::UTF16String Wide(const std::string& text) { return Norva::UTF16String(Norva::UTF8String(text)); }
 
 std::string Narrow(const Norva::UTF16String& text) { return Utf8(Norva::UTF8String(text)); }
 
 LibraryFailure::LibraryFailure(const Norva::VelmarAssetLibraryError& error)
-    : Failure(Kind::kLibrary,
+    : Failure(Norva::ErrorCode::kNone,
               [&] {
                 std::string where = Utf8(error.file);
                 if (error.line != 0) where += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
@@ -273,8 +279,7 @@ Document ExportMaterial(const Asset& asset) {
   Document document;
   Norva::UTF8String json;
   if (!Norva::VelmarUtil::MaterialToJSON(asset.get(), json, document.files)) {
-    throw Failure(Failure::Kind::kExport, "asset " + Quoted(asset.id()) +
-                                              " cannot be written as a material document (is its library open?)");
+    ThrowLastError(Norva::ErrorCode::kNone, "asset " + Quoted(asset.id()) + " cannot be written as a material document");
   }
   document.json = Utf8(json);
   return document;
@@ -298,7 +303,7 @@ bool LibraryState::IsOpen() {
 }
 
 void LibraryState::RequireOpen() const {
-  if (library_ == nullptr) throw Failure(Failure::Kind::kLibrary, "the library " + Quoted(path_) + " is closed");
+  if (library_ == nullptr) throw ClosedFailure("the library " + Quoted(path_) + " is closed");
 }
 
 std::string LibraryState::Identifier() {
@@ -333,15 +338,17 @@ std::unique_ptr<Norva::VelmarAssetReader> BlobState::NewReader(const std::string
                               : reader->Read(static_cast<unsigned int>(bytes_.size()),
                                              reinterpret_cast<unsigned char*>(&bytes_[0]));
   if (!read) {
-    throw Failure(Failure::Kind::kBlob, fromFile_ ? "the file " + Quoted(path_) + " cannot be read as a blob"
-                                                  : "the bytes cannot be read as a blob");
+    ThrowLastError(Norva::ErrorCode::kNone, fromFile_ ? "the file " + Quoted(path_) + " cannot be read as a blob"
+                                                      : "the bytes cannot be read as a blob");
   }
   return reader;
 }
 
 std::shared_ptr<BlobState> BlobState::FromBytes(std::string bytes, const std::string& library) {
   // The reader takes at most an unsigned int of bytes.
-  if (bytes.size() > 0xFFFFFFFFu) throw Failure(Failure::Kind::kBlob, "the bytes are too many for one blob");
+  if (bytes.size() > 0xFFFFFFFFu) {
+    throw Failure(Norva::ErrorCode::kLimitExceeded, "the bytes are too many for one blob (4 GiB or more)");
+  }
   std::shared_ptr<BlobState> state(new BlobState);
   state->bytes_ = std::move(bytes);
   if (state->bytes_.empty()) state->bytes_.reserve(1);  // a pointer to hand over even for no bytes
@@ -435,7 +442,7 @@ std::string WriteBlob(const std::vector<AssetHandle>& handles, bool packFiles) {
   Norva::IdSet ids;
   const bool written = writer.Write(size, bytes, ids);
   std::unique_ptr<unsigned char[]> owned(bytes);  // handed over whatever the answer
-  if (!written) throw Failure(Failure::Kind::kBlob, "the assets cannot be written as a blob");
+  if (!written) ThrowLastError(Norva::ErrorCode::kNone, "the assets cannot be written as a blob");
   return std::string(reinterpret_cast<const char*>(owned.get()), size);
 }
 
@@ -443,7 +450,7 @@ void WriteBlobFile(const std::vector<AssetHandle>& handles, bool packFiles, cons
   Norva::VelmarAssetWriter writer(SetOf(handles), packFiles);
   Norva::IdSet ids;
   if (!writer.Write(Wide(path), ids)) {
-    throw Failure(Failure::Kind::kBlob, "the assets cannot be written to " + Quoted(path));
+    ThrowLastError(Norva::ErrorCode::kNone, "the assets cannot be written to " + Quoted(path));
   }
 }
 
@@ -451,14 +458,18 @@ void WriteBlobFile(const std::vector<AssetHandle>& handles, bool packFiles, cons
 
 AssetHandle NewSystemAsset(const std::string& assetId) {
   AssetHandle asset = Adopt(Norva::VelmarUtil::GetAssetInstance(PlatformUTF8String(assetId)));
-  if (!asset) throw Failure(Failure::Kind::kConversion, "the system library has no asset " + Quoted(assetId));
+  // Not among the calls that keep a reason: the two ways to fail are told here.
+  if (!asset) {
+    throw Failure(Norva::ErrorCode::kNotFound,
+                  "the system library has no asset " + Quoted(assetId) + ", or no system library is open");
+  }
   return asset;
 }
 
 AssetHandle RenderStyleToAsset(const Norva::RenderStyle& style, const std::map<std::string, AssetHandle>& textures) {
   const TextureMap map(textures);
   AssetHandle asset = Adopt(Norva::CommonToVelmar::ConvertRenderStyleToAssetInstance(&style, &map));
-  if (!asset) throw Failure(Failure::Kind::kConversion, "the render style cannot be converted: no Generic asset");
+  if (!asset) ThrowLastError(Norva::ErrorCode::kNone, "the render style cannot be converted");
   return asset;
 }
 
@@ -467,13 +478,11 @@ AssetHandle TextureToAsset(const Norva::MaterialTexture& texture, const std::str
   try {
     made = Norva::CommonToVelmar::ConvertMaterialTextureToAssetInstance(&texture, Wide(folder));
   } catch (const Norva::GeneralException& error) {
-    throw Failure(Failure::Kind::kConversion, "the texture's file cannot be copied: " + Utf8(error.Message()));
+    ThrowLastError(Norva::ErrorCode::kIO, "the texture's file cannot be copied: " + Utf8(error.Message()));
   }
   AssetHandle asset = Adopt(made);
   if (!asset) {
-    throw Failure(Failure::Kind::kConversion,
-                  "the texture " + Quoted(Utf8(texture.Id())) + " cannot be converted: it names no file, "
-                  "or there is no UnifiedBitmap asset");
+    ThrowLastError(Norva::ErrorCode::kNone, "the texture " + Quoted(Utf8(texture.Id())) + " cannot be converted");
   }
   return asset;
 }
@@ -488,7 +497,7 @@ CommonTextures AssetToRenderStyle(const Asset& asset, const Norva::RenderStyle& 
   std::vector<std::unique_ptr<Norva::IMaterialTexture>> owned;
   for (unsigned int i = 0; i < list.Size(); ++i) owned.emplace_back(list.Query(i));
   if (!converted) {
-    throw Failure(Failure::Kind::kConversion, "asset " + Quoted(asset.id()) + " has no material appearance");
+    ThrowLastError(Norva::ErrorCode::kNone, "asset " + Quoted(asset.id()) + " cannot be converted");
   }
   for (const auto& record : owned) {
     if (const auto* texture = dynamic_cast<const Norva::MaterialTexture*>(record.get())) {
@@ -503,7 +512,7 @@ Document RenderStyleToJson(const Norva::RenderStyle& style, const std::map<std::
   Document document;
   Norva::UTF8String json;
   if (!Norva::VelmarUtil::RenderStyleWithMaterialToJSON(&style, &map, json, document.files)) {
-    throw Failure(Failure::Kind::kExport, "the render style cannot be written as a material document");
+    ThrowLastError(Norva::ErrorCode::kNone, "the render style cannot be written as a material document");
   }
   document.json = Utf8(json);
   return document;

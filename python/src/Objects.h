@@ -23,6 +23,7 @@
 
 #include "corvane/platform/assets/AssetApi.h"
 #include "norva/FileReference.h"
+#include "norva/LastError.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarAssetReader.h"
@@ -31,15 +32,26 @@ namespace norvapython {
 
 namespace assets = corvane::platform::assets;
 
-// A failure the module reports as norva_velmar.Error (or a subclass by kind).
+// A failure the module reports as norva_velmar.Error, or the subclass of
+// its code.
 class Failure : public std::runtime_error {
  public:
-  enum class Kind { kGeneral, kLibrary, kBlob, kExport, kConversion };
-  Failure(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-  Kind kind() const { return kind_; }
+  Failure(Norva::ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  Norva::ErrorCode code() const { return code_; }
 
  private:
-  Kind kind_;
+  Norva::ErrorCode code_;
+};
+
+// Throws why the calling thread's last call of the library failed, as the
+// library tells it; a Failure of `code` and `otherwise` when it left no
+// record. Call it on the thread of the failed call, before any other call.
+[[noreturn]] void ThrowLastError(Norva::ErrorCode code, const std::string& otherwise);
+
+// Use of a library or blob after close(): ValueError, as for closed files.
+class ClosedFailure : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
 };
 
 // Why a library was refused, with its place.

@@ -59,7 +59,21 @@ def test_extract_wants_a_folder(sample_blob):
         blob.extract([], "")
 
 
-def test_errors_form_one_family():
-    for error in (nv.LibraryError, nv.BlobError, nv.ExportError, nv.ConversionError):
-        assert issubclass(error, nv.Error) and error.__module__ == "norva_velmar" and error.__doc__
-    assert issubclass(nv.Error, Exception)
+@pytest.mark.parametrize(
+    "error, also",
+    [
+        ("LibraryError", None),
+        ("InvalidArgumentError", ValueError),
+        ("NotFoundError", None),
+        ("LibraryNotOpenError", None),
+        ("FileError", OSError),
+        ("FormatError", None),
+        ("LimitExceededError", None),
+        ("UnsupportedError", None),
+    ],
+)
+def test_errors_form_one_family(error, also):
+    error = getattr(nv, error)
+    assert issubclass(error, nv.Error) and error.__module__ == "norva_velmar" and error.__doc__
+    assert also is None or issubclass(error, also)
+    assert issubclass(nv.Error, Exception) and nv.Error.code is None

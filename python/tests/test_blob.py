@@ -81,26 +81,30 @@ def test_without_packing_the_blob_keeps_the_library_paths(library, folder):
 
 
 @pytest.mark.parametrize(
-    "data",
-    [b"", b"not a blob at all", b"\x00" * 64],
+    "data, size",
+    [(b"", 0), (b"not a blob at all", 17), (b"\x00" * 64, 64)],
     ids=["empty", "text", "zeros"],
 )
-def test_refused_bytes(data):
-    with pytest.raises(nv.BlobError, match="cannot be read as a blob"):
+def test_refused_bytes_carry_the_librarys_reason(data, size):
+    with pytest.raises(nv.FormatError) as raised:
         nv.read_blob(data)
+    assert raised.value.code == "format"
+    assert str(raised.value).startswith(f"the blob of {size} bytes is not serialized assets that can be read")
 
 
 def test_refused_files(folder):
-    with pytest.raises(nv.BlobError, match="cannot be read as a blob"):
+    with pytest.raises(nv.NotFoundError, match="missing.blob") as raised:
         nv.read_blob(folder / "missing.blob")
+    assert raised.value.code == "not_found"
     (folder / "text.blob").write_text("hello")
-    with pytest.raises(nv.BlobError, match="text.blob"):
+    with pytest.raises(nv.FormatError, match="text.blob"):
         nv.read_blob(folder / "text.blob")
 
 
 def test_a_failed_write_leaves_nothing(library, folder):
-    with pytest.raises(nv.BlobError, match="missing"):
+    with pytest.raises(nv.FileError, match="missing") as raised:
         nv.write_blob([library["brick"]], folder / "missing" / "sample.blob")
+    assert isinstance(raised.value, OSError) and raised.value.code == "io"
     assert list(folder.iterdir()) == []
 
 

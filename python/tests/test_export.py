@@ -61,7 +61,8 @@ def test_a_material_of_a_library_not_open_is_refused(folder):
         assert library["glass"].to_json()[0]
     blob = nv.read_blob(data)
     (glass,) = blob.extract(blob.asset_ids(), folder)
-    with pytest.raises(nv.ExportError, match="cannot be written as a material document"):
+    with pytest.raises(nv.LibraryNotOpenError, match="python-export-glasses") as raised:
         glass.to_json()
+    assert raised.value.code == "library_not_open"
     with nv.Library(folder / "glasses"):
         assert glass.to_json()[0]

@@ -34,7 +34,7 @@ def test_corpus_input(path, folder):
     for source in (data, path):
         try:
             blob = nv.read_blob(source)
-        except nv.BlobError:
+        except nv.Error:
             continue
         ids = blob.asset_ids()
         assets = blob.extract(ids, folder)
@@ -45,11 +45,11 @@ def test_corpus_input(path, folder):
                 property.value
             try:
                 asset.to_json()
-            except nv.ExportError:
+            except nv.Error:
                 pass
         try:
             nv.write_blob(assets)
-        except nv.BlobError:
+        except nv.Error:
             pass
         # Whatever it unpacked stays inside the folder.
         for extracted in blob.extracted_files:

@@ -121,19 +121,19 @@ def test_render_style_to_json_writes_the_converted_material():
 
 
 def test_a_texture_without_a_file_or_with_a_missing_one_is_refused(folder):
-    with pytest.raises(nv.ConversionError, match="names no file"):
+    with pytest.raises(nv.InvalidArgumentError, match="names no image file"):
         nv.texture_to_asset(nv.MaterialTexture("bare"), folder)
-    with pytest.raises(nv.ConversionError, match="cannot be copied"):
+    with pytest.raises(nv.FileError, match="missing.png"):
         nv.texture_to_asset(nv.MaterialTexture("lost", file=folder / "missing.png"), folder / "out")
     assert list(folder.iterdir()) == []
 
 
 def test_an_asset_without_appearance_has_no_render_style(library):
-    with pytest.raises(nv.ConversionError, match="no material appearance"):
+    with pytest.raises(nv.UnsupportedError):
         library["brick-color"].to_render_style()
 
 
 def test_new_system_assets():
     assert nv.new_asset("UnifiedBitmap").schema == "UnifiedBitmapSchema"
-    with pytest.raises(nv.ConversionError, match="no asset 'Oak'"):
+    with pytest.raises(nv.NotFoundError, match="no asset 'Oak'"):
         nv.new_asset("Oak")
