@@ -248,7 +248,8 @@ void ColorMember(Class& style, const char* name, StyleGetter<Norva::Color> get, 
       [set, name](Norva::RenderStyle& self, const py::object& value) {
         if (value.is_none()) NoUnset(name);
         (self.*set)(ColorArgument(value, "RenderStyle", name));
-      });
+      },
+      "The record's value as (red, green, blue, alpha); None until set. Three numbers set an opaque colour.");
 }
 
 template <typename Class>
@@ -262,7 +263,8 @@ void NumberMember(Class& style, const char* name, StyleGetter<double> get, Style
       [set, name](Norva::RenderStyle& self, const py::object& value) {
         if (value.is_none()) NoUnset(name);
         (self.*set)(NumberArgument(value, "RenderStyle", name));
-      });
+      },
+      "The record's number; None until set.");
 }
 
 template <typename Class>
@@ -278,7 +280,8 @@ void TextureMember(Class& style, const char* name, StyleGetter<Norva::UTF8String
       [set, name](Norva::RenderStyle& self, const py::object& value) {
         if (value.is_none()) NoUnset(name);
         (self.*set)(Norva::UTF8String(TextArgument(value, "RenderStyle", name)));
-      });
+      },
+      "The texture id of the record's channel; None until set.");
 }
 
 // The library's failures as Python exceptions.
@@ -436,7 +439,7 @@ PYBIND11_MODULE(norva_velmar, module) {
             return DocumentTuple(std::move(document));
           },
           "The material document of this asset and everything connected to it, and the files it names, as "
-          "(json, [FileReference]). Raises ExportError when its library is not open.")
+          "(json, [FileReference]). Raises LibraryNotOpenError when its library is not open.")
       .def(
           "to_render_style",
           [](PyAsset& self, const py::object& style) {
@@ -453,7 +456,7 @@ PYBIND11_MODULE(norva_velmar, module) {
           },
           py::arg("style") = py::none(),
           "The textures of its diffuse, bump-map and cutout channels as (RenderStyle, [MaterialTexture]): a copy "
-          "of style (or a new one) with the texture ids set. Raises ConversionError without a material appearance.")
+          "of style (or a new one) with the texture ids set. Raises UnsupportedError without a material appearance.")
       .def("__repr__", [](PyAsset& self) {
         return "<Asset " + std::string(py::repr(Str(self.handle->id()))) + " (" + self.Summary().schema + ")>";
       });
@@ -466,7 +469,7 @@ PYBIND11_MODULE(norva_velmar, module) {
              py::gil_scoped_release unlocked;
              return std::make_shared<LibraryState>(folder);
            }),
-           py::arg("path"))
+           py::arg("path"), "Opens the library; raises LibraryError, saying where and why, when it is refused.")
       .def_property_readonly(
           "identifier", [](LibraryState& self) { return Str(self.Identifier()); }, "The library's identifier.")
       .def_property_readonly(
@@ -560,7 +563,7 @@ PYBIND11_MODULE(norva_velmar, module) {
       },
       py::arg("source"), py::kw_only(), py::arg("library") = py::none(),
       "Reads serialized assets from bytes (any bytes-like object) or from the file at a path. library: a "
-      "library folder to take referenced files from as well. Raises BlobError when the data is refused.");
+      "library folder to take referenced files from as well. Raises FormatError when the data is refused.");
 
   module.def(
       "write_blob",
@@ -606,12 +609,14 @@ PYBIND11_MODULE(norva_velmar, module) {
           "id", [](const Norva::RenderStyle& self) { return Str(std::string(self.Id().Value(), self.Id().Length())); },
           [](Norva::RenderStyle& self, const py::object& value) {
             self.SetId(Norva::UTF8String(TextArgument(value, "RenderStyle", "id")));
-          })
+          },
+          "The style's identifier; '' until set.")
       .def_property(
           "label", [](const Norva::RenderStyle& self) { return Str(Narrow(self.Label())); },
           [](Norva::RenderStyle& self, const py::object& value) {
             self.SetLabel(Wide(TextArgument(value, "RenderStyle", "label")));
-          })
+          },
+          "The style's label; '' until set.")
       .def("__copy__", [](const Norva::RenderStyle& self) { return Norva::RenderStyle(self); })
       .def("__deepcopy__", [](const Norva::RenderStyle& self, const py::dict&) { return Norva::RenderStyle(self); });
   using RS = Norva::RenderStyle;
@@ -647,10 +652,12 @@ PYBIND11_MODULE(norva_velmar, module) {
            py::arg("id"), py::arg("label") = "", py::arg("file") = py::none())
       .def_property(
           "id", [](const MT& self) { return Str(std::string(self.Id().Value(), self.Id().Length())); },
-          [](MT& self, const py::object& value) { self.SetId(Norva::UTF8String(TextArgument(value, "MaterialTexture", "id"))); })
+          [](MT& self, const py::object& value) { self.SetId(Norva::UTF8String(TextArgument(value, "MaterialTexture", "id"))); },
+          "The texture's id.")
       .def_property(
           "label", [](const MT& self) { return Str(Narrow(self.Label())); },
-          [](MT& self, const py::object& value) { self.SetLabel(Wide(TextArgument(value, "MaterialTexture", "label"))); })
+          [](MT& self, const py::object& value) { self.SetLabel(Wide(TextArgument(value, "MaterialTexture", "label"))); },
+          "The texture's label.")
       .def_property(
           "file",
           [](const MT& self) -> py::object {
@@ -739,7 +746,7 @@ PYBIND11_MODULE(norva_velmar, module) {
       },
       py::arg("texture"), py::arg("folder"),
       "A new UnifiedBitmap asset whose bitmap is a copy of the texture's image file in folder. Raises "
-      "ConversionError when the texture names no file or the copy fails.");
+      "InvalidArgumentError when the texture names no file, FileError when the copy fails.");
   module.def(
       "render_style_to_json",
       [](const py::object& style, const py::object& textures) {
