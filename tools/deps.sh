@@ -13,8 +13,10 @@
 # the tests skip that half.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+# pybind11 and the interpreter's headers: the Python module, which the
+# package ships beside the libraries; pytest and tqdm: its tests.
+build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev pybind11-dev python3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pytest python3-tqdm)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
 
