@@ -6,10 +6,11 @@
 // manager knows the library, so its materials can be written as documents
 // (VelmarUtil::MaterialToJSON). Opening also adds the library's folder to
 // the manager's texture folders, so that the relative file paths of its
-// assets resolve when they are packed or exported; the folder stays among
-// them for the rest of the process. It is searched after the system library
-// directory and the folders added before it, so a relative path that one of
-// those holds too resolves there.
+// assets resolve when they are packed or exported; the folder leaves them
+// when the last open library of that folder ends (a folder that was among
+// them before stays). It is searched after the system library directory and
+// the folders added before it, so a relative path that one of those holds
+// too resolves there.
 //
 // Lifetime: the object holds one open of the library and closes it in its
 // destructor. Instances handed out are new and belong to the caller; they

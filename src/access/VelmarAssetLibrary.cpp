@@ -1,6 +1,10 @@
 #include "norva/VelmarAssetLibrary.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "streams/NativePath.h"
 #include "assetapi/AssetIds.h"
@@ -16,9 +20,53 @@ class VelmarAssetLibraryState {
  public:
   assets::IAssetLibrary* library = nullptr;  // one open, closed by the destructor
   VelmarAssetLibraryError error;
+  // The texture folder this object added, given back when it ends; empty
+  // when it added none.
+  std::wstring addedFolder;
 };
 
 namespace {
+
+// The texture folders that open libraries added, per settings object, with
+// the number of open libraries that share each: the folder leaves the
+// settings with the last of them. A folder the settings held before any of
+// them is none of theirs and stays.
+class AddedTextureFolders {
+ public:
+  static AddedTextureFolders& Process() {
+    // Never destroyed: a library may end while the plug-in unloads.
+    static AddedTextureFolders* const folders = new AddedTextureFolders;
+    return *folders;
+  }
+
+  // True when this open took a share of the folder (and so gives it back).
+  bool Add(assets::ManagerSettings& settings, const std::wstring& folder) {
+    const PlatformWideString text(folder.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto known = opens_.find(Key{&settings, folder});
+    if (known != opens_.end()) {
+      ++known->second;
+      return true;
+    }
+    if (settings.hasTextureFolder(text)) return false;
+    settings.addTextureFolder(text);
+    opens_.emplace(Key{&settings, folder}, 1u);
+    return true;
+  }
+
+  void Remove(assets::ManagerSettings& settings, const std::wstring& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto known = opens_.find(Key{&settings, folder});
+    if (known == opens_.end() || --known->second != 0) return;
+    opens_.erase(known);
+    settings.removeTextureFolder(PlatformWideString(folder.c_str()));
+  }
+
+ private:
+  using Key = std::pair<const assets::ManagerSettings*, std::wstring>;
+  std::mutex mutex_;
+  std::map<Key, unsigned int> opens_;
+};
 
 // The folder that holds the library file (the path itself unless it names
 // the file), made absolute: the paths resolved through it must still lead to
@@ -58,7 +106,9 @@ VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
     return state.release();
   }
   if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
-    settings->addTextureFolder(PlatformWideString(LibraryFolder(path).Value()));
+    const UTF16String folder = LibraryFolder(path);
+    std::wstring text(folder.Value(), folder.Length());
+    if (AddedTextureFolders::Process().Add(*settings, text)) state->addedFolder = std::move(text);
   }
   return state.release();
 }
@@ -70,7 +120,16 @@ VelmarAssetLibrary::VelmarAssetLibrary(const UTF16String& path) : state_(OpenLib
 VelmarAssetLibrary::~VelmarAssetLibrary() {
   if (state_->library != nullptr) {
     AssetLibraryManagerHandle handle;
-    if (handle.manager != nullptr) handle.manager->closeLibrary(state_->library);
+    if (handle.manager != nullptr) {
+      // Later exports resolve their relative paths as they did before this
+      // library was opened.
+      if (!state_->addedFolder.empty()) {
+        if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
+          AddedTextureFolders::Process().Remove(*settings, state_->addedFolder);
+        }
+      }
+      handle.manager->closeLibrary(state_->library);
+    }
   }
   delete state_;
 }

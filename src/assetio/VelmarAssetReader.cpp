@@ -1,10 +1,12 @@
 #include "norva/VelmarAssetReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assetapi/AssetIds.h"
@@ -278,10 +280,24 @@ bool VelmarAssetReader::PackedFileSize(const UTF8String& uri, unsigned long long
 
 void VelmarAssetReader::ExtractedTextureFiles(int, UTF16String*& files) const {
   if (state_->extractedFiles.empty()) return;
-  UTF16String* paths = new UTF16String[state_->extractedFiles.size()];
-  std::size_t i = 0;
-  for (const auto& entry : state_->extractedFiles) paths[i++] = entry.second;
-  files = paths;
+  // Callers were promised the framework's order of the URIs, which differs
+  // from the order of their UTF-8 bytes where wchar_t is 16 bits (a
+  // character above U+FFFF comes before U+E000...U+FFFF there). URIs that the
+  // conversion makes equal (invalid bytes) keep the order of their bytes.
+  struct Entry {
+    UTF16String uri;
+    const std::pair<const std::string, UTF16String>* file;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(state_->extractedFiles.size());
+  for (const auto& entry : state_->extractedFiles) {
+    entries.push_back(Entry{UTF16String(UTF8String(entry.first)), &entry});
+  }
+  // Stable: the map's byte order breaks the ties.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.uri < b.uri; });
+  std::unique_ptr<UTF16String[]> paths(new UTF16String[entries.size()]);
+  for (std::size_t i = 0; i < entries.size(); ++i) paths[i] = entries[i].file->second;
+  files = paths.release();
 }
 
 unsigned int VelmarAssetReader::ExtractedTextureFileCount() const {

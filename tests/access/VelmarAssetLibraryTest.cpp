@@ -4,6 +4,7 @@
 
 #include "norva/VelmarAssetLibrary.h"
 
+#include <memory>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -134,6 +135,34 @@ TEST_F(AssetLibraryTest, OpeningMakesItsRelativeFilePathsResolve) {
   EXPECT_TRUE(boost::filesystem::path(found.string()).is_absolute()) << found.string();
   EXPECT_TRUE(boost::filesystem::equivalent(folder_.path() / "woods" / "wood-maps" / "oak.png", found.string()));
   EXPECT_EQ("oak", testsupport::ReadFile(found.string()));
+  // Gone with the library: later exports resolve as before it was opened.
+  EXPECT_FALSE(manager->getSettings()->resolveFilePath(PlatformUTF8String("wood-maps/oak.png"), found));
+}
+
+// The folder stays while any open library of it lives, and a folder that
+// the caller had listed itself is never taken away.
+TEST_F(AssetLibraryTest, TheFolderLeavesWithTheLastLibraryThatAddedIt) {
+  assets::ManagerSettings* settings = assets::GetIAssetLibraryManager()->getSettings();
+  const PlatformUTF8String relative("wood-maps/oak.png");
+  PlatformUTF8String found;
+  {
+    auto first = std::make_unique<VelmarAssetLibrary>(PathOf(folder_.file("woods")));
+    VelmarAssetLibrary second(PathOf(folder_.file("woods") + "/library.json"));
+    ASSERT_TRUE(first->IsOpen());
+    ASSERT_TRUE(second.IsOpen());
+    first.reset();
+    EXPECT_TRUE(settings->resolveFilePath(relative, found));
+  }
+  EXPECT_FALSE(settings->resolveFilePath(relative, found));
+
+  const boost::filesystem::path folder = boost::filesystem::absolute(folder_.path() / "woods").lexically_normal();
+  const PlatformUTF8String listed(testsupport::Utf8FromPath(folder).c_str());
+  settings->addTextureFolder(listed);
+  { VelmarAssetLibrary library(PathOf(folder_.file("woods"))); }
+  EXPECT_TRUE(settings->hasTextureFolder(listed));
+  EXPECT_TRUE(settings->resolveFilePath(relative, found));
+  settings->removeTextureFolder(listed);
+  EXPECT_FALSE(settings->resolveFilePath(relative, found));
 }
 
 class FakeManagerLibraryTest : public ::testing::Test {
@@ -147,6 +176,19 @@ class FakeManagerLibraryTest : public ::testing::Test {
  private:
   assets::testing::ScopedManagerOverride override_;
 };
+
+// What one open adds, its end removes, through the same settings.
+TEST_F(FakeManagerLibraryTest, TheFolderAddedIsRemovedOnce) {
+  NiceMock<testsupport::MockManagerSettings> settings;
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  EXPECT_CALL(manager, openLibrary(_)).WillOnce(Return(&library));
+  EXPECT_CALL(settings, hasTextureFolder(testsupport::TextIs("/libraries/woods"))).WillOnce(Return(false));
+  EXPECT_CALL(settings, addTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
+  EXPECT_CALL(settings, removeTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
+  EXPECT_CALL(manager, closeLibrary(&library)).Times(1);
+  VelmarAssetLibrary opened(PathOf("/libraries/woods"));
+  EXPECT_TRUE(opened.IsOpen());
+}
 
 TEST_F(FakeManagerLibraryTest, TheOpenIsClosedOnceAndSettingsAreOptional) {
   EXPECT_CALL(manager, openLibrary(testsupport::TextIs("/libraries/woods"))).WillOnce(Return(&library));

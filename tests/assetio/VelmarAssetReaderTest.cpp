@@ -406,6 +406,30 @@ TEST_F(ReaderTest, ExtractedFilesAreListedByUri) {
   ReleaseAll(set);
 }
 
+// The order is the framework string's, not that of the UTF-8 bytes: where
+// wchar_t is 16 bits, a character above U+FFFF (a surrogate pair) comes
+// before U+FF21 although its first byte is greater.
+TEST_F(ReaderTest, ExtractedFilesFollowTheFrameworkStringOrder) {
+  const std::string wide = "zem:?asset=/\xEF\xBC\xA1.png";       // U+FF21
+  const std::string astral = "zem:?asset=/\xF0\x9F\x98\x80.png";  // U+1F600
+  const std::string plain = "zem:?asset=/z.png";
+  packed[wide] = "/out/wide.png";
+  packed[astral] = "/out/astral.png";
+  packed[plain] = "/out/plain.png";
+  IAssetInstance* texture = made.Texture({wide, astral, plain});
+  Serve("texture", texture);
+  VelmarAssetReader reader{UTF16String(), UTF16String()};
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"texture"}), set));
+  const bool astralFirst = UTF16String(UTF8String(astral.c_str())) < UTF16String(UTF8String(wide.c_str()));
+  EXPECT_EQ(sizeof(wchar_t) == 2, astralFirst);
+  const std::vector<std::string> expected =
+      astralFirst ? std::vector<std::string>{"/out/plain.png", "/out/astral.png", "/out/wide.png"}
+                  : std::vector<std::string>{"/out/plain.png", "/out/wide.png", "/out/astral.png"};
+  EXPECT_EQ(expected, Listed(reader));
+  ReleaseAll(set);
+}
+
 TEST_F(ReaderTest, OnlyAssetUrisAreExtracted) {
   const std::vector<std::string> others = {
       "maps/wood.png", "", "x zem:?asset=/a.png", "zem:?asset=", "zem:?asset=a.png", "ZEM:?asset=/a.png",

@@ -40,6 +40,8 @@ class FakeSettings : public assets::ManagerSettings {
   void setLibraryDirectory(const IString&) override {}
   void addTextureFolder(const IString&) override {}
   bool resolveFilePath(const IString&, IString&) const override { return false; }
+  bool hasTextureFolder(const IString&) const override { return false; }
+  void removeTextureFolder(const IString&) override {}
 };
 
 // A manager that initializes and lists no library at all.

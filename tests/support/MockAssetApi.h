@@ -264,6 +264,8 @@ class MockManagerSettings : public assets::ManagerSettings {
   MOCK_METHOD(void, setLibraryDirectory, (const IString& directory), (override));
   MOCK_METHOD(void, addTextureFolder, (const IString& folder), (override));
   MOCK_METHOD(bool, resolveFilePath, (const IString& path, IString& fullPath), (const, override));
+  MOCK_METHOD(bool, hasTextureFolder, (const IString& folder), (const, override));
+  MOCK_METHOD(void, removeTextureFolder, (const IString& folder), (override));
 };
 
 class MockAssetLibraryManager : public assets::IAssetLibraryManager {

@@ -198,7 +198,8 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (source.empty()) return false;
 
     std::string target = folder.toUtf8();
-    if (target.empty()) target = PrivateExtractionFolder();
+    const bool intoPrivateFolder = target.empty();
+    if (intoPrivateFolder) target = PrivateExtractionFolder();
     if (target.empty()) return false;
     std::error_code code;
     const fs::path targetFolder = PathFromUtf8(target);
@@ -213,6 +214,7 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     // through.
     if (!fs::equivalent(sourcePath, destination.target(), code)) {
       if (!destination.open() || !destination.copyFrom(sourcePath) || !destination.commit()) return false;
+      if (intoPrivateFolder) RecordPrivateExtraction(destination.target());
     }
     AssignUtf8(path, Utf8FromPath(destination.target()));
     return true;

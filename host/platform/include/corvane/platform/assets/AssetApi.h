@@ -369,6 +369,11 @@ class CORVANE_PLATFORM_API ManagerSettings {
   // folders, to a file that exists there and does not leave that folder.
   // Fills fullPath and answers true, or leaves it empty and answers false.
   virtual bool resolveFilePath(const IString& path, IString& fullPath) const = 0;
+  // Whether the folder is among the texture folders, spelt as it was added.
+  virtual bool hasTextureFolder(const IString& folder) const = 0;
+  // Takes the folder, spelt as it was added, out of the texture folders;
+  // nothing happens when it is not among them.
+  virtual void removeTextureFolder(const IString& folder) = 0;
 
  protected:
   virtual ~ManagerSettings();
