@@ -137,6 +137,8 @@ class Asset:
         """The material document of this asset and everything connected to it,
         and the files it names, as (json, [FileReference]). Raises
         LibraryNotOpenError when its library is not open."""
+    def to_gltf(self, *, binary: bool = False, embed_images: bool = False, image_stem: str = "texture") -> "Gltf":
+        """This material alone as a glTF asset; see norva_velmar.to_gltf()."""
     def to_render_style(self, style: Optional["RenderStyle"] = None) -> Tuple["RenderStyle", list["MaterialTexture"]]:
         """The textures of its diffuse, bump-map and cutout channels as
         (RenderStyle, [MaterialTexture]): a copy of style (or a new one) with
@@ -250,6 +252,53 @@ class MaterialTexture:
     """The real-world size (x, y) of one tile (centimetres from an asset); None until set."""
     rotation: Optional[float]
     """The rotation in radians; None until set."""
+
+class Gltf:
+    """A glTF asset that to_gltf() wrote."""
+
+    @property
+    def document(self) -> Union[str, bytes]:
+        """The .gltf text (str), or the .glb bytes (bytes)."""
+    @property
+    def images(self) -> list[Tuple[str, bytes]]:
+        """The image files to write beside the document, as (name, bytes);
+        none when embedded."""
+    @property
+    def dropped(self) -> list[Tuple[str, str, str]]:
+        """Textures that could not be carried, as (asset id, property, why)."""
+    @property
+    def kept(self) -> list[Tuple[str, str, str]]:
+        """Properties kept under a material's extras, as (asset id, property,
+        note)."""
+
+class GltfLibrary:
+    """A library that from_gltf() read from a glTF."""
+
+    @property
+    def library(self) -> str:
+        """The text of its library.json."""
+    @property
+    def images(self) -> list[Tuple[str, bytes]]:
+        """The images it names, as (path relative to the library folder, bytes)."""
+    @property
+    def dropped(self) -> list[Tuple[str, str, str]]:
+        """What was read but could not be carried, as (asset id, property, why)."""
+
+def to_gltf(materials: Iterable[Asset], *, binary: bool = False, embed_images: bool = False,
+            image_stem: str = "texture") -> Gltf:
+    """The materials, in order, as one glTF 2.0 asset (each on a preview
+    sphere): a .gltf text, or a .glb with binary=True; its images beside it as
+    <image_stem>-<n>.png, or inside it with embed_images=True. What could not
+    be carried is listed in dropped. Raises Error when nothing could be
+    written."""
+
+def from_gltf(document: Union[str, _Bytes], *, folder: Optional[_Path] = None,
+              identifier: str = "imported") -> GltfLibrary:
+    """The materials of a .gltf text or .glb bytes as a library named
+    identifier: its library.json text and images. folder: where the document
+    lies, the only place (with what is below it) that buffers and images it
+    names are read from; None reads none. Raises Error when nothing can be
+    read."""
 
 def render_style_to_asset(style: RenderStyle, textures: Optional[dict[str, Asset]] = None) -> Asset:
     """A new Generic material from the style, its diffuse and bump-map

@@ -316,6 +316,55 @@ py::object NewError(py::module_& module, const char* name, const py::tuple& base
   return type;
 }
 
+// What the glTF export and import give, as Python values.
+struct PyGltf {
+  py::object document;  // str for a .gltf, bytes for a .glb
+  py::list images;
+  py::list dropped;
+  py::list kept;
+};
+struct PyGltfLibrary {
+  std::string library;
+  py::list images;
+  py::list dropped;
+};
+
+py::list Notes(const std::vector<Norva::GltfNote>& notes) {
+  py::list out;
+  for (const Norva::GltfNote& note : notes) {
+    out.append(py::make_tuple(Str(note.assetId), Str(note.property), Str(note.message)));
+  }
+  return out;
+}
+
+py::list Images(const std::vector<Norva::GltfImageFile>& images) {
+  py::list out;
+  for (const Norva::GltfImageFile& image : images) out.append(py::make_tuple(Str(image.name), py::bytes(image.bytes)));
+  return out;
+}
+
+py::object GltfOf(const py::object& materials, const char* where, const py::object& binary, const py::object& embed,
+                  const py::object& stem) {
+  const std::vector<AssetHandle> handles = AssetsArgument(materials, where, "materials");
+  if (!py::isinstance<py::bool_>(binary)) WrongType(where, "binary", "bool", binary);
+  if (!py::isinstance<py::bool_>(embed)) WrongType(where, "embed_images", "bool", embed);
+  Norva::GltfExportOptions options;
+  options.binary = binary.cast<bool>();
+  options.embedImages = embed.cast<bool>();
+  options.imageStem = TextArgument(stem, where, "image_stem");
+  Norva::GltfExportResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = ExportGltf(handles, options);
+  }
+  PyGltf out;
+  out.document = options.binary ? py::object(py::bytes(result.document)) : py::object(Str(result.document));
+  out.images = Images(result.images);
+  out.dropped = Notes(result.dropped);
+  out.kept = Notes(result.kept);
+  return py::cast(std::move(out));
+}
+
 py::tuple DocumentTuple(Document document) {
   py::list files;
   for (Norva::FileReference& file : document.files) files.append(py::cast(std::move(file)));
@@ -457,6 +506,13 @@ PYBIND11_MODULE(norva_velmar, module) {
           py::arg("style") = py::none(),
           "The textures of its diffuse, bump-map and cutout channels as (RenderStyle, [MaterialTexture]): a copy "
           "of style (or a new one) with the texture ids set. Raises UnsupportedError without a material appearance.")
+      .def(
+          "to_gltf",
+          [](const PyAssetHolder& self, const py::object& binary, const py::object& embed, const py::object& stem) {
+            return GltfOf(py::make_tuple(py::cast(self)), "to_gltf()", binary, embed, stem);
+          },
+          py::kw_only(), py::arg("binary") = false, py::arg("embed_images") = false, py::arg("image_stem") = "texture",
+          "This material alone as a glTF asset; see norva_velmar.to_gltf().")
       .def("__repr__", [](PyAsset& self) {
         return "<Asset " + std::string(py::repr(Str(self.handle->id()))) + " (" + self.Summary().schema + ")>";
       });
@@ -716,6 +772,62 @@ PYBIND11_MODULE(norva_velmar, module) {
       .def("__repr__", [](const MT& self) {
         return "<MaterialTexture " + std::string(py::repr(Str(std::string(self.Id().Value(), self.Id().Length())))) + ">";
       });
+
+  py::class_<PyGltf>(module, "Gltf", "A glTF asset that to_gltf() wrote.")
+      .def_readonly("document", &PyGltf::document, "The .gltf text (str), or the .glb bytes (bytes).")
+      .def_readonly("images", &PyGltf::images,
+                    "The image files to write beside the document, as (name, bytes); none when embedded.")
+      .def_readonly("dropped", &PyGltf::dropped,
+                    "Textures that could not be carried, as (asset id, property, why).")
+      .def_readonly("kept", &PyGltf::kept,
+                    "Properties kept under a material's extras, as (asset id, property, note).");
+  py::class_<PyGltfLibrary>(module, "GltfLibrary", "A library that from_gltf() read from a glTF.")
+      .def_readonly("library", &PyGltfLibrary::library, "The text of its library.json.")
+      .def_readonly("images", &PyGltfLibrary::images,
+                    "The images it names, as (path relative to the library folder, bytes).")
+      .def_readonly("dropped", &PyGltfLibrary::dropped,
+                    "What was read but could not be carried, as (asset id, property, why).");
+
+  module.def(
+      "to_gltf",
+      [](const py::object& materials, const py::object& binary, const py::object& embed, const py::object& stem) {
+        return GltfOf(materials, "to_gltf()", binary, embed, stem);
+      },
+      py::arg("materials"), py::kw_only(), py::arg("binary") = false, py::arg("embed_images") = false,
+      py::arg("image_stem") = "texture",
+      "The materials, in order, as one glTF 2.0 asset (each on a preview sphere): a .gltf text, or a .glb with "
+      "binary=True; its images beside it as <image_stem>-<n>.png, or inside it with embed_images=True. What "
+      "could not be carried is listed in dropped. Raises Error when nothing could be written.");
+  module.def(
+      "from_gltf",
+      [](const py::object& document, const py::object& folder, const py::object& identifier) {
+        std::string bytes;
+        if (py::isinstance<py::str>(document)) {
+          bytes = document.cast<std::string>();
+        } else if (PyObject_CheckBuffer(document.ptr()) != 0) {
+          PyObject* copied = PyBytes_FromObject(document.ptr());
+          if (copied == nullptr) throw py::error_already_set();
+          bytes = py::reinterpret_steal<py::bytes>(copied);
+        } else {
+          WrongType("from_gltf()", "document", "str or bytes", document);
+        }
+        const std::string from = folder.is_none() ? std::string() : PathArgument(folder, "from_gltf()", "folder");
+        const std::string name = TextArgument(identifier, "from_gltf()", "identifier");
+        Norva::GltfImportResult result;
+        {
+          py::gil_scoped_release unlocked;
+          result = ImportGltf(bytes, from, name);
+        }
+        PyGltfLibrary out;
+        out.library = result.library;
+        out.images = Images(result.images);
+        out.dropped = Notes(result.dropped);
+        return out;
+      },
+      py::arg("document"), py::kw_only(), py::arg("folder") = py::none(), py::arg("identifier") = "imported",
+      "The materials of a .gltf text or .glb bytes as a library named identifier: its library.json text and "
+      "images. folder: where the document lies, the only place (with what is below it) that buffers and images "
+      "it names are read from; None reads none. Raises Error when nothing can be read.");
 
   module.def(
       "render_style_to_asset",

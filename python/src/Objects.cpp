@@ -518,4 +518,25 @@ Document RenderStyleToJson(const Norva::RenderStyle& style, const std::map<std::
   return document;
 }
 
+// glTF.
+
+Norva::GltfExportResult ExportGltf(const std::vector<AssetHandle>& materials, const Norva::GltfExportOptions& options) {
+  std::vector<const assets::IAssetInstance*> instances;
+  for (const AssetHandle& material : materials) instances.push_back(material->get());
+  Norva::GltfExportResult result = Norva::GltfExport::ExportMaterials(instances, options);
+  if (!result.succeeded) {
+    throw Failure(Norva::ErrorCode::kNone, result.error.empty() ? "nothing could be written as glTF" : result.error);
+  }
+  return result;
+}
+
+Norva::GltfImportResult ImportGltf(const std::string& document, const std::string& folder,
+                                   const std::string& identifier) {
+  Norva::GltfImportResult result = Norva::GltfImport::ImportMaterials(document, folder, identifier);
+  if (!result.succeeded) {
+    throw Failure(Norva::ErrorCode::kNone, result.error.empty() ? "the glTF cannot be read" : result.error);
+  }
+  return result;
+}
+
 }  // namespace norvapython

@@ -23,6 +23,7 @@
 
 #include "corvane/platform/assets/AssetApi.h"
 #include "norva/FileReference.h"
+#include "norva/Gltf.h"
 #include "norva/LastError.h"
 #include "norva/MaterialRecords.h"
 #include "norva/VelmarAssetLibrary.h"
@@ -200,5 +201,10 @@ struct CommonTextures {
 };
 CommonTextures AssetToRenderStyle(const Asset& asset, const Norva::RenderStyle& start);
 Document RenderStyleToJson(const Norva::RenderStyle& style, const std::map<std::string, AssetHandle>& textures);
+
+// GltfExport and GltfImport over the module's objects; Failure when the
+// library writes or reads nothing.
+Norva::GltfExportResult ExportGltf(const std::vector<AssetHandle>& materials, const Norva::GltfExportOptions& options);
+Norva::GltfImportResult ImportGltf(const std::string& document, const std::string& folder, const std::string& identifier);
 
 }  // namespace norvapython

@@ -55,6 +55,13 @@ def test_threads_exporting_one_asset(library):
                for text, files in results)
 
 
+def test_threads_writing_gltf(library):
+    materials = [library[id] for id in ("brick", "frosted-glass", "brushed-steel")]
+    alone = nv.to_gltf(materials, binary=True).document
+    results = run_in_pool(THREADS, lambda n: nv.to_gltf(materials, binary=True).document)
+    assert all(result == alone for result in results)
+
+
 def test_threads_converting_render_styles():
     def document(n):
         style = nv.RenderStyle()
