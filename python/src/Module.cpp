@@ -33,6 +33,14 @@ py::str Str(const std::string& text) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
+// A path the library answers, decoded as os.fsdecode would: bytes that are
+// no UTF-8 become surrogates, and so name the same file when handed back.
+py::str PathStr(const std::string& path) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "surrogateescape");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 py::list StrList(const std::vector<std::string>& texts) {
   py::list out;
   for (const std::string& text : texts) out.append(Str(text));
@@ -44,17 +52,26 @@ py::list StrList(const std::vector<std::string>& texts) {
                        std::string(py::str(py::type::handle_of(got).attr("__name__"))));
 }
 
-std::string TextArgument(const py::handle& value, const char* where, const char* parameter) {
-  if (!py::isinstance<py::str>(value)) WrongType(where, parameter, "str", value);
-  return value.cast<std::string>();
+// UTF-8 of a str; a lone surrogate raises UnicodeEncodeError.
+std::string Utf8Of(const py::handle& text, const char* errors) {
+  PyObject* encoded = PyUnicode_AsEncodedString(text.ptr(), "utf-8", errors);
+  if (encoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(encoded);
 }
 
-// A str or an os.PathLike that gives one.
+std::string TextArgument(const py::handle& value, const char* where, const char* parameter) {
+  if (!py::isinstance<py::str>(value)) WrongType(where, parameter, "str", value);
+  return Utf8Of(value, "strict");
+}
+
+// A str or an os.PathLike that gives one. A file name that is no UTF-8
+// comes from the system as surrogates (os.fsdecode): they go back to its
+// own bytes, so that such a file can still be named.
 std::string PathArgument(const py::handle& value, const char* where, const char* parameter) {
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::str>(value)) return Utf8Of(value, "surrogateescape");
   if (py::hasattr(value, "__fspath__")) {
     py::object path = value.attr("__fspath__")();
-    if (py::isinstance<py::str>(path)) return path.cast<std::string>();
+    if (py::isinstance<py::str>(path)) return Utf8Of(path, "surrogateescape");
   }
   WrongType(where, parameter, "a str or os.PathLike path", value);
 }
@@ -419,7 +436,7 @@ PYBIND11_MODULE(norva_velmar, module) {
       .def_property_readonly(
           "full_path",
           [](const Norva::FileReference& file) {
-            return Str(std::string(file.fullPath.Value(), file.fullPath.Length()));
+            return PathStr(std::string(file.fullPath.Value(), file.fullPath.Length()));
           },
           "Where the file is: the uri itself when absolute, else where it was found; empty when nowhere.")
       .def_property_readonly(
@@ -538,12 +555,21 @@ PYBIND11_MODULE(norva_velmar, module) {
       .def("__contains__", [](LibraryState& self, const py::object& id) {
         if (!py::isinstance<py::str>(id)) return false;
         const std::vector<std::string> ids = self.AssetIds();
-        return std::find(ids.begin(), ids.end(), id.cast<std::string>()) != ids.end();
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(id.ptr(), &size);
+        if (text == nullptr) {  // a str that no UTF-8 can hold names no asset
+          PyErr_Clear();
+          return false;
+        }
+        return std::find(ids.begin(), ids.end(), std::string(text, static_cast<size_t>(size))) != ids.end();
       })
       .def("__getitem__",
            [](LibraryState& self, const py::object& id) {
              AssetHandle asset = self.Instantiate(TextArgument(id, "Library[]", "id"));
-             if (!asset) throw py::key_error(id.cast<std::string>());
+             if (!asset) {
+               PyErr_SetObject(PyExc_KeyError, id.ptr());
+               throw py::error_already_set();
+             }
              return Wrap(std::move(asset));
            })
       .def("__iter__",
@@ -586,7 +612,12 @@ PYBIND11_MODULE(norva_velmar, module) {
           "The assets of ids, in that order, with the files they pack written into folder and their URIs "
           "pointing there. Ids the blob does not hold (or cannot resolve) are left out.")
       .def_property_readonly(
-          "extracted_files", [](PyBlob& self) { return StrList(self.State().ExtractedFiles()); },
+          "extracted_files",
+          [](PyBlob& self) {
+            py::list out;
+            for (const std::string& path : self.State().ExtractedFiles()) out.append(PathStr(path));
+            return out;
+          },
           "The paths of the files extracted so far.")
       .def_property_readonly(
           "closed", [](const PyBlob& self) { return self.state == nullptr; }, "True once closed.")
@@ -803,7 +834,7 @@ PYBIND11_MODULE(norva_velmar, module) {
       [](const py::object& document, const py::object& folder, const py::object& identifier) {
         std::string bytes;
         if (py::isinstance<py::str>(document)) {
-          bytes = document.cast<std::string>();
+          bytes = TextArgument(document, "from_gltf()", "document");
         } else if (PyObject_CheckBuffer(document.ptr()) != 0) {
           PyObject* copied = PyBytes_FromObject(document.ptr());
           if (copied == nullptr) throw py::error_already_set();

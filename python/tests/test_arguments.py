@@ -77,3 +77,16 @@ def test_errors_form_one_family(error, also):
     assert issubclass(error, nv.Error) and error.__module__ == "norva_velmar" and error.__doc__
     assert also is None or issubclass(error, also)
     assert issubclass(nv.Error, Exception) and nv.Error.code is None
+
+
+def test_texts_that_no_utf8_holds(library, folder):
+    lone = "brick\udc80"
+    assert lone not in library
+    for call in (lambda: library[lone], lambda: nv.new_asset(lone)):
+        with pytest.raises(UnicodeEncodeError):
+            call()
+    # A path takes such a str as the system gives it for a file name that
+    # is no UTF-8: back to its own bytes.
+    name = "caf\udce9.blob"
+    nv.write_blob([library["brick"]], folder / name)
+    assert (folder / name).is_file() and nv.read_blob(folder / name).asset_ids()
