@@ -33,14 +33,6 @@ py::str Str(const std::string& text) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
-// A path the library answers, decoded as os.fsdecode would: bytes that are
-// no UTF-8 become surrogates, and so name the same file when handed back.
-py::str PathStr(const std::string& path) {
-  PyObject* decoded = PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "surrogateescape");
-  if (decoded == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(decoded);
-}
-
 py::list StrList(const std::vector<std::string>& texts) {
   py::list out;
   for (const std::string& text : texts) out.append(Str(text));
@@ -64,14 +56,14 @@ std::string TextArgument(const py::handle& value, const char* where, const char*
   return Utf8Of(value, "strict");
 }
 
-// A str or an os.PathLike that gives one. A file name that is no UTF-8
-// comes from the system as surrogates (os.fsdecode): they go back to its
-// own bytes, so that such a file can still be named.
+// A str or an os.PathLike that gives one. The library's paths are UTF-8
+// text: a file name that is no UTF-8 (surrogates from os.fsdecode) raises
+// UnicodeEncodeError rather than naming another file.
 std::string PathArgument(const py::handle& value, const char* where, const char* parameter) {
-  if (py::isinstance<py::str>(value)) return Utf8Of(value, "surrogateescape");
+  if (py::isinstance<py::str>(value)) return Utf8Of(value, "strict");
   if (py::hasattr(value, "__fspath__")) {
     py::object path = value.attr("__fspath__")();
-    if (py::isinstance<py::str>(path)) return Utf8Of(path, "surrogateescape");
+    if (py::isinstance<py::str>(path)) return Utf8Of(path, "strict");
   }
   WrongType(where, parameter, "a str or os.PathLike path", value);
 }
@@ -436,7 +428,7 @@ PYBIND11_MODULE(norva_velmar, module) {
       .def_property_readonly(
           "full_path",
           [](const Norva::FileReference& file) {
-            return PathStr(std::string(file.fullPath.Value(), file.fullPath.Length()));
+            return Str(std::string(file.fullPath.Value(), file.fullPath.Length()));
           },
           "Where the file is: the uri itself when absolute, else where it was found; empty when nowhere.")
       .def_property_readonly(
@@ -615,7 +607,7 @@ PYBIND11_MODULE(norva_velmar, module) {
           "extracted_files",
           [](PyBlob& self) {
             py::list out;
-            for (const std::string& path : self.State().ExtractedFiles()) out.append(PathStr(path));
+            for (const std::string& path : self.State().ExtractedFiles()) out.append(Str(path));
             return out;
           },
           "The paths of the files extracted so far.")

@@ -85,8 +85,8 @@ def test_texts_that_no_utf8_holds(library, folder):
     for call in (lambda: library[lone], lambda: nv.new_asset(lone)):
         with pytest.raises(UnicodeEncodeError):
             call()
-    # A path takes such a str as the system gives it for a file name that
-    # is no UTF-8: back to its own bytes.
-    name = "caf\udce9.blob"
-    nv.write_blob([library["brick"]], folder / name)
-    assert (folder / name).is_file() and nv.read_blob(folder / name).asset_ids()
+    # The system gives a file name that is no UTF-8 as such a str; the
+    # library's paths are UTF-8 text, so none of it may name another file.
+    with pytest.raises(UnicodeEncodeError):
+        nv.write_blob([library["brick"]], folder / "caf\udce9.blob")
+    assert list(folder.iterdir()) == []
