@@ -34,8 +34,14 @@ using gltf::TextureLook;
 constexpr double kHeightToNormalStrength = 4.0;
 // Swatches stand this far apart along x, in metres.
 constexpr double kSwatchSpacing = 1.25;
-constexpr int kSphereSegments = 48;
-constexpr int kSphereRings = 24;
+constexpr int kSphereSegments = 32;
+constexpr int kSphereRings = 16;
+
+// The same sphere goes into every document: made once per process.
+const gltf::SphereMesh& PreviewSphere() {
+  static const gltf::SphereMesh sphere = gltf::MakeSphere(kSphereSegments, kSphereRings);
+  return sphere;
+}
 
 constexpr int kArrayBuffer = TINYGLTF_TARGET_ARRAY_BUFFER;
 constexpr int kElementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
@@ -143,7 +149,7 @@ class Exporter {
   }
 
   void AddSphere() {
-    const gltf::SphereMesh sphere = gltf::MakeSphere(kSphereSegments, kSphereRings);
+    const gltf::SphereMesh& sphere = PreviewSphere();
     spherePrimitive_.mode = TINYGLTF_MODE_TRIANGLES;
     spherePrimitive_.attributes["POSITION"] = AddAttribute(sphere.positions, TINYGLTF_TYPE_VEC3, true);
     spherePrimitive_.attributes["NORMAL"] = AddAttribute(sphere.normals, TINYGLTF_TYPE_VEC3, false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "assetapi/Units.h"
 
@@ -101,6 +103,30 @@ const std::size_t kMappingSize = std::size(kMapping);
 namespace {
 
 constexpr char kBitmapSchema[] = "UnifiedBitmapSchema";
+
+// The rows of each schema by property name, made once: a material's
+// properties are matched against its schema's rows (and the "*" rows)
+// without walking the whole table for each.
+using RowsByProperty = std::unordered_map<std::string_view, std::vector<const MappingRow*>>;
+
+const std::unordered_map<std::string_view, RowsByProperty>& RowIndex() {
+  static const std::unordered_map<std::string_view, RowsByProperty> index = [] {
+    std::unordered_map<std::string_view, RowsByProperty> rows;
+    for (std::size_t at = 0; at < kMappingSize; ++at) {
+      if (kMapping[at].property[0] != '\0') rows[kMapping[at].schema][kMapping[at].property].push_back(&kMapping[at]);
+    }
+    return rows;
+  }();
+  return index;
+}
+
+const std::vector<const MappingRow*>* RowsOf(std::string_view schema, std::string_view property) {
+  const auto& index = RowIndex();
+  auto rows = index.find(schema);
+  if (rows == index.end()) return nullptr;
+  auto found = rows->second.find(property);
+  return found == rows->second.end() ? nullptr : &found->second;
+}
 
 bool RowHolds(const MappingRow& row, const std::string& schema) {
   if (schema == kBitmapSchema) return schema == row.schema;
@@ -215,12 +241,8 @@ TextureLook TextureLookOf(const AssetRecord& bitmap) {
   look.bitmap = &bitmap;
   double offsetU = 0.0, offsetV = 0.0;
   for (const PropertyRecord& property : bitmap.properties) {
-    const MappingRow* found = nullptr;
-    for (std::size_t index = 0; index < kMappingSize && found == nullptr; ++index) {
-      if (kMapping[index].schema == std::string(kBitmapSchema) && property.name == kMapping[index].property) {
-        found = &kMapping[index];
-      }
-    }
+    const auto* rows = RowsOf(kBitmapSchema, property.name);
+    const MappingRow* found = rows != nullptr ? rows->front() : nullptr;
     if (found == nullptr) {
       look.kept.push_back(&property);
       continue;
@@ -289,12 +311,16 @@ MaterialLook LookOf(const AssetRecord& material) {
 
   std::array<double, 3> emissiveColour{1.0, 1.0, 1.0};
   double luminance = 0.0;
+  const bool isBitmap = material.schema == kBitmapSchema;
   for (const PropertyRecord& property : material.properties) {
-    bool mapped = false;
-    for (std::size_t index = 0; index < kMappingSize; ++index) {
-      const MappingRow& row = kMapping[index];
-      if (!RowHolds(row, material.schema) || property.name != row.property) continue;
-      mapped = true;
+    std::vector<const MappingRow*> rows;
+    if (const auto* own = RowsOf(material.schema, property.name)) rows = *own;
+    if (const auto* everywhere = isBitmap ? nullptr : RowsOf("*", property.name)) {
+      rows.insert(rows.begin(), everywhere->begin(), everywhere->end());
+    }
+    const bool mapped = !rows.empty();
+    for (const MappingRow* matched : rows) {
+      const MappingRow& row = *matched;
       const AssetRecord* connected = property.connections.empty() ? nullptr : property.connections.front().get();
       const double value = property.Number(0.0);
       switch (row.rule) {
