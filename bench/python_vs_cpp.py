@@ -12,7 +12,13 @@ bench/python_baseline.cpp through the same shared library. Rounds of the
 two sides alternate in batches, so that load on the machine falls on both;
 the first batch of each is a warm-up and not counted. Prints the median and
 the fastest round of each side and their ratio; the target is at most 1.5.
+
+With --threads N it then runs the Python rounds on a pool of 1 and of N
+threads and prints rounds per second of wall time: what releasing the GIL
+gives a script that converts materials in parallel.
 """
+
+import concurrent.futures
 
 import argparse
 import pathlib
@@ -44,6 +50,7 @@ def main():
     parser.add_argument("--baseline", required=True, help="the python_baseline program of the same build")
     parser.add_argument("--rounds", type=int, default=2000, help="rounds per side (default 2000)")
     parser.add_argument("--batch", type=int, default=100, help="rounds per batch (default 100)")
+    parser.add_argument("--threads", type=int, default=0, help="also measure a pool of this many threads")
     arguments = parser.parse_args()
 
     python_times, cpp_times = [], []
@@ -71,6 +78,15 @@ def main():
     ratio = statistics.median(python_times) / statistics.median(cpp_times)
     fastest = min(python_times) / min(cpp_times)
     print(f"Python / C++: {ratio:.2f} x (medians), {fastest:.2f} x (fastest); target at most {TARGET} x")
+    if arguments.threads > 1:
+        with nv.Library(LIBRARY), tempfile.TemporaryDirectory(prefix="norva-bench-") as work:
+            for threads in (1, arguments.threads):
+                count = arguments.rounds
+                with concurrent.futures.ThreadPoolExecutor(max_workers=threads) as pool:
+                    start = time.perf_counter()
+                    list(pool.map(lambda n: python_round(data, pathlib.Path(work) / f"{threads}-{n}"), range(count)))
+                    took = time.perf_counter() - start
+                print(f"Python on {threads:2} thread(s): {count / took:8.0f} rounds/s")
     return 0 if ratio <= TARGET else 1
 
 
