@@ -56,6 +56,10 @@ class UnsupportedError(Error):
     """An asset that cannot take part in the call (not a material, or without
     asset definition)."""
 
+class ExtractionWarning(UserWarning):
+    """Blob.extract() left an asset or a file out; the message is the
+    library's reason."""
+
 class FileReference:
     """One file that a material document names."""
 
@@ -181,7 +185,9 @@ class Blob:
     def extract(self, ids: Iterable[str], folder: _Path) -> list[Asset]:
         """The assets of ids, in that order, with the files they pack written
         into folder and their URIs pointing there. Ids the blob does not hold
-        (or cannot resolve) are left out."""
+        (or cannot resolve) are left out, and files that cannot be written keep
+        their URIs; each such fault gives an ExtractionWarning with the
+        library's reason."""
     @property
     def extracted_files(self) -> list[str]:
         """The paths of the files extracted so far."""

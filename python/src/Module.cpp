@@ -22,7 +22,7 @@ namespace {
 
 // Exception types, set when the module is made: the base, the refused
 // library, and one per code of the library's reasons.
-py::object gError, gLibraryError;
+py::object gError, gLibraryError, gExtractionWarning;
 std::map<Norva::ErrorCode, py::object> gErrorOfCode;
 
 // Library texts are UTF-8 but may come from hostile data: invalid bytes
@@ -419,6 +419,9 @@ PYBIND11_MODULE(norva_velmar, module) {
        "An asset that cannot take part in the call (not a material, or without asset definition)."},
   };
   for (const auto& kind : kinds) gErrorOfCode[kind.code] = NewError(module, kind.name, kind.bases, kind.doc);
+  gExtractionWarning = NewError(module, "ExtractionWarning",
+                                py::make_tuple(py::reinterpret_borrow<py::object>(PyExc_UserWarning)),
+                                "Blob.extract() left an asset or a file out; the message is the library's reason.");
   py::register_exception_translator(&Translate);
 
   py::class_<Norva::FileReference>(module, "FileReference", "One file that a material document names.")
@@ -592,9 +595,17 @@ PYBIND11_MODULE(norva_velmar, module) {
             // Its own hold: another thread may close the blob meanwhile.
             const std::shared_ptr<BlobState> state = self.Hold();
             std::vector<AssetHandle> found;
+            std::vector<std::string> faults;
             {
               py::gil_scoped_release unlocked;
-              found = state->Extract(wanted, into);
+              found = state->Extract(wanted, into, faults);
+            }
+            // Something left out is no failure of the call, but must not
+            // pass unseen.
+            for (const std::string& fault : faults) {
+              if (PyErr_WarnEx(gExtractionWarning.ptr(), Str(fault).cast<std::string>().c_str(), 1) != 0) {
+                throw py::error_already_set();
+              }
             }
             py::list out;
             for (AssetHandle& asset : found) out.append(Wrap(std::move(asset)));
@@ -602,7 +613,8 @@ PYBIND11_MODULE(norva_velmar, module) {
           },
           py::arg("ids"), py::arg("folder"),
           "The assets of ids, in that order, with the files they pack written into folder and their URIs "
-          "pointing there. Ids the blob does not hold (or cannot resolve) are left out.")
+          "pointing there. Ids the blob does not hold (or cannot resolve) are left out, and files that cannot be "
+          "written keep their URIs; each such fault gives an ExtractionWarning with the library's reason.")
       .def_property_readonly(
           "extracted_files",
           [](PyBlob& self) {

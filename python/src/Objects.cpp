@@ -390,7 +390,8 @@ std::vector<std::string> BlobState::AssetIds() {
   return out;
 }
 
-std::vector<AssetHandle> BlobState::Extract(const std::vector<std::string>& ids, const std::string& folder) {
+std::vector<AssetHandle> BlobState::Extract(const std::vector<std::string>& ids, const std::string& folder,
+                                            std::vector<std::string>& faults) {
   std::lock_guard<std::mutex> lock(mutex_);
   Norva::VelmarAssetReader& reader = ReaderFor(folder);
   std::vector<AssetHandle> out;
@@ -401,6 +402,9 @@ std::vector<AssetHandle> BlobState::Extract(const std::vector<std::string>& ids,
     one.AddWithUniquenessCheck(Norva::UTF8String(id));
     Norva::VelmarAssetInstanceSet found;
     reader.ExtractAssets(one, found);
+    // It answers true even when it left something out; the record says so.
+    const Norva::ErrorInfo why = Norva::LastError();
+    if (why.code != Norva::ErrorCode::kNone) faults.push_back(why.message);
     for (unsigned int i = 0; i < found.Size(); ++i) {
       InstanceOwner instance(found.At(i));
       if (instance) out.push_back(std::make_shared<Asset>(std::move(instance), id, shared_from_this()));

@@ -168,7 +168,10 @@ class BlobState : public std::enable_shared_from_this<BlobState> {
 
   std::vector<std::string> AssetIds();
   // The assets of the ids found, in the order of ids, extracted into folder.
-  std::vector<AssetHandle> Extract(const std::vector<std::string>& ids, const std::string& folder);
+  // faults receives the library's reason for each id left out, or whose
+  // files were not all extracted.
+  std::vector<AssetHandle> Extract(const std::vector<std::string>& ids, const std::string& folder,
+                                   std::vector<std::string>& faults);
   // The files extracted so far, folder by folder in the order first used.
   std::vector<std::string> ExtractedFiles();
 

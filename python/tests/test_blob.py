@@ -50,7 +50,9 @@ def test_extract_unpacks_the_textures_and_points_the_uris_at_them(sample_blob, f
 def test_extract_keeps_the_order_asked_and_leaves_out_unknown_ids(sample_blob, folder):
     blob = nv.read_blob(sample_blob)
     ids = blob.asset_ids()
-    found = blob.extract([ids[2], "no-such-id", "", ids[0]], folder)
+    with pytest.warns(nv.ExtractionWarning) as warned:
+        found = blob.extract([ids[2], "no-such-id", "", ids[0]], folder)
+    assert [str(warning.message) for warning in warned] == ['asset "no-such-id" is not in the data read']
     assert [asset.id for asset in found] == [ids[2], ids[0]]
     assert names(found) == ["Brushed steel", "Red brick"]
 
@@ -122,3 +124,16 @@ def test_a_closed_blob_refuses_use_and_its_assets_stay(sample_blob, folder):
     blob.close()
     bitmap = brick.properties["generic_diffuse"].value
     assert pathlib.Path(bitmap.properties["unifiedbitmap_Bitmap"].value).is_file()
+
+
+def test_files_that_cannot_be_written_are_warned_of(sample_blob, folder):
+    blocked = folder / "a-file"
+    blocked.write_text("not a folder")
+    blob = nv.read_blob(sample_blob)
+    with pytest.warns(nv.ExtractionWarning) as warned:
+        (brick,) = blob.extract(blob.asset_ids()[:1], blocked)
+    assert warned and all("a-file" in str(warning.message) for warning in warned)
+    # The asset is there; its texture still names the packed file.
+    uri = brick.properties["generic_diffuse"].value.properties["unifiedbitmap_Bitmap"].value
+    assert uri.startswith("zem:?asset=")
+    assert blob.extracted_files == [] and blocked.read_text() == "not a folder"

@@ -28,6 +28,7 @@ def test_the_corpus_is_there():
     assert len(INPUTS) >= 2
 
 
+@pytest.mark.filterwarnings("ignore::norva_velmar.ExtractionWarning")
 @pytest.mark.parametrize("path", INPUTS, ids=[f"{path.parent.name}/{path.name}" for path in INPUTS])
 def test_corpus_input(path, folder):
     data = path.read_bytes()
