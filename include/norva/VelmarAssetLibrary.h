@@ -19,6 +19,8 @@
 // Threads: one thread at a time; no locks.
 #pragma once
 
+#include <vector>
+
 #include "corvane/platform/assets/AssetApi.h"
 #include "norva/Export.h"
 #include "norvacore/IdSet.h"
@@ -55,6 +57,10 @@ class NORVA_API VelmarAssetLibrary {
   // message of its own when the manager keeps no reasons); a default error
   // (empty texts, line and column 0) while it is.
   VelmarAssetLibraryError Error() const;
+  // Every reason it is not open: all the faults of a malformed library file,
+  // in file order, the first of them Error(); one entry for any other cause;
+  // empty while it is open.
+  std::vector<VelmarAssetLibraryError> Errors() const;
   // The library's identifier; empty when it is not open.
   UTF8String Identifier() const;
   // Appends the id of every asset of the library, in the library's order;

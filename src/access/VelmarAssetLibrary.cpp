@@ -20,6 +20,7 @@ class VelmarAssetLibraryState {
  public:
   assets::IAssetLibrary* library = nullptr;  // one open, closed by the destructor
   VelmarAssetLibraryError error;
+  std::vector<VelmarAssetLibraryError> errors;  // error first; empty while open
   // The texture folder this object added, given back when it ends; empty
   // when it added none.
   std::wstring addedFolder;
@@ -88,21 +89,33 @@ VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
   if (handle.manager == nullptr) {
     state->error.file = UTF8String(path);
     state->error.message = "no asset library manager is available";
+    state->errors.push_back(state->error);
     return state.release();
   }
   state->library = handle.manager->openLibrary(PlatformWideString(path.Value()));
   if (state->library == nullptr) {
+    // The first reason as every manager tells it; the others from a manager
+    // that keeps them all.
     corvane::platform::assets::LibraryError reason;
-    if (handle.manager->getLastLibraryError(reason)) {
-      state->error.file = FromPlatformText(reason.file);
-      state->error.line = reason.line;
-      state->error.column = reason.column;
-      state->error.message = FromPlatformText(reason.message);
-    } else {
-      // A manager that keeps no reasons.
-      state->error.file = UTF8String(path);
-      state->error.message = "the asset library manager cannot open it as a library";
+    for (unsigned int i = 0; i == 0 ? handle.manager->getLastLibraryError(reason)
+                                    : handle.manager->getLastLibraryErrorAt(i, reason);
+         ++i) {
+      VelmarAssetLibraryError error;
+      error.file = FromPlatformText(reason.file);
+      error.line = reason.line;
+      error.column = reason.column;
+      error.message = FromPlatformText(reason.message);
+      state->errors.push_back(std::move(error));
+      reason = corvane::platform::assets::LibraryError();
     }
+    if (state->errors.empty()) {
+      // A manager that keeps no reasons.
+      VelmarAssetLibraryError error;
+      error.file = UTF8String(path);
+      error.message = "the asset library manager cannot open it as a library";
+      state->errors.push_back(std::move(error));
+    }
+    state->error = state->errors.front();
     return state.release();
   }
   if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
@@ -137,6 +150,8 @@ VelmarAssetLibrary::~VelmarAssetLibrary() {
 bool VelmarAssetLibrary::IsOpen() const { return state_->library != nullptr; }
 
 VelmarAssetLibraryError VelmarAssetLibrary::Error() const { return state_->error; }
+
+std::vector<VelmarAssetLibraryError> VelmarAssetLibrary::Errors() const { return state_->errors; }
 
 UTF8String VelmarAssetLibrary::Identifier() const {
   PlatformUTF8String identifier;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,6 +115,32 @@ TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) 
     EXPECT_EQ(0u, ids.Size());
     EXPECT_EQ(nullptr, library.Instantiate("oak"));
   }
+}
+
+// Every fault of a malformed file comes through the manager, in file order,
+// the first of them Error(); an open library tells none.
+TEST_F(AssetLibraryTest, ErrorsTellEveryFaultOfTheFile) {
+  const std::string file = folder_.write("faulty/library.json", R"({"identifier": "faulty", "assets": [
+  {"id": "a", "schema": "GenericSchema"},
+  {"id": "b", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "p", "type": "texture", "connections": ["c"]}]}
+]})");
+  VelmarAssetLibrary faulty(PathOf(folder_.file("faulty")));
+  ASSERT_FALSE(faulty.IsOpen());
+  const std::vector<Norva::VelmarAssetLibraryError> errors = faulty.Errors();
+  ASSERT_EQ(2u, errors.size());
+  std::string told;
+  for (const Norva::VelmarAssetLibraryError& error : errors) {
+    EXPECT_EQ(file, error.file.Value());
+    told += std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message.Value() + "\n";
+  }
+  EXPECT_EQ("2:3: asset 'a' has no 'type'\n"
+            "4:54: asset 'b' texture 'p' connects to 'c', which is not an asset of this library\n",
+            told);
+  EXPECT_STREQ(errors.front().message.Value(), faulty.Error().message.Value());
+
+  VelmarAssetLibrary good(PathOf(folder_.file("woods")));
+  EXPECT_TRUE(good.Errors().empty());
 }
 
 // Relative file paths of the library's assets resolve through the manager's

@@ -48,6 +48,16 @@ const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
 std::string Native(const fs::path& path) { return path.string(); }
 
 // What the system joins a folder and a name with.
+// Text as a JSON string holds it, without the quotes.
+std::string JsonEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 std::string Separator() { return Native(fs::path("/").make_preferred()); }
 
 // The text without what the writer of a blob gives anew each time: the id on
@@ -198,9 +208,9 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/truncated.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
       {{"export-json", "@DIR@/noise.blob", "-o", "@DIR@/out"},
        "\"@DIR@/noise.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
-      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+      {{"inspect", "@DIR@/corrupt"}, "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
       {{"pack", "@DIR@/corrupt", "-o", "@DIR@/out.blob"},
-       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+       "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
       {{"pack", "@SAMPLES@", "-o", "@DIR@/existing.blob"},
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
@@ -212,7 +222,7 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document: the material's library \"norva-samples\" "
        "is not open (give its folder with --library)"},
       {{"export-json", "@BLOB@", "--library", "@DIR@/corrupt", "-o", "@DIR@/out"},
-       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+       "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> arguments;
@@ -435,22 +445,31 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   {"id": "lost-map", "schema": "UnifiedBitmapSchema", "type": "texture",
    "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/lost.png", "maps/gone.png"], "flags": 1}]}
 ]})");
+  const std::string missingFile = Native(At("missing-image") / "library.json");
+  const std::string missingWarnings =
+      missingFile + ":3:78: warning: asset 'lost-map' uri 'unifiedbitmap_Bitmap' names the file 'maps/lost.png', "
+                    "which is not in the library's folders\n" +
+      missingFile + ":3:95: warning: asset 'lost-map' uri 'unifiedbitmap_Bitmap' names the file 'maps/gone.png', "
+                    "which is not in the library's folders\n";
   const struct {
+    std::vector<std::string> options;
     fs::path library;
     int code;
     std::string out;
   } kCases[] = {
-      {SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
-      {At("corrupt"), 1, Native(At("corrupt") / "library.json") + ":1:29: the file ends inside the JSON document\n"},
-      {At("missing-image"), 1,
-       Native(At("missing-image") / "library.json") +
-           ": asset \"lost-map\" names the file \"maps/lost.png\", which is not in the library's folders\n" +
-           Native(At("missing-image") / "library.json") +
-           ": asset \"lost-map\" names the file \"maps/gone.png\", which is not in the library's folders\n"},
+      {{}, SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
+      {{"--strict"}, SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
+      {{}, At("corrupt"), 1, Native(At("corrupt") / "library.json") + ":1:29: the file ends inside the JSON document\n"},
+      // Warnings leave the exit code alone, unless --strict.
+      {{}, At("missing-image"), 0, missingWarnings + missingFile + ": no errors in 1 asset, 2 warnings\n"},
+      {{"--strict"}, At("missing-image"), 1, missingWarnings + missingFile + ": no errors in 1 asset, 2 warnings\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.library.string());
-    const Outcome run = RunTool({"check", Native(c.library)});
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(Native(c.library));
+    const Outcome run = RunTool(arguments);
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.out, run.out);
     EXPECT_EQ("", run.err);
@@ -458,6 +477,98 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   const Outcome missing = RunTool({"check", Native(At("nowhere"))});
   EXPECT_EQ(1, missing.code);
   EXPECT_EQ("norva-velmar: \"" + Native(At("nowhere")) + "\": no such file or folder\n", missing.err);
+}
+
+// A library of several faults: every one in one run, in file order, with
+// the suggestions; then the same library mended but for what only warns.
+TEST_F(Workspace, CheckTellsEveryFaultOfALibraryInOneRun) {
+  dir_.write("woods/library.json", R"({"format": 1, "identifier": "woods",
+ "assets": [
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "colour", "values": [[0.5, 0.4, 0.3]]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bmp"]},
+    {"name": "generic_glossiness", "type": "scalar", "values": [1.5], "minimum": 0, "maximum": 1}]},
+  {"id": "pine", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "color", "values": [0.7, 0.6, 0.4]}]},
+  {"id": "oak-floor-bump", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/oak-bump.png"], "flags": 1}]}
+ ]}
+)");
+  dir_.write("mended/library.json", R"({"format": 1, "identifier": "mended",
+ "assets": [
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["pine"]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bump"]}]},
+  {"id": "pine", "schema": "HardwoodSchema", "type": "material"},
+  {"id": "birch", "schema": "WallpaintSchema", "type": "materialappearance"},
+  {"id": "oak-floor-bump", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/oak-bump.png"], "flags": 1}]}
+ ]}
+)");
+  const std::string woods = Native(At("woods") / "library.json");
+  const Outcome faults = RunTool({"check", Native(At("woods"))});
+  EXPECT_EQ(1, faults.code);
+  EXPECT_EQ(woods + ":4:41: property 'generic_diffuse' has the unknown type 'colour'; did you mean 'color'?; the "
+                    "types are text, furthertext, uri, boolean, integer, scalar, color, texture, choicelist, uuid, "
+                    "reference\n" +
+                woods + ":5:69: asset 'oak' texture 'generic_bump_map' connects to 'oak-floor-bmp', which is not an "
+                        "asset of this library; did you mean 'oak-floor-bump'?\n" +
+                woods + ":6:65: scalar 'generic_glossiness' value 1.5 is above its maximum 1\n" +
+                woods + ":8:61: color 'generic_diffuse' value 0.7 is not an array of 3 or 4 numbers; a colour "
+                        "property holds a list of colours: write [[r, g, b]]\n",
+            faults.out);
+  EXPECT_EQ("", faults.err);
+
+  const std::string mended = Native(At("mended") / "library.json");
+  const Outcome warnings = RunTool({"check", Native(At("mended"))});
+  EXPECT_EQ(0, warnings.code);
+  EXPECT_EQ(mended + ":4:68: warning: asset 'oak' texture 'generic_diffuse' connects to 'pine', an asset of type "
+                     "'material', not a texture\n" +
+                mended + ":6:54: warning: asset 'pine' has the asset type 'material', which the system library "
+                         "does not define; the types are materialappearance, texture\n" +
+                mended + ":7:29: warning: asset 'birch' has the schema 'WallpaintSchema', which the system "
+                         "library does not define; did you mean 'WallPaintSchema'?\n" +
+                mended + ":9:64: warning: asset 'oak-floor-bump' uri 'unifiedbitmap_Bitmap' names the file "
+                         "'maps/oak-bump.png', which is not in the library's folders\n" +
+                mended + ": no errors in 4 assets, 4 warnings\n",
+            warnings.out);
+}
+
+// --json prints the findings as one array, errors and warnings alike.
+TEST_F(Workspace, CheckJsonPrintsTheFindingsAsOneArray) {
+  dir_.write("two/library.json", R"({"identifier": "two", "assets": [
+  {"id": "a", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["b"]}]},
+  {"id": "b", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["gone.png"], "flags": 1}]}
+]})");
+  dir_.write("broken/library.json", "{\"identifier\": \"x\", \"assets\": [,]}");
+  const std::string two = JsonEscaped(Native(At("two") / "library.json"));
+  const Outcome warned = RunTool({"check", "--json", Native(At("two"))});
+  EXPECT_EQ(0, warned.code);
+  EXPECT_EQ("[{\n"
+            "\t\t\"file\":\t\"" + two + "\",\n"
+            "\t\t\"line\":\t5,\n"
+            "\t\t\"column\":\t64,\n"
+            "\t\t\"severity\":\t\"warning\",\n"
+            "\t\t\"message\":\t\"asset 'b' uri 'unifiedbitmap_Bitmap' names the file 'gone.png', which is not in "
+            "the library's folders\"\n"
+            "\t}]\n",
+            warned.out);
+  const std::string broken = JsonEscaped(Native(At("broken") / "library.json"));
+  const Outcome refused = RunTool({"check", "--json", "--strict", Native(At("broken"))});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("[{\n"
+            "\t\t\"file\":\t\"" + broken + "\",\n"
+            "\t\t\"line\":\t1,\n"
+            "\t\t\"column\":\t32,\n"
+            "\t\t\"severity\":\t\"error\",\n"
+            "\t\t\"message\":\t\"expected a value (a string, number, object, array, true, false or null), not ','\"\n"
+            "\t}]\n",
+            refused.out);
+  const Outcome clean = RunTool({"check", "--json", Native(SampleLibrary())});
+  EXPECT_EQ(0, clean.code);
+  EXPECT_EQ("[]\n", clean.out);
 }
 
 // The tests run as root, for whom permission bits do not stop a write; the

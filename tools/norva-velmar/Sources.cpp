@@ -91,8 +91,10 @@ class LibrarySource : public Source {
   void RequireOpen() const {
     if (library_.IsOpen()) return;
     const Norva::VelmarAssetLibraryError error = library_.Error();
-    std::string place = "\"" + std::string(error.file.Value()) + "\"";
-    if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
+    // Unquoted with a place, as editors and problem matchers read it.
+    std::string place = error.line > 0 ? std::string(error.file.Value()) + ":" + std::to_string(error.line) + ":" +
+                                             std::to_string(error.column)
+                                       : "\"" + std::string(error.file.Value()) + "\"";
     throw Failure(place + ": " + error.message.Value());
   }
 

@@ -28,6 +28,7 @@ struct Options {
   bool binary = false;
   bool embed = false;
   bool verbose = false;
+  bool strict = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
@@ -89,9 +90,11 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   AddLibrary(*exportJson, options);
   AddForce(*exportJson, options);
 
-  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error found as "
+  CLI::App* check = app.add_subcommand("check", "Validate a library and print every error and warning found as "
                                                 "file:line:column: message");
   check->add_option("LIBRARY", options.path, "A library folder")->required();
+  check->add_flag("--json", options.json, "Print the findings as a JSON array");
+  check->add_flag("--strict", options.strict, "Fail on warnings too");
 
   CLI::App* exportGltf = app.add_subcommand("export-gltf", "Write the materials of a blob or library as one glTF "
                                                            "DIR/<name>.gltf (or .glb), each on a sphere, textures beside it");
@@ -153,7 +156,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     } else if (importGltf->parsed()) {
       ImportGltf(context, path, output, options.force);
     } else if (check->parsed()) {
-      code = Check(context, path);
+      code = Check(context, path, options.json, options.strict);
     }
     out.flush();
     if (!out) {

@@ -34,7 +34,8 @@ struct GltfOptions {
 void ExportGltf(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, const GltfOptions& options);
 void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force);
-// 0 when the library holds no error, 1 when it printed some.
-int Check(const Context& context, const fs::path& library);
+// 0 when the library holds no error (and, with strict, no warning), 1 when
+// it printed some; json prints the findings as one JSON array.
+int Check(const Context& context, const fs::path& library, bool json, bool strict);
 
 }  // namespace velmar

@@ -114,7 +114,8 @@ std::string Library::FilePathOf(const std::string& path, LibraryError* error) {
   }
 }
 
-std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error) {
+std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error,
+                                       std::vector<LibraryError>* faults) {
   try {
     fs::path file;
     std::string directory;
@@ -122,12 +123,12 @@ std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* er
     std::string text;
     if (!ReadWholeFile(file, text, error)) return nullptr;
     LibraryContent content;
-    LibraryError parseError;
-    if (!ParseLibraryFile(text, content, parseError)) {
-      if (error != nullptr) {
-        *error = parseError;
-        error->file = core::string::UTF8String(Utf8FromPath(file));
-      }
+    std::vector<LibraryError> parseErrors;
+    if (!ParseLibraryFile(text, content, parseErrors)) {
+      const core::string::UTF8String fileText(Utf8FromPath(file));
+      for (LibraryError& parseError : parseErrors) parseError.file = fileText;
+      if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
+      if (faults != nullptr) *faults = std::move(parseErrors);
       return nullptr;
     }
     const std::string canonical = CanonicalFilePath(file, error);

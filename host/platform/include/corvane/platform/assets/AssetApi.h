@@ -416,6 +416,12 @@ class CORVANE_PLATFORM_API IAssetLibraryManager {
   // its own record, so threads never see each other's refusals. A manager
   // that keeps no reasons answers false.
   virtual bool getLastLibraryError(LibraryError& error) const;
+  // Every fault of that refusal: a malformed library file may hold many, in
+  // file order, the first being the one getLastLibraryError() answers. 0
+  // when there is none to tell; a manager that keeps one reason answers 1.
+  virtual unsigned int getLastLibraryErrorCount() const;
+  // Fault `index` of those; false, with `error` untouched, past the last.
+  virtual bool getLastLibraryErrorAt(unsigned int index, LibraryError& error) const;
   virtual void closeLibrary(IAssetLibrary* library) = 0;
   // A library that the manager already has open, borrowed; or null.
   virtual IAssetLibrary* findLibrary(const IString& identifier) = 0;
