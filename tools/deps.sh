@@ -26,7 +26,7 @@ cd "$(dirname "$0")/.."
 # package ships beside the libraries; tqdm: the progress bar of its example,
 # which its tests run.
 build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev
-  pybind11-dev python3-dev)
+  libtinygltf-dev nlohmann-json3-dev libstb-dev pybind11-dev python3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dev python3-pytest python3-tqdm chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)

@@ -51,9 +51,21 @@ struct EncodedImage {
   std::string bytes;
 };
 
+// The stem as a plain file name that is also a plain URI: anything but
+// letters, digits, '-' and '_' becomes '_', so that no stem names another
+// folder or needs escaping in the document.
+std::string PlainStem(const std::string& stem) {
+  std::string plain;
+  for (char c : stem) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    plain += keep ? c : '_';
+  }
+  return plain.empty() ? std::string("texture") : plain;
+}
+
 class Exporter {
  public:
-  explicit Exporter(const GltfExportOptions& options) : options_(options) {}
+  explicit Exporter(const GltfExportOptions& options) : options_(options), stem_(PlainStem(options.imageStem)) {}
 
   GltfExportResult Run(const std::vector<const GltfExport::IAssetInstance*>& materials) {
     GltfExportResult result;
@@ -209,7 +221,7 @@ class Exporter {
       image.uri = std::string("data:") + image.mimeType + ";base64," + gltf::Base64(encoded.bytes);
       image.mimeType.clear();
     } else {
-      const std::string file = options_.imageStem + "-" + std::to_string(files_.size()) + gltf::ExtensionOf(encoded.kind);
+      const std::string file = stem_ + "-" + std::to_string(files_.size()) + gltf::ExtensionOf(encoded.kind);
       image.uri = file;
       image.mimeType.clear();
       files_.push_back(GltfImageFile{file, std::move(encoded.bytes)});
@@ -442,6 +454,7 @@ class Exporter {
   }
 
   const GltfExportOptions& options_;
+  const std::string stem_;
   tinygltf::Model model_;
   tinygltf::Primitive spherePrimitive_;
   std::map<std::string, int> images_;

@@ -219,6 +219,8 @@ double LinearFromSrgb(double component) {
 
 double SrgbFromLinear(double component) {
   const double c = Clamped(component, 0.0, 1.0);
+  // White stays white: the curve's constants would make it 0.9999999999999999.
+  if (c == 1.0) return 1.0;
   // The knee where LinearFromSrgb puts it, not the rounded 0.0031308 of the
   // standard: with that one the two curves miss each other near the knee.
   return c <= 0.04045 / 12.92 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
