@@ -3,7 +3,9 @@
 Every test must leave as many live host objects as it found, counted by the
 host's test hook after a garbage collection; the system library, which stays
 open once used, the sample library and a blob of its materials are made
-before the first test and kept for the whole session. Temporary folders come from
+before the first test and kept for the whole session. A test makes the other
+assets it uses in its own body: a function-scoped fixture's value ends only
+after the count. Temporary folders come from
 tempfile, below the suite's own temporary folder that ctest hands over.
 """
 
