@@ -120,11 +120,13 @@ TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) 
 // Every fault of a malformed file comes through the manager, in file order,
 // the first of them Error(); an open library tells none.
 TEST_F(AssetLibraryTest, ErrorsTellEveryFaultOfTheFile) {
-  const std::string file = folder_.write("faulty/library.json", R"({"identifier": "faulty", "assets": [
+  folder_.write("faulty/library.json", R"({"identifier": "faulty", "assets": [
   {"id": "a", "schema": "GenericSchema"},
   {"id": "b", "schema": "GenericSchema", "type": "materialappearance", "properties": [
     {"name": "p", "type": "texture", "connections": ["c"]}]}
 ]})");
+  // Named the way the host joins the folder and the file's name.
+  const std::string file = testsupport::JoinPath(folder_.file("faulty"), "library.json");
   VelmarAssetLibrary faulty(PathOf(folder_.file("faulty")));
   ASSERT_FALSE(faulty.IsOpen());
   const std::vector<Norva::VelmarAssetLibraryError> errors = faulty.Errors();

@@ -705,7 +705,8 @@ TEST_F(Workspace, QuietAndVerboseSetWhatIsToldOnStderr) {
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("a.blob"))}, note},
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("b.blob")), "--quiet"}, ""},
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("c.blob")), "-v"},
-       note + "norva-velmar: packed \"" + Native(At("library") / "plaster.png") + "\"\n"},
+       // In the form the host resolves a library's files in (lexically normal).
+       note + "norva-velmar: packed \"" + Native(At("library").lexically_normal() / "plaster.png") + "\"\n"},
       {{"export-json", library, "--asset", "plaster", "-o", Native(At("json"))}, ""},
       {{"export-json", library, "--asset", "plaster", "-o", Native(At("json")), "--force", "--verbose"},
        "norva-velmar: asset \"plaster\": property \"plaster_notes\" is left out of the document: the document has "
