@@ -16,6 +16,7 @@ declare -A below=(
   [access]="assetio assetapi model streams"
   [convert]="access assetio assetapi model streams"
   [jsonexport]="convert access assetio assetapi model streams"
+  [gltf]="convert access assetio assetapi model streams"
 )
 everywhere="norva norvacore corvane"
 

@@ -25,6 +25,9 @@ struct Options {
   std::vector<std::string> assets;
   bool json = false;
   bool force = false;
+  bool binary = false;
+  bool embed = false;
+  bool verbose = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
@@ -90,7 +93,24 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                                                 "file:line:column: message");
   check->add_option("LIBRARY", options.path, "A library folder")->required();
 
-  for (CLI::App* verb : {inspect, pack, unpack, exportJson, check}) verb->footer(app.get_footer());
+  CLI::App* exportGltf = app.add_subcommand("export-gltf", "Write the materials of a blob or library as one glTF "
+                                                           "DIR/<name>.gltf (or .glb), each on a sphere, textures beside it");
+  exportGltf->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  exportGltf->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddAssets(*exportGltf, options);
+  AddLibrary(*exportGltf, options);
+  exportGltf->add_flag("--binary", options.binary, "Write a .glb holding its images");
+  exportGltf->add_flag("--embed", options.embed, "Put the images into the .gltf as data URIs");
+  exportGltf->add_flag("--verbose", options.verbose, "List the properties kept under extras, on stderr");
+  AddForce(*exportGltf, options);
+
+  CLI::App* importGltf = app.add_subcommand("import-gltf", "Write the materials of a glTF as a library folder "
+                                                           "(library.json and its images)");
+  importGltf->add_option("FILE", options.path, "A .gltf or .glb file")->required();
+  importGltf->add_option("-o,--output", options.output, "The library folder to make")->type_name("LIBDIR")->required();
+  AddForce(*importGltf, options);
+
+  for (CLI::App* verb : {inspect, pack, unpack, exportJson, check, exportGltf, importGltf}) verb->footer(app.get_footer());
 
   // Without this, a mistyped verb would only hear that a verb is required.
   if (!arguments.empty() && !arguments.front().empty() && arguments.front().front() != '-') {
@@ -99,7 +119,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                                    [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
     if (!known) {
       err << kName << ": \"" << arguments.front()
-          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json and check\n"
+          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf and import-gltf\n"
           << "Run '" << kName << " --help' for more information.\n";
       return kExitUsage;
     }
@@ -127,6 +147,11 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       Unpack(context, path, output, options.force);
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
+    } else if (exportGltf->parsed()) {
+      ExportGltf(context, path, options.assets, library, output,
+                 GltfOptions{options.binary, options.embed, options.force, options.verbose});
+    } else if (importGltf->parsed()) {
+      ImportGltf(context, path, output, options.force);
     } else if (check->parsed()) {
       code = Check(context, path);
     }

@@ -25,6 +25,15 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
+struct GltfOptions {
+  bool binary = false;
+  bool embed = false;
+  bool force = false;
+  bool verbose = false;
+};
+void ExportGltf(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
+                const fs::path& libraryFolder, const fs::path& folder, const GltfOptions& options);
+void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force);
 // 0 when the library holds no error, 1 when it printed some.
 int Check(const Context& context, const fs::path& library);
 
