@@ -110,7 +110,17 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   importGltf->add_option("-o,--output", options.output, "The library folder to make")->type_name("LIBDIR")->required();
   AddForce(*importGltf, options);
 
-  for (CLI::App* verb : {inspect, pack, unpack, exportJson, check, exportGltf, importGltf}) verb->footer(app.get_footer());
+  CLI::App* preview = app.add_subcommand("preview", "Write a gallery page DIR/index.html that shows each material "
+                                                    "of a blob or library on a sphere, with its properties");
+  preview->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  preview->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddLibrary(*preview, options);
+  AddAssets(*preview, options);
+  AddForce(*preview, options);
+
+  for (CLI::App* verb : {inspect, pack, unpack, exportJson, check, exportGltf, importGltf, preview}) {
+    verb->footer(app.get_footer());
+  }
 
   // Without this, a mistyped verb would only hear that a verb is required.
   if (!arguments.empty() && !arguments.front().empty() && arguments.front().front() != '-') {
@@ -119,7 +129,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                                    [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
     if (!known) {
       err << kName << ": \"" << arguments.front()
-          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf and import-gltf\n"
+          << "\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and preview\n"
           << "Run '" << kName << " --help' for more information.\n";
       return kExitUsage;
     }
@@ -152,6 +162,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                  GltfOptions{options.binary, options.embed, options.force, options.verbose});
     } else if (importGltf->parsed()) {
       ImportGltf(context, path, output, options.force);
+    } else if (preview->parsed()) {
+      Preview(context, path, options.assets, library, output, options.force, PreviewPageBesideTool());
     } else if (check->parsed()) {
       code = Check(context, path);
     }
