@@ -25,9 +25,9 @@ import { RoomEnvironment } from 'three/examples/jsm/environments/RoomEnvironment
 const FIELD_OF_VIEW = 30; // degrees, vertical
 const CAMERA_DISTANCE = 5; // in sphere radii
 const BACKDROP_DISTANCE = 3; // behind the sphere's centre, in sphere radii
-// Checker cells a quarter of the card wide, with a corner at its centre: the
+// Checker cells half the card wide, with a corner at its centre: the
 // browser test reads the backdrop through glass by that layout.
-const BACKDROP_CELLS_ACROSS = 4;
+const BACKDROP_CELLS_ACROSS = 2;
 const BACKDROP_LIGHT = 205;
 const BACKDROP_DARK = 120;
 
@@ -70,13 +70,13 @@ export class Studio {
     this.camera.position.set(0, 0, CAMERA_DISTANCE);
     this.camera.lookAt(0, 0, 0);
 
-    // The backdrop fills the view and half as much again, so that no edge
-    // shows; six cells across it put a cell corner on the view's centre.
+    // The backdrop is twice the view, so that no edge shows; an even number
+    // of cells across it puts a cell corner on the view's centre.
     const distance = CAMERA_DISTANCE + BACKDROP_DISTANCE;
     const visible = 2 * distance * Math.tan((FIELD_OF_VIEW * Math.PI) / 360);
-    const backdropCells = (BACKDROP_CELLS_ACROSS * 3) / 2;
+    const backdropCells = BACKDROP_CELLS_ACROSS * 2;
     const backdrop = new Mesh(
-      new PlaneGeometry(visible * 1.5, visible * 1.5),
+      new PlaneGeometry(visible * 2, visible * 2),
       new MeshBasicMaterial({ map: checkerTexture(backdropCells), toneMapped: false }),
     );
     backdrop.position.z = -BACKDROP_DISTANCE;
