@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
+bash tools/web-deps.sh
 cmake --preset package >/dev/null
 cmake --build --preset package --target norva-velmar
 tool=./build/package/tools/norva-velmar
@@ -24,6 +25,8 @@ echo "== unpack"
 echo "== export-json"
 "$tool" export-json "$sample" -o "$out/json"
 "$tool" inspect "$out/sample.blob" >"$out/sample-blob.txt"
+echo "== preview"
+"$tool" preview "$sample" -o "$out/gallery"
 
 echo
 echo "Outputs in $out/:"
@@ -31,3 +34,4 @@ echo "  sample.blob      the sample library packed into one blob, textures inclu
 echo "  sample-blob.txt  what the blob holds (norva-velmar inspect)"
 echo "  unpacked/        the texture files unpacked from the blob"
 echo "  json/            one material document and one file list per material"
+echo "  gallery/         the materials drawn on spheres; open in a browser: $out/gallery/index.html"
