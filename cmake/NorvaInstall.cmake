@@ -17,15 +17,6 @@ set(NORVA_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
 set(NORVA_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/norva-velmar" CACHE STRING
   "Where the documents and examples go, relative to the prefix")
 
-# A library built with its test hooks exports them and the host's internals;
-# it must never be what users get.
-if(CORVANE_PLATFORM_TEST_HOOKS)
-  install(CODE [[
-    message(FATAL_ERROR "This build has the test hooks in its platform library and is not for installing. "
-      "Configure with -DNORVA_BUILD_TESTS=OFF -DNORVA_BUILD_BENCHMARKS=OFF (the preset \"package\" does).")
-  ]])
-endif()
-
 set(_norva_libraries norva norva_framework corvane_platform)
 set(_norva_programs)
 if(TARGET norva-velmar)
@@ -41,7 +32,7 @@ if(NOT WIN32)
     set(_norva_origin "$ORIGIN")
   endif()
   file(RELATIVE_PATH _norva_programs_to_libraries ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(${_norva_libraries} PROPERTIES INSTALL_RPATH "${_norva_origin}")
+  set_target_properties(${_norva_libraries} ${CORVANE_PLATFORM_TARGETS} PROPERTIES INSTALL_RPATH "${_norva_origin}")
   if(_norva_programs)
     set_target_properties(${_norva_programs} PROPERTIES
       INSTALL_RPATH "${_norva_origin}/${_norva_programs_to_libraries}")
@@ -54,6 +45,25 @@ install(TARGETS ${_norva_libraries} ${_norva_programs}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# Where the build tree's platform library has the test hooks, the rule above
+# gives the package its targets, names and links, and the file it installed
+# is then replaced by the one built without them from the same sources
+# (host/platform/CMakeLists.txt): what users get never has the hooks. That
+# one is never run from the build tree, so it is linked with its installed
+# run path from the start.
+if(TARGET corvane_platform_shipped)
+  if(NOT WIN32)
+    set_target_properties(corvane_platform_shipped PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  endif()
+  install(FILES $<TARGET_FILE:corvane_platform_shipped>
+    DESTINATION $<IF:$<BOOL:${WIN32}>,${CMAKE_INSTALL_BINDIR},${CMAKE_INSTALL_LIBDIR}>
+    COMPONENT Runtime)
+  if(WIN32)
+    install(FILES $<TARGET_LINKER_FILE:corvane_platform_shipped>
+      DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  endif()
+endif()
 
 # The exported headers and the host headers that they include or that a
 # plug-in calls: the framework core and the platform's asset API. The test

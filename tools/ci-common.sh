@@ -11,27 +11,6 @@ apt_get() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"
 }
 
-# Installs the packages that are not installed yet (arch-qualified names work).
-install_missing() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "ci: installing ${missing[*]}"
-    apt_get update -qq
-    apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
-}
-
-# Lets dpkg install i386 packages next to the machine's own.
-add_i386_architecture() {
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    as_root dpkg --add-architecture i386
-    apt_get update -qq
-  fi
-}
-
 # Prints every skipped test with its reason, then how many were skipped, from
 # the XML reports that GTEST_OUTPUT=xml:DIR/ left in DIR.
 report_skips() {

@@ -7,10 +7,7 @@ cd "$(dirname "$0")/.."
 source tools/ci-common.sh
 
 preset=ci-i686-linux
-bash tools/deps.sh --tests
-add_i386_architecture
-install_missing g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 \
-  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+bash tools/deps.sh --tests --i386
 
 cmake --preset "$preset"
 cmake --build --preset "$preset"

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# CI: the package as its users get it. Builds the release libraries the way
-# they are installed (no tests, warnings as errors), installs them into a
-# temporary prefix, MOVES the prefix elsewhere, then builds the examples
-# against the moved prefix through find_package and runs them, and builds
-# one again through pkg-config. Fails on any error, and when the moved tree
-# does not find its own system library content.
+# CI: the package as its users get it. Builds the libraries (preset
+# "package": no tests, warnings as errors; or the preset given, such as "ci",
+# whose build the README's test command has made already: any build installs
+# the shipped form), installs them into a temporary prefix, MOVES the prefix
+# elsewhere, then builds the examples against the moved prefix through
+# find_package and runs them, and builds one again through pkg-config. Fails
+# on any error, and when the moved tree does not find its own system library
+# content.
+#
+#   ci-install.sh [preset, default package]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+preset="${1:-package}"
 bash tools/deps.sh
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/norva-install.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 work="$(cd "$work" && pwd -P)"
 
-cmake --preset package -DNORVA_WERROR=ON
-cmake --build --preset package
-cmake --install build/package --prefix "$work/installed"
+cmake --preset "$preset" -DNORVA_WERROR=ON >/dev/null
+cmake --build --preset "$preset"
+cmake --install "build/$preset" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/moved"
 prefix="$work/moved"
 

@@ -6,8 +6,9 @@
 # Debian packages no Windows builds of Boost.Filesystem or cJSON (nor CLI11's
 # headers where a Windows build finds them): they are built here from
 # Debian's own source packages, and GoogleTest from /usr/src/googletest, into
-# build/deps/mingw-i686. A rerun finds them there
-# and builds them again only when a version or the recipe changed.
+# the user's cache folder (~/.cache/norva-velmar/mingw-i686, or below
+# XDG_CACHE_HOME), which every clone on the machine shares. A rerun finds them
+# there and builds them again only when a version or the recipe changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ci-common.sh
@@ -15,12 +16,10 @@ source tools/ci-common.sh
 preset=ci-mingw-i686
 target=i686-w64-mingw32
 root=$PWD
-deps="$root/build/deps/mingw-i686"
+deps="${XDG_CACHE_HOME:-$HOME/.cache}/norva-velmar/mingw-i686"
 toolchain="$root/cmake/mingw-w64-i686.cmake"
 
-add_i386_architecture  # wine32
-install_missing cmake ninja-build g++ bison dpkg-dev xz-utils googletest \
-  g++-mingw-w64-i686-posix wine wine32:i386
+bash tools/deps.sh --mingw
 
 # The dependencies, from the versions this machine's Debian ships.
 boost_package=$(apt-cache depends libboost-filesystem-dev | awk '/Depends:/ { print $2; exit }')
@@ -103,14 +102,19 @@ build_dependencies() {
   echo "$stamp" > "$deps/stamp"
 }
 
+# Runs from two clones at once share the cache: one builds, the other waits.
+mkdir -p "$(dirname "$deps")"
+exec 9> "$deps.lock"
+flock 9
 if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "ci: building the Windows dependencies into $deps"
   build_dependencies
 else
   echo "ci: Windows dependencies up to date in $deps"
 fi
+exec 9>&-
 
-cmake --preset "$preset"
+cmake --preset "$preset" -DCMAKE_PREFIX_PATH="$deps"
 cmake --build --preset "$preset"
 
 # Windows finds DLLs beside the program: the compiler's runtime and the

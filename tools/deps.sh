@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, when any is missing, with one
+# apt-get update for all that is asked at once.
 #
-#   deps.sh           what the libraries, the tool and the examples need
-#   deps.sh --tests   that, and what the test suite and the benchmarks need
-#   deps.sh --fuzz    that of the first line, and clang with libFuzzer for the fuzz targets
+#   deps.sh            what the libraries, the tool and the examples need
+#   deps.sh --tests    that, and what the test suite and the benchmarks need:
+#                      GoogleTest, Google Benchmark, the glTF validator's and
+#                      the browser test's Node.js packages (npm ci), Chromium,
+#                      Python with pytest
+#   deps.sh --fuzz     clang with libFuzzer, for the fuzz targets
+#   deps.sh --i386     the 32-bit Linux build: multilib and the :i386 packages
+#   deps.sh --mingw    the 32-bit Windows build: MinGW-w64, wine and what the
+#                      Windows dependencies are built with
+#   deps.sh --all      every one of them (what CI needs)
 #
-# Installing runs as root, or through sudo when it is available. With
-# --tests it also makes the de_DE.UTF-8 locale (it enables that line in
-# /etc/locale.gen and runs locale-gen): a locale with a decimal comma lets
-# the export tests prove that number formatting ignores the process locale.
-# That locale is optional: without root and without sudo a note says so and
-# the tests skip that half.
+# The flags combine. Installing runs as root, or through sudo when it is
+# available. With --tests it also makes the de_DE.UTF-8 locale (it enables
+# that line in /etc/locale.gen and runs locale-gen): a locale with a decimal
+# comma lets the export tests prove that number formatting ignores the
+# process locale. That locale is optional: without root and without sudo a
+# note says so and the tests skip that half.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-build_packages=(cmake ninja-build g++ pkg-config libboost-filesystem-dev libcjson-dev libcli11-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dev python3-pytest chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
+i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+  libbenchmark-dev:i386)
+mingw_packages=(bison dpkg-dev xz-utils googletest g++-mingw-w64-i686-posix wine wine32:i386)
 
-with_tests=0
-with_fuzz=0
-case "${1:-}" in
-  "") ;;
-  --tests) with_tests=1 ;;
-  --fuzz) with_fuzz=1 ;;
-  *) echo "usage: deps.sh [--tests|--fuzz]" >&2; exit 2 ;;
-esac
+with_tests=0 with_fuzz=0 with_i386=0 with_mingw=0
+for flag in "$@"; do
+  case "$flag" in
+    --tests) with_tests=1 ;;
+    --fuzz) with_fuzz=1 ;;
+    --i386) with_i386=1 ;;
+    --mingw) with_mingw=1 ;;
+    --all) with_tests=1 with_fuzz=1 with_i386=1 with_mingw=1 ;;
+    *) echo "usage: deps.sh [--tests] [--fuzz] [--i386] [--mingw] [--all]" >&2; exit 2 ;;
+  esac
+done
 
 missing_from() {  # prints the packages of the arguments that are not installed
   local p
@@ -36,10 +51,19 @@ missing_from() {  # prints the packages of the arguments that are not installed
 
 can_be_root() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+# Waits for another apt or dpkg run to finish instead of failing.
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
 wanted=("${build_packages[@]}")
-if ((with_tests)); then wanted+=("${test_packages[@]}"); fi
+if ((with_tests)); then
+  wanted+=("${test_packages[@]}")
+  # Node.js may come from elsewhere than Debian; only a missing one is added.
+  command -v node >/dev/null || wanted+=(nodejs)
+  command -v npm >/dev/null || wanted+=(npm)
+fi
 if ((with_fuzz)); then wanted+=("${fuzz_packages[@]}"); fi
+if ((with_i386)); then wanted+=("${i386_packages[@]}"); fi
+if ((with_mingw)); then wanted+=("${mingw_packages[@]}"); fi
 mapfile -t missing < <(missing_from "${wanted[@]}")
 locale_missing=0
 if ((with_tests)) && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then locale_missing=1; fi
@@ -53,8 +77,11 @@ if ((${#missing[@]} > 0)); then
     exit 1
   fi
   echo "deps: installing ${missing[*]}"
-  as_root apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  if ((with_i386 || with_mingw)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386  # the :i386 packages and wine32
+  fi
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if ((locale_missing)); then
@@ -67,4 +94,11 @@ if ((locale_missing)); then
     as_root locale-gen >/dev/null ||
       echo "deps: note: locale-gen failed; the tests that need a decimal comma skip that half" >&2
   fi
+fi
+
+# The Node.js packages of the tests, exactly as the lock file pins them;
+# again only when the lock file is newer than the last install.
+if ((with_tests)) && ! [ node_modules/.norva-installed -nt package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+  touch node_modules/.norva-installed
 fi

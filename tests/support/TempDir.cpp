@@ -7,6 +7,9 @@
 
 namespace testsupport {
 
+const char* TestDataDir() { return NORVA_TEST_DATA_DIR_PATH; }
+const char* SourceDir() { return NORVA_SOURCE_DIR_PATH; }
+
 TempDir::TempDir()
     : path_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("norva-test-%%%%-%%%%-%%%%")) {
   boost::filesystem::create_directories(path_);

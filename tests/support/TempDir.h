@@ -38,6 +38,13 @@ std::string Utf8FromPath(const boost::filesystem::path& path);
 // `folder` joined with the relative `name` the same way.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The test data folder and the source tree. They are compiled into this
+// file alone, through NORVA_TEST_DATA_DIR and NORVA_SOURCE_DIR, so that no
+// other test's object code depends on where the tree is: the compiler cache
+// then serves every other test to a clone in another folder.
+const char* TestDataDir();
+const char* SourceDir();
+
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
