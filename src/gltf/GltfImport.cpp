@@ -355,13 +355,13 @@ class Importer {
     return bitmap;
   }
 
-  static nlohmann::json PropertyJson(const PropertyRecord& property) {
-    nlohmann::json object;
+  static nlohmann::ordered_json PropertyJson(const PropertyRecord& property) {
+    nlohmann::ordered_json object;
     object["name"] = property.name;
     const char* type = gltf::TypeName(property.type);
     object["type"] = type != nullptr ? type : "text";
     if (property.flags != 0) object["flags"] = property.flags;
-    nlohmann::json values = nlohmann::json::array();
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
     switch (property.type) {
       case assets::kPropertyText:
       case assets::kPropertyTextFurther:
@@ -387,7 +387,7 @@ class Importer {
     }
     if (property.type == assets::kPropertyTexture || property.type == assets::kPropertyReference) {
       if (!property.connections.empty()) {
-        nlohmann::json connections = nlohmann::json::array();
+        nlohmann::ordered_json connections = nlohmann::ordered_json::array();
         for (const auto& connected : property.connections) connections.push_back(connected->id);
         object["connections"] = connections;
       }
@@ -416,14 +416,14 @@ class Importer {
     return object;
   }
 
-  static nlohmann::json AssetJson(const AssetRecord& record) {
-    nlohmann::json asset;
+  static nlohmann::ordered_json AssetJson(const AssetRecord& record) {
+    nlohmann::ordered_json asset;
     asset["id"] = record.id;
     asset["schema"] = record.schema;
     asset["type"] = record.type;
     if (!record.keywords.empty()) asset["keywords"] = record.keywords;
     if (!record.categories.empty()) asset["categories"] = record.categories;
-    nlohmann::json properties = nlohmann::json::array();
+    nlohmann::ordered_json properties = nlohmann::ordered_json::array();
     std::set<std::string> names;
     for (const PropertyRecord& property : record.properties) {
       if (names.insert(property.name).second) properties.push_back(PropertyJson(property));
@@ -436,11 +436,11 @@ class Importer {
     nlohmann::ordered_json library;
     library["format"] = 1;
     library["identifier"] = identifier_;
-    nlohmann::json assets = nlohmann::json::array();
+    nlohmann::ordered_json assets = nlohmann::ordered_json::array();
     for (const auto& record : materials_) assets.push_back(AssetJson(*record));
     for (const auto& record : textures_) assets.push_back(AssetJson(*record));
     library["assets"] = assets;
-    return library.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return library.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   }
 
   Folder folder_;

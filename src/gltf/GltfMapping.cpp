@@ -193,7 +193,9 @@ double LinearFromSrgb(double component) {
 
 double SrgbFromLinear(double component) {
   const double c = Clamped(component, 0.0, 1.0);
-  return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+  // The knee where LinearFromSrgb puts it, not the rounded 0.0031308 of the
+  // standard: with that one the two curves miss each other near the knee.
+  return c <= 0.04045 / 12.92 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
 bool TextureLook::HasTransform() const {

@@ -1,6 +1,8 @@
 #include "gltf/PropertyText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "assetapi/Units.h"
@@ -188,7 +190,18 @@ bool PropertyOfValue(const std::string& name, const tinygltf::Value& value, Prop
         problem = "has an entry that is not text";
         return false;
       }
-      property.entries.push_back(entry.Get<std::string>());
+      const std::string& name = entry.Get<std::string>();
+      if (name.empty() || std::find(property.entries.begin(), property.entries.end(), name) != property.entries.end()) {
+        problem = "has an entry that is empty or named twice";
+        return false;
+      }
+      property.entries.push_back(name);
+    }
+    for (double selection : property.numbers) {
+      if (selection < -1 || selection >= static_cast<double>(property.entries.size())) {
+        problem = "selects an entry it does not have";
+        return false;
+      }
     }
   }
   return true;

@@ -127,7 +127,7 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
   OutputFolder beside(parent, true);
   StagingFolder staging(beside);
   const fs::path made = staging.path() / "library";
-  fs::create_directories(made / "maps", error);
+  fs::create_directories(result.images.empty() ? made : made / "maps", error);
   if (error) throw Failure(Quoted(made) + ": cannot be written (" + error.message() + ")");
   WriteFileAtomically(made / "library.json", result.library, false);
   for (const Norva::GltfImageFile& image : result.images) {
