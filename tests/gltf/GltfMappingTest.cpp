@@ -11,6 +11,7 @@
 
 #include "assetapi/Units.h"
 #include "gltf/GltfMapping.h"
+#include "support/TempDir.h"
 
 namespace Norva {
 namespace gltf {
