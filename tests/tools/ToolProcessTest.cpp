@@ -117,7 +117,7 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
     const char* message;
   } kCases[] = {
       {{}, "A subcommand is required"},
-      {{"explode"}, "\"explode\" is not a verb; the verbs are inspect, pack, unpack, export-json and check"},
+      {{"explode"}, "\"explode\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and preview"},
       {{"inspect"}, "PATH is required"},
       {{"pack", "library"}, "--output is required"},
       {{"inspect", blob, "--colour"}, "The following argument was not expected: --colour"},
