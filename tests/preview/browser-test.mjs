@@ -94,7 +94,8 @@ try {
   if (remake) await remakeGoldens(sample.page, sample.cards);
   else compareGoldens(sample.cards);
   check(sample.errors.length === 0, `sample: console errors: ${sample.errors.join(' | ')}`);
-  console.log(`sample gallery: ${sample.cards.length} cards drawn in ${sample.milliseconds} ms`);
+  console.log(`sample gallery: ${sample.cards.length} cards drawn in ${sample.milliseconds} ms `
+    + `(${sample.fromOpening} ms from opening the page)`);
 
   const many = await openPage(context, manyPage, 'many', 120000, false);
   await checkMany(many.page, many.cards);
@@ -103,7 +104,8 @@ try {
   const imageBytes = [...readFileSync(manyPage, 'latin1').matchAll(/data:image\/[a-z]+;base64,[A-Za-z0-9+/=]*/g)]
     .reduce((sum, match) => sum + match[0].length, 0);
   check(bytes - imageBytes <= 20 * 1024 * 1024, `many: the page is ${bytes - imageBytes} bytes images aside`);
-  console.log(`500 materials: ${many.cards.length} cards drawn in ${many.milliseconds} ms; page ${bytes} bytes, `
+  console.log(`500 materials: ${many.cards.length} cards drawn in ${many.milliseconds} ms `
+    + `(${many.fromOpening} ms from opening the page); page ${bytes} bytes, `
     + `${bytes - imageBytes} images aside`);
 } catch (error) {
   failures.push(`the test stopped: ${error.stack || error}`);
@@ -166,12 +168,14 @@ async function openPage(context, file, label, timeout, withPixels) {
       window.norvaAlerted = true;
     };
   });
+  const opened = Date.now();
   await page.goto(pathToFileURL(file).href);
   await page.waitForFunction(() => document.documentElement.dataset.preview === 'drawn', null, { timeout });
+  const fromOpening = Date.now() - opened;
   const { milliseconds } = await page.evaluate(() => window.norvaPreview);
   const cards = await page.evaluate(cardFacts, withPixels);
   check(cards.length > 0, `${label}: no card`);
-  return { page, errors, cards, milliseconds };
+  return { page, errors, cards, milliseconds, fromOpening };
 }
 
 // What the test reads of each card, inside the page: its state, texts and
