@@ -291,6 +291,19 @@ async function checkSample(page, cards) {
     console.log(`backdrop through the sphere: glass ${glass.toFixed(1)}, opaque at most ${opaque.toFixed(1)}`);
     check(glass > 4 && glass > 2 * opaque, `sample: the frosted glass does not show the backdrop (${glass} vs ${opaque})`);
   }
+  // A drag turns the sphere: the brick's image changes, and only its own.
+  const images = () => page.evaluate(() => [...document.querySelectorAll('.card canvas')].map((canvas) => canvas.toDataURL()));
+  const before = await images();
+  const box = await page.locator('.card[data-id="brick"] canvas').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 + 60, box.y + box.height / 2 + 10, { steps: 4 });
+  await page.mouse.up();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const after = await images();
+  const brickAt = cards.findIndex((card) => card.id === 'brick');
+  check(brickAt >= 0 && before[brickAt] !== after[brickAt], 'sample: dragging the brick does not turn it');
+  check(before.every((image, i) => i === brickAt || image === after[i]), 'sample: a drag changed another card');
   const scripts = await page.evaluate(() => document.scripts.length);
   check(scripts === 2, `sample: the page holds ${scripts} script elements`);
 }
