@@ -39,7 +39,10 @@ function skip(reason) {
 }
 
 function findChromium() {
-  if (process.env.NORVA_CHROMIUM) return process.env.NORVA_CHROMIUM;
+  if (process.env.NORVA_CHROMIUM) {
+    if (!existsSync(process.env.NORVA_CHROMIUM)) skip(`NORVA_CHROMIUM names no file: ${process.env.NORVA_CHROMIUM}`);
+    return process.env.NORVA_CHROMIUM;
+  }
   for (const folder of (process.env.PATH || '').split(delimiter)) {
     for (const name of ['chromium', 'chromium-browser']) {
       const candidate = join(folder, name);

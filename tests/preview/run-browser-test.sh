@@ -13,4 +13,4 @@ if ! command -v node >/dev/null; then
   echo "browser test skipped: no Node.js (apt-get install nodejs npm)"
   exit 77
 fi
-exec node "$(dirname "$0")/browser-test.mjs" --tool "$tool" --source "$source" "$@"
+exec node "${BASH_SOURCE[0]%/*}/browser-test.mjs" --tool "$tool" --source "$source" "$@"
