@@ -28,7 +28,8 @@ if [ -n "$leaked" ]; then
 fi
 # The build tree's library does have them: the check above looked at the
 # right thing.
-if ! nm -D --defined-only -C "$build/host/platform/libcorvane_platform.so" | grep -qE 'corvane::platform::assets::testing::'; then
+hooks=$(nm -D --defined-only -C "$build/host/platform/libcorvane_platform.so" | grep -cE 'corvane::platform::assets::testing::' || true)
+if [ "$hooks" -eq 0 ]; then
   echo "check-shipped-exports: the build tree's platform library has no test hooks; the check proves nothing" >&2
   exit 1
 fi
