@@ -112,6 +112,13 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
 else
   echo "ci: Windows dependencies up to date in $deps"
 fi
+# The glTF floor's dependencies are headers alone: Debian's own (deps.sh
+# installs them), copied where the cross build looks, which is never the
+# build machine's /usr. Under the lock, like the rest of the prefix.
+mkdir -p "$deps/include/stb"
+cp -u /usr/include/tiny_gltf.h "$deps/include/"
+cp -ru /usr/include/nlohmann "$deps/include/"
+cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$deps/include/stb/"
 exec 9>&-
 
 cmake --preset "$preset" -DCMAKE_PREFIX_PATH="$deps"

@@ -22,7 +22,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev)
+build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dev python3-pytest chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)

@@ -41,7 +41,8 @@ struct GltfExportOptions {
   // Images inside the document (data URIs in a .gltf) instead of files
   // beside it. A .glb always holds its images.
   bool embedImages = false;
-  // The stem of the files beside the document: "<stem>-<n>.png".
+  // The stem of the files beside the document: "<stem>-<n>.png". Any
+  // character but letters, digits, '-' and '_' becomes '_'.
   std::string imageStem = "texture";
 };
 

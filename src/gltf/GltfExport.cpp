@@ -34,8 +34,14 @@ using gltf::TextureLook;
 constexpr double kHeightToNormalStrength = 4.0;
 // Swatches stand this far apart along x, in metres.
 constexpr double kSwatchSpacing = 1.25;
-constexpr int kSphereSegments = 48;
-constexpr int kSphereRings = 24;
+constexpr int kSphereSegments = 32;
+constexpr int kSphereRings = 16;
+
+// The same sphere goes into every document: made once per process.
+const gltf::SphereMesh& PreviewSphere() {
+  static const gltf::SphereMesh sphere = gltf::MakeSphere(kSphereSegments, kSphereRings);
+  return sphere;
+}
 
 constexpr int kArrayBuffer = TINYGLTF_TARGET_ARRAY_BUFFER;
 constexpr int kElementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
@@ -45,9 +51,21 @@ struct EncodedImage {
   std::string bytes;
 };
 
+// The stem as a plain file name that is also a plain URI: anything but
+// letters, digits, '-' and '_' becomes '_', so that no stem names another
+// folder or needs escaping in the document.
+std::string PlainStem(const std::string& stem) {
+  std::string plain;
+  for (char c : stem) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    plain += keep ? c : '_';
+  }
+  return plain.empty() ? std::string("texture") : plain;
+}
+
 class Exporter {
  public:
-  explicit Exporter(const GltfExportOptions& options) : options_(options) {}
+  explicit Exporter(const GltfExportOptions& options) : options_(options), stem_(PlainStem(options.imageStem)) {}
 
   GltfExportResult Run(const std::vector<const GltfExport::IAssetInstance*>& materials) {
     GltfExportResult result;
@@ -143,7 +161,7 @@ class Exporter {
   }
 
   void AddSphere() {
-    const gltf::SphereMesh sphere = gltf::MakeSphere(kSphereSegments, kSphereRings);
+    const gltf::SphereMesh& sphere = PreviewSphere();
     spherePrimitive_.mode = TINYGLTF_MODE_TRIANGLES;
     spherePrimitive_.attributes["POSITION"] = AddAttribute(sphere.positions, TINYGLTF_TYPE_VEC3, true);
     spherePrimitive_.attributes["NORMAL"] = AddAttribute(sphere.normals, TINYGLTF_TYPE_VEC3, false);
@@ -197,13 +215,13 @@ class Exporter {
     image.name = name;
     image.mimeType = gltf::MimeTypeOf(encoded.kind);
     if (options_.binary) {
+      // A view without target: image data is no vertex or index data.
       image.bufferView = AddView(encoded.bytes.data(), encoded.bytes.size(), 0);
-      model_.bufferViews.back().target = 0;
     } else if (options_.embedImages) {
       image.uri = std::string("data:") + image.mimeType + ";base64," + gltf::Base64(encoded.bytes);
       image.mimeType.clear();
     } else {
-      const std::string file = options_.imageStem + "-" + std::to_string(files_.size()) + gltf::ExtensionOf(encoded.kind);
+      const std::string file = stem_ + "-" + std::to_string(files_.size()) + gltf::ExtensionOf(encoded.kind);
       image.uri = file;
       image.mimeType.clear();
       files_.push_back(GltfImageFile{file, std::move(encoded.bytes)});
@@ -436,6 +454,7 @@ class Exporter {
   }
 
   const GltfExportOptions& options_;
+  const std::string stem_;
   tinygltf::Model model_;
   tinygltf::Primitive spherePrimitive_;
   std::map<std::string, int> images_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "assetapi/Units.h"
 
@@ -102,6 +104,30 @@ namespace {
 
 constexpr char kBitmapSchema[] = "UnifiedBitmapSchema";
 
+// The rows of each schema by property name, made once: a material's
+// properties are matched against its schema's rows (and the "*" rows)
+// without walking the whole table for each.
+using RowsByProperty = std::unordered_map<std::string_view, std::vector<const MappingRow*>>;
+
+const std::unordered_map<std::string_view, RowsByProperty>& RowIndex() {
+  static const std::unordered_map<std::string_view, RowsByProperty> index = [] {
+    std::unordered_map<std::string_view, RowsByProperty> rows;
+    for (std::size_t at = 0; at < kMappingSize; ++at) {
+      if (kMapping[at].property[0] != '\0') rows[kMapping[at].schema][kMapping[at].property].push_back(&kMapping[at]);
+    }
+    return rows;
+  }();
+  return index;
+}
+
+const std::vector<const MappingRow*>* RowsOf(std::string_view schema, std::string_view property) {
+  const auto& index = RowIndex();
+  auto rows = index.find(schema);
+  if (rows == index.end()) return nullptr;
+  auto found = rows->second.find(property);
+  return found == rows->second.end() ? nullptr : &found->second;
+}
+
 bool RowHolds(const MappingRow& row, const std::string& schema) {
   if (schema == kBitmapSchema) return schema == row.schema;
   return schema == row.schema || std::string(row.schema) == "*";
@@ -111,8 +137,6 @@ double Clamped(double value, double low, double high) {
   if (!std::isfinite(value)) return low;
   return std::clamp(value, low, high);
 }
-
-bool SameSign(double value) { return std::isfinite(value); }
 
 PropertyRecord Scalar(const char* name, double value, int unit = assets::kUnitCodeNone) {
   PropertyRecord property;
@@ -193,6 +217,8 @@ double LinearFromSrgb(double component) {
 
 double SrgbFromLinear(double component) {
   const double c = Clamped(component, 0.0, 1.0);
+  // White stays white: the curve's constants would make it 0.9999999999999999.
+  if (c == 1.0) return 1.0;
   // The knee where LinearFromSrgb puts it, not the rounded 0.0031308 of the
   // standard: with that one the two curves miss each other near the knee.
   return c <= 0.04045 / 12.92 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
@@ -215,12 +241,8 @@ TextureLook TextureLookOf(const AssetRecord& bitmap) {
   look.bitmap = &bitmap;
   double offsetU = 0.0, offsetV = 0.0;
   for (const PropertyRecord& property : bitmap.properties) {
-    const MappingRow* found = nullptr;
-    for (std::size_t index = 0; index < kMappingSize && found == nullptr; ++index) {
-      if (kMapping[index].schema == std::string(kBitmapSchema) && property.name == kMapping[index].property) {
-        found = &kMapping[index];
-      }
-    }
+    const auto* rows = RowsOf(kBitmapSchema, property.name);
+    const MappingRow* found = rows != nullptr ? rows->front() : nullptr;
     if (found == nullptr) {
       look.kept.push_back(&property);
       continue;
@@ -234,10 +256,10 @@ TextureLook TextureLookOf(const AssetRecord& bitmap) {
         break;
       }
       case Rule::kOffsetU:
-        offsetU = SameSign(value) ? value * MetresPerUnit(property.unit) : 0.0;
+        offsetU = std::isfinite(value) ? value * MetresPerUnit(property.unit) : 0.0;
         break;
       case Rule::kOffsetV:
-        offsetV = SameSign(value) ? value * MetresPerUnit(property.unit) : 0.0;
+        offsetV = std::isfinite(value) ? value * MetresPerUnit(property.unit) : 0.0;
         break;
       case Rule::kAngleW:
         look.rotation = std::isfinite(value) ? value * kPi / 180.0 : 0.0;
@@ -289,12 +311,16 @@ MaterialLook LookOf(const AssetRecord& material) {
 
   std::array<double, 3> emissiveColour{1.0, 1.0, 1.0};
   double luminance = 0.0;
+  const bool isBitmap = material.schema == kBitmapSchema;
   for (const PropertyRecord& property : material.properties) {
-    bool mapped = false;
-    for (std::size_t index = 0; index < kMappingSize; ++index) {
-      const MappingRow& row = kMapping[index];
-      if (!RowHolds(row, material.schema) || property.name != row.property) continue;
-      mapped = true;
+    std::vector<const MappingRow*> rows;
+    if (const auto* own = RowsOf(material.schema, property.name)) rows = *own;
+    if (const auto* everywhere = isBitmap ? nullptr : RowsOf("*", property.name)) {
+      rows.insert(rows.begin(), everywhere->begin(), everywhere->end());
+    }
+    const bool mapped = !rows.empty();
+    for (const MappingRow* matched : rows) {
+      const MappingRow& row = *matched;
       const AssetRecord* connected = property.connections.empty() ? nullptr : property.connections.front().get();
       const double value = property.Number(0.0);
       switch (row.rule) {
@@ -368,6 +394,10 @@ MaterialLook LookOf(const AssetRecord& material) {
   return look;
 }
 
+namespace {
+
+// The property a row writes back from look; written is false when the look
+// holds nothing for it.
 PropertyRecord MappedProperty(const MappingRow& row, const MaterialLook& look, bool& written) {
   written = true;
   switch (row.rule) {
@@ -413,6 +443,8 @@ PropertyRecord MappedProperty(const MappingRow& row, const MaterialLook& look, b
       return PropertyRecord();
   }
 }
+
+}  // namespace
 
 std::vector<PropertyRecord> PropertiesOf(const MaterialLook& look, const BitmapMaker& makeBitmap) {
   std::vector<PropertyRecord> properties;

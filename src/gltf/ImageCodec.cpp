@@ -158,29 +158,36 @@ Pixels HeightToNormal(const Pixels& height, double strength, bool wrapU, bool wr
   normal.height = height.height;
   normal.channels = 3;
   const int width = height.width, rows = height.height, step = height.channels;
-  normal.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 3u);
   if (width <= 0 || rows <= 0 || step <= 0) return normal;
-  auto column = [&](int x) { return wrapU ? (x + width) % width : std::clamp(x, 0, width - 1); };
-  auto row = [&](int y) { return wrapV ? (y + rows) % rows : std::clamp(y, 0, rows - 1); };
-  auto at = [&](int x, int y) {
-    const std::size_t index = (static_cast<std::size_t>(row(y)) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(column(x))) *
-                              static_cast<std::size_t>(step);
-    return height.data[index] / 255.0;
-  };
-  auto toByte = [](double component) {
-    return static_cast<unsigned char>(std::lround(std::clamp((component * 0.5 + 0.5) * 255.0, 0.0, 255.0)));
-  };
+  normal.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 3u);
+  // The neighbours of each column and row, worked out once: they wrap
+  // around where the texture repeats and stay at the edge where it does not.
+  std::vector<std::size_t> left(static_cast<std::size_t>(width)), right(left.size());
+  for (int x = 0; x < width; ++x) {
+    left[static_cast<std::size_t>(x)] = static_cast<std::size_t>(x > 0 ? x - 1 : (wrapU ? width - 1 : 0)) * step;
+    right[static_cast<std::size_t>(x)] = static_cast<std::size_t>(x + 1 < width ? x + 1 : (wrapU ? 0 : width - 1)) * step;
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(step);
+  // Heights run from 0 to 255: half the strength over 255 turns a central
+  // difference of bytes into the slope.
+  const float scale = static_cast<float>(strength * 0.5 / 255.0);
   unsigned char* out = normal.data.data();
   for (int y = 0; y < rows; ++y) {
+    const unsigned char* row = &height.data[static_cast<std::size_t>(y) * stride];
+    const int upRow = y > 0 ? y - 1 : (wrapV ? rows - 1 : 0);
+    const int downRow = y + 1 < rows ? y + 1 : (wrapV ? 0 : rows - 1);
+    const unsigned char* up = &height.data[static_cast<std::size_t>(upRow) * stride];
+    const unsigned char* down = &height.data[static_cast<std::size_t>(downRow) * stride];
     for (int x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(step);
       // Image rows run down while the tangent frame's y runs up the texture.
-      const double dx = (at(x + 1, y) - at(x - 1, y)) * 0.5 * strength;
-      const double dy = (at(x, y - 1) - at(x, y + 1)) * 0.5 * strength;
-      const double length = std::sqrt(dx * dx + dy * dy + 1.0);
-      *out++ = toByte(-dx / length);
-      *out++ = toByte(-dy / length);
-      *out++ = toByte(1.0 / length);
+      const float dx = (static_cast<float>(row[right[static_cast<std::size_t>(x)]]) - row[left[static_cast<std::size_t>(x)]]) * scale;
+      const float dy = (static_cast<float>(up[at]) - down[at]) * scale;
+      const float inverse = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
+      // (component * 0.5 + 0.5) * 255, rounded.
+      *out++ = static_cast<unsigned char>(127.5f - dx * inverse * 127.5f + 0.5f);
+      *out++ = static_cast<unsigned char>(127.5f - dy * inverse * 127.5f + 0.5f);
+      *out++ = static_cast<unsigned char>(127.5f + inverse * 127.5f + 0.5f);
     }
   }
   return normal;

@@ -85,6 +85,20 @@ TEST(GltfExport, EverySystemMaterialAlone) {
   }
 }
 
+// The stem names files beside the document and URIs in it: it never
+// leaves the folder and needs no escaping.
+TEST(GltfExport, ImageStemIsAPlainName) {
+  Norva::VelmarAssetLibrary library(Norva::UTF16String(Norva::UTF8String(kSamples.c_str())));
+  const std::vector<Instance> materials = MaterialsOf(library);
+  Norva::GltfExportOptions options;
+  options.imageStem = "../my maps/\\x";
+  const Norva::GltfExportResult result = Norva::GltfExport::ExportMaterials(Borrowed(materials), options);
+  ASSERT_TRUE(result.succeeded) << result.error;
+  ASSERT_EQ(2u, result.images.size());
+  EXPECT_EQ("___my_maps__x-0.png", result.images[0].name);
+  EXPECT_EQ("___my_maps__x-1.png", result.images[1].name);
+}
+
 TEST(GltfExport, NothingToExportIsAnError) {
   const Norva::GltfExportResult none = Norva::GltfExport::ExportMaterials({}, Norva::GltfExportOptions());
   EXPECT_FALSE(none.succeeded);
@@ -196,6 +210,17 @@ TEST(GltfImport, HostileDocumentsAreRefusedOrKeptInside) {
     Norva::VelmarAssetLibrary opened(Norva::UTF16String(Norva::UTF8String(testsupport::Utf8FromPath(library.path()).c_str())));
     EXPECT_TRUE(opened.IsOpen()) << opened.Error().message.Value() << "\n" << result.library;
   }
+}
+
+// The library file is the import's own text form: a whole document, byte
+// for byte. A glTF of ours comes back in its schema, with what extras kept;
+// another becomes a Generic material.
+TEST(GltfImport, WritesTheLibraryFileByteForByte) {
+  const std::string folder = std::string(NORVA_TEST_DATA_DIR) + "/gltf/import";
+  const Norva::GltfImportResult result =
+      Norva::GltfImport::ImportMaterials(testsupport::ReadFile(folder + "/materials.gltf"), folder, "materials");
+  ASSERT_TRUE(result.succeeded) << result.error;
+  EXPECT_EQ(testsupport::ReadFile(folder + "/expected-library.json"), result.library);
 }
 
 // Without a folder, nothing is read from the file system at all.

@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testsupport::EntryNames;
+using testsupport::JoinPath;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -53,7 +54,7 @@ TEST(GltfTool, ExportWritesTheDocumentAndItsImagesOnePerLine) {
     ASSERT_EQ(0, run.code) << run.err;
     EXPECT_EQ("", run.err);
     std::string lines;
-    for (const std::string& file : test.files) lines += temp.file("out/" + file) + "\n";
+    for (const std::string& file : test.files) lines += JoinPath(temp.file("out"), file) + "\n";
     EXPECT_EQ(lines, run.out);
     EXPECT_EQ(test.files, EntryNames(temp.path() / "out"));
   }
@@ -92,8 +93,9 @@ TEST(GltfTool, ImportMakesALibraryThatChecksClean) {
   ASSERT_EQ(0, Tool({"export-gltf", kSamples, "-o", temp.file("gltf")}).code);
   const ToolRun run = Tool({"import-gltf", temp.file("gltf/library.gltf"), "-o", temp.file("lib")});
   ASSERT_EQ(0, run.code) << run.err;
-  EXPECT_EQ(temp.file("lib/library.json") + "\n" + temp.file("lib/maps/image-0.png") + "\n" +
-                temp.file("lib/maps/image-1.png") + "\n",
+  const std::string maps = JoinPath(temp.file("lib"), "maps");
+  EXPECT_EQ(JoinPath(temp.file("lib"), "library.json") + "\n" + JoinPath(maps, "image-0.png") + "\n" +
+                JoinPath(maps, "image-1.png") + "\n",
             run.out);
   EXPECT_EQ(0, Tool({"check", temp.file("lib")}).code);
   // Only the library appeared beside the glTF's folder: no staging left.

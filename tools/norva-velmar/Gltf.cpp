@@ -131,7 +131,7 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
   if (error) throw Failure(Quoted(made) + ": cannot be written (" + error.message() + ")");
   WriteFileAtomically(made / "library.json", result.library, false);
   for (const Norva::GltfImageFile& image : result.images) {
-    WriteFileAtomically(made / PathFromUtf8(image.name), image.bytes, false);
+    WriteFileAtomically(made / PathFromUtf8(image.name).make_preferred(), image.bytes, false);
   }
   {
     Norva::VelmarAssetLibrary check(LibraryText(made));
@@ -152,7 +152,9 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
     throw Failure(Quoted(target) + ": cannot be written (" + error.message() + ")");
   }
   context.out << Utf8FromPath(target / "library.json") << "\n";
-  for (const Norva::GltfImageFile& image : result.images) context.out << Utf8FromPath(target / PathFromUtf8(image.name)) << "\n";
+  for (const Norva::GltfImageFile& image : result.images) {
+    context.out << Utf8FromPath(target / PathFromUtf8(image.name).make_preferred()) << "\n";
+  }
 }
 
 }  // namespace velmar
