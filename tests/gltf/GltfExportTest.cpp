@@ -163,7 +163,10 @@ TEST(GltfImport, HostileDocumentsAreRefusedOrKeptInside) {
   temp.write("secret.bin", std::string(64, 'x'));
   temp.write("gltf/inside.png", testsupport::ReadFile(kSamples + "/maps/brick-color.png"));
   const std::string secretPath = temp.file("secret.png");
-  auto withImage = [](const std::string& uri, const std::string& id) {
+  auto withImage = [](const std::string& path, const std::string& id) {
+    // Windows paths hold backslashes, which a JSON string escapes.
+    std::string uri;
+    for (char c : path) uri += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return R"({"asset": {"version": "2.0"}, "images": [{"uri": ")" + uri +
            R"("}], "textures": [{"source": 0}], "materials": [{"name": "m", "extras": {"assetId": ")" + id +
            R"("}, "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}]})";
