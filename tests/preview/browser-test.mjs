@@ -100,6 +100,22 @@ try {
   console.log(`sample gallery: ${sample.cards.length} cards drawn in ${sample.milliseconds} ms `
     + `(${sample.fromOpening} ms from opening the page)`);
 
+  // A glTF the page cannot read: every card shows its placeholder and says
+  // why, and the texts are all there.
+  const brokenPage = join(work, 'broken', 'index.html');
+  mkdirSync(join(work, 'broken'));
+  const samplePageText = readFileSync(samplePage, 'utf8');
+  check(samplePageText.split(',"gltf":').length === 2, 'sample: the data block holds no single glTF member');
+  writeFileSync(brokenPage, samplePageText.replace(',"gltf":', () => ',"gltf":{"asset":{"version":"1.0"}},"unread":'));
+  const broken = await openPage(context, brokenPage, 'broken', 30000, false);
+  for (const card of broken.cards) {
+    check(card.drawn === 'placeholder' && !card.blank, `broken: ${card.id} shows no placeholder`);
+    check(card.notes.some((note) => note.includes('glTF')), `broken: ${card.id} does not say why it has no sphere`);
+    check(card.visibleText.includes('generic_') || card.visibleText.includes('metal_'), `broken: ${card.id} lost its properties`);
+  }
+  check(broken.errors.length === 0, `broken: console errors: ${broken.errors.join(' | ')}`);
+  await broken.page.close();
+
   const many = await openPage(context, manyPage, 'many', 120000, false);
   await checkMany(many.page, many.cards);
   check(many.errors.length === 0, `many: console errors: ${many.errors.slice(0, 5).join(' | ')}`);
