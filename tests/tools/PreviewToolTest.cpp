@@ -72,7 +72,7 @@ class PreviewTool : public ::testing::Test {
 TEST_F(PreviewTool, EachMaterialGetsItsDocumentFilesAndGltfMaterial) {
   const PreviewRun run = Preview(kSamples, temp_.file("out"), page_);
   ASSERT_FALSE(run.failed) << run.err;
-  EXPECT_EQ(temp_.file("out/index.html") + "\n", run.out);
+  EXPECT_EQ(testsupport::JoinPath(temp_.file("out"), "index.html") + "\n", run.out);
   EXPECT_EQ(std::vector<std::string>{"index.html"}, EntryNames(temp_.path() / "out"));
 
   Json data(cJSON_Parse(DataOf(ReadFile(temp_.file("out/index.html"))).c_str()));
