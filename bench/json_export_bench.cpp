@@ -26,10 +26,20 @@
 //                                    baseline of the larger trees)
 //   BM_PrintConnectedTree/N          printing the finished tree of the same
 //                                    document alone: the floor at each N
+//   BM_RapidJsonPrettyWriter, BM_RapidJsonConnectedTree/N
+//                                    the peer: RapidJSON's PrettyWriter
+//                                    writing the same documents from a
+//                                    finished DOM, tab-indented, arrays on
+//                                    one line
 //
 // The floor is a cJSON tree read back from the exported text, its numbers
 // turned into raw items of our number form, and is checked to print the very
 // same bytes: it measures printing alone, whatever the export does inside.
+// The peer's DOM is read back from the exported text too; it prints numbers
+// its own way and puts a space after each colon, so its text differs from
+// ours by a few bytes per value. It only writes text: walking the instances
+// is ours alone, so the export against the peer is what the whole job costs
+// against a fast writer that already holds everything.
 
 #include <cmath>
 #include <cstdint>
@@ -44,6 +54,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cjson/cJSON.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include "BenchSupport.h"
 #include "assetapi/AssetPtr.h"
@@ -105,6 +118,29 @@ void TimePrinting(benchmark::State& state, const std::string& document) {
     std::string text = PrintTree(tree.get());
     benchmark::DoNotOptimize(text);
   }
+}
+
+// The peer writing `document`: RapidJSON's PrettyWriter over a DOM read
+// back from it, into a new buffer each time, as each export makes a new
+// string.
+void TimePeerWriting(benchmark::State& state, const std::string& document) {
+  rapidjson::Document dom;
+  dom.Parse(document.c_str(), document.size());
+  if (dom.HasParseError()) {
+    state.SkipWithError("the document does not parse");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent('\t', 1);
+    writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+    dom.Accept(writer);
+    bytes = buffer.GetSize();
+    benchmark::DoNotOptimize(buffer.GetString());
+  }
+  state.counters["document_bytes"] = static_cast<double>(bytes);
 }
 
 bool SetUri(assets::IAssetInstance* instance, const char* name, const char* uri) {
@@ -184,6 +220,18 @@ void BM_PrintFinishedTree(benchmark::State& state) {
   TimePrinting(state, exporter.BuildDocument().text);
 }
 BENCHMARK(BM_PrintFinishedTree);
+
+void BM_RapidJsonPrettyWriter(benchmark::State& state) {
+  TexturedMaterial fixture(false);
+  if (!fixture.ready) {
+    state.SkipWithError("no system library Generic material");
+    return;
+  }
+  Norva::MaterialJsonExporter exporter;
+  exporter.AddUserAsset(fixture.material.get());
+  TimePeerWriting(state, exporter.BuildDocument().text);
+}
+BENCHMARK(BM_RapidJsonPrettyWriter);
 
 void BM_ExportGenericWithTwoTexturesRelativeFiles(benchmark::State& state) { ExportDocument(state, true); }
 BENCHMARK(BM_ExportGenericWithTwoTexturesRelativeFiles);
@@ -364,6 +412,20 @@ void BM_PrintConnectedTree(benchmark::State& state) {
   benchsupport::ReportTimePerItem(state, "per_instance", count);
 }
 BENCHMARK(BM_PrintConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonConnectedTree(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::string document;
+  {
+    Norva::InstancePtr root = ConnectedTree(count);
+    Norva::MaterialJsonExporter exporter;
+    exporter.AddUserAsset(root.get());
+    document = exporter.BuildDocument().text;
+  }
+  TimePeerWriting(state, document);
+  benchsupport::ReportTimePerItem(state, "per_instance", count);
+}
+BENCHMARK(BM_RapidJsonConnectedTree)->Apply(benchsupport::ScaleSweep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

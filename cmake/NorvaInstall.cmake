@@ -81,6 +81,18 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/platform/content/system/
   DESTINATION ${NORVA_INSTALL_SYSTEM_LIBRARY_DIR}
   COMPONENT Runtime)
 
+# The tool's manual page and its bash completion, where man and
+# bash-completion look below the prefix.
+if(_norva_programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/norva-velmar/norva-velmar.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT Documentation)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/norva-velmar/norva-velmar.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+    RENAME norva-velmar
+    COMPONENT Runtime)
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${NORVA_INSTALL_DOCDIR}
   COMPONENT Documentation)

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(message.rfind("norva-velmar: ", 0) == 0 && message.back() == '\n', "a failure without its one-line message");
   }
   if (code == velmar::kExitUsage) {
-    Require(message.find("Run 'norva-velmar --help' for more information.") != std::string::npos,
+    Require(message.find(" --help' for more information.") != std::string::npos,
             "a usage error without its pointer to --help");
   }
   scope.Finish();

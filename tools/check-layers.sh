@@ -7,16 +7,18 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 # The floors of src/ and those below each one, lowest first. assetapi,
-# streams and model stand side by side at the bottom and use none of src/.
+# streams, model and errors stand side by side at the bottom and use none of
+# src/.
 declare -A below=(
   [assetapi]=""
   [streams]=""
   [model]=""
-  [assetio]="assetapi streams"
-  [access]="assetio assetapi model streams"
-  [convert]="access assetio assetapi model streams"
-  [jsonexport]="convert access assetio assetapi model streams"
-  [gltf]="convert access assetio assetapi model streams"
+  [errors]=""
+  [assetio]="assetapi errors streams"
+  [access]="assetio assetapi errors model streams"
+  [convert]="access assetio assetapi errors model streams"
+  [jsonexport]="convert access assetio assetapi errors model streams"
+  [gltf]="convert access assetio assetapi errors model streams"
 )
 everywhere="norva norvacore corvane"
 

@@ -33,6 +33,8 @@ version="$(sed -n 's/^#define NORVA_VELMAR_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-
 [ -f "$prefix/share/norva-velmar/system/library.json" ] || fail "no system library content under share/"
 [ -f "$prefix/lib/cmake/NorvaVelmar/NorvaVelmarConfigVersion.cmake" ] || fail "no CMake package version file"
 [ -z "$(find "$prefix/include" -name Testing.h)" ] || fail "the test hooks' header was installed"
+[ -f "$prefix/share/man/man1/norva-velmar.1" ] || fail "no manual page under share/man/man1"
+[ -f "$prefix/share/bash-completion/completions/norva-velmar" ] || fail "no bash completion under share/"
 # Before 1.0 the SONAME carries major and minor.
 soversion="${version%.*}"
 [ "${version%%.*}" = 0 ] || soversion="${version%%.*}"

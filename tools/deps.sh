@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 
 build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev
   libtinygltf-dev nlohmann-json3-dev libstb-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dev python3-pytest chromium)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev python3 python3-dev python3-pytest chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
 i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libgtest-dev:i386 libgmock-dev:i386

@@ -6,10 +6,11 @@
 // manager knows the library, so its materials can be written as documents
 // (VelmarUtil::MaterialToJSON). Opening also adds the library's folder to
 // the manager's texture folders, so that the relative file paths of its
-// assets resolve when they are packed or exported; the folder stays among
-// them for the rest of the process. It is searched after the system library
-// directory and the folders added before it, so a relative path that one of
-// those holds too resolves there.
+// assets resolve when they are packed or exported; the folder leaves them
+// when the last open library of that folder ends (a folder that was among
+// them before stays). It is searched after the system library directory and
+// the folders added before it, so a relative path that one of those holds
+// too resolves there.
 //
 // Lifetime: the object holds one open of the library and closes it in its
 // destructor. Instances handed out are new and belong to the caller; they
@@ -17,6 +18,8 @@
 //
 // Threads: one thread at a time; no locks.
 #pragma once
+
+#include <vector>
 
 #include "corvane/platform/assets/AssetApi.h"
 #include "norva/Export.h"
@@ -54,6 +57,10 @@ class NORVA_API VelmarAssetLibrary {
   // message of its own when the manager keeps no reasons); a default error
   // (empty texts, line and column 0) while it is.
   VelmarAssetLibraryError Error() const;
+  // Every reason it is not open: all the faults of a malformed library file,
+  // in file order, the first of them Error(); one entry for any other cause;
+  // empty while it is open.
+  std::vector<VelmarAssetLibraryError> Errors() const;
   // The library's identifier; empty when it is not open.
   UTF8String Identifier() const;
   // Appends the id of every asset of the library, in the library's order;

@@ -33,7 +33,9 @@ class NORVA_API VelmarAssetReader {
   // libraryPath: an asset library to open as a further source of referenced
   // files (empty: none; a library that fails to open is simply not used).
   // extractionFolder: where referenced files are made (empty: a private
-  // folder of the process). Never fails visibly: without a manager or
+  // folder of the process, whose extracted files are removed when the
+  // platform library unloads, at the latest when the process ends). Never
+  // fails visibly: without a manager or
   // deserializer every Read answers false and ExtractAssets extracts nothing.
   VelmarAssetReader(const UTF16String& libraryPath, const UTF16String& extractionFolder);
   // Releases the deserializer, closes the libraries opened for it and ends
@@ -77,7 +79,7 @@ class NORVA_API VelmarAssetReader {
   bool PackedFileSize(const UTF8String& uri, unsigned long long& size) const;
 
   // The paths of all files extracted so far, in ascending order of their
-  // URIs, as a new array of ExtractedTextureFileCount() elements. When none
+  // URIs as UTF16String orders them, as a new array of ExtractedTextureFileCount() elements. When none
   // was extracted, files is left untouched and nothing is allocated. The int
   // is not consulted. The caller frees the array with `delete[]`.
   void ExtractedTextureFiles(int, UTF16String*& files) const;

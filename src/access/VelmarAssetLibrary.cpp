@@ -1,6 +1,10 @@
 #include "norva/VelmarAssetLibrary.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "streams/NativePath.h"
 #include "assetapi/AssetIds.h"
@@ -16,9 +20,54 @@ class VelmarAssetLibraryState {
  public:
   assets::IAssetLibrary* library = nullptr;  // one open, closed by the destructor
   VelmarAssetLibraryError error;
+  std::vector<VelmarAssetLibraryError> errors;  // error first; empty while open
+  // The texture folder this object added, given back when it ends; empty
+  // when it added none.
+  std::wstring addedFolder;
 };
 
 namespace {
+
+// The texture folders that open libraries added, per settings object, with
+// the number of open libraries that share each: the folder leaves the
+// settings with the last of them. A folder the settings held before any of
+// them is none of theirs and stays.
+class AddedTextureFolders {
+ public:
+  static AddedTextureFolders& Process() {
+    // Never destroyed: a library may end while the plug-in unloads.
+    static AddedTextureFolders* const folders = new AddedTextureFolders;
+    return *folders;
+  }
+
+  // True when this open took a share of the folder (and so gives it back).
+  bool Add(assets::ManagerSettings& settings, const std::wstring& folder) {
+    const PlatformWideString text(folder.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto known = opens_.find(Key{&settings, folder});
+    if (known != opens_.end()) {
+      ++known->second;
+      return true;
+    }
+    if (settings.hasTextureFolder(text)) return false;
+    settings.addTextureFolder(text);
+    opens_.emplace(Key{&settings, folder}, 1u);
+    return true;
+  }
+
+  void Remove(assets::ManagerSettings& settings, const std::wstring& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto known = opens_.find(Key{&settings, folder});
+    if (known == opens_.end() || --known->second != 0) return;
+    opens_.erase(known);
+    settings.removeTextureFolder(PlatformWideString(folder.c_str()));
+  }
+
+ private:
+  using Key = std::pair<const assets::ManagerSettings*, std::wstring>;
+  std::mutex mutex_;
+  std::map<Key, unsigned int> opens_;
+};
 
 // The folder that holds the library file (the path itself unless it names
 // the file), made absolute: the paths resolved through it must still lead to
@@ -40,25 +89,39 @@ VelmarAssetLibraryState* OpenLibrary(const UTF16String& path) {
   if (handle.manager == nullptr) {
     state->error.file = UTF8String(path);
     state->error.message = "no asset library manager is available";
+    state->errors.push_back(state->error);
     return state.release();
   }
   state->library = handle.manager->openLibrary(PlatformWideString(path.Value()));
   if (state->library == nullptr) {
+    // The first reason as every manager tells it; the others from a manager
+    // that keeps them all.
     corvane::platform::assets::LibraryError reason;
-    if (handle.manager->getLastLibraryError(reason)) {
-      state->error.file = FromPlatformText(reason.file);
-      state->error.line = reason.line;
-      state->error.column = reason.column;
-      state->error.message = FromPlatformText(reason.message);
-    } else {
-      // A manager that keeps no reasons.
-      state->error.file = UTF8String(path);
-      state->error.message = "the asset library manager cannot open it as a library";
+    for (unsigned int i = 0; i == 0 ? handle.manager->getLastLibraryError(reason)
+                                    : handle.manager->getLastLibraryErrorAt(i, reason);
+         ++i) {
+      VelmarAssetLibraryError error;
+      error.file = FromPlatformText(reason.file);
+      error.line = reason.line;
+      error.column = reason.column;
+      error.message = FromPlatformText(reason.message);
+      state->errors.push_back(std::move(error));
+      reason = corvane::platform::assets::LibraryError();
     }
+    if (state->errors.empty()) {
+      // A manager that keeps no reasons.
+      VelmarAssetLibraryError error;
+      error.file = UTF8String(path);
+      error.message = "the asset library manager cannot open it as a library";
+      state->errors.push_back(std::move(error));
+    }
+    state->error = state->errors.front();
     return state.release();
   }
   if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
-    settings->addTextureFolder(PlatformWideString(LibraryFolder(path).Value()));
+    const UTF16String folder = LibraryFolder(path);
+    std::wstring text(folder.Value(), folder.Length());
+    if (AddedTextureFolders::Process().Add(*settings, text)) state->addedFolder = std::move(text);
   }
   return state.release();
 }
@@ -70,7 +133,16 @@ VelmarAssetLibrary::VelmarAssetLibrary(const UTF16String& path) : state_(OpenLib
 VelmarAssetLibrary::~VelmarAssetLibrary() {
   if (state_->library != nullptr) {
     AssetLibraryManagerHandle handle;
-    if (handle.manager != nullptr) handle.manager->closeLibrary(state_->library);
+    if (handle.manager != nullptr) {
+      // Later exports resolve their relative paths as they did before this
+      // library was opened.
+      if (!state_->addedFolder.empty()) {
+        if (assets::ManagerSettings* settings = handle.manager->getSettings()) {
+          AddedTextureFolders::Process().Remove(*settings, state_->addedFolder);
+        }
+      }
+      handle.manager->closeLibrary(state_->library);
+    }
   }
   delete state_;
 }
@@ -78,6 +150,8 @@ VelmarAssetLibrary::~VelmarAssetLibrary() {
 bool VelmarAssetLibrary::IsOpen() const { return state_->library != nullptr; }
 
 VelmarAssetLibraryError VelmarAssetLibrary::Error() const { return state_->error; }
+
+std::vector<VelmarAssetLibraryError> VelmarAssetLibrary::Errors() const { return state_->errors; }
 
 UTF8String VelmarAssetLibrary::Identifier() const {
   PlatformUTF8String identifier;

@@ -1,10 +1,12 @@
 #include "norva/VelmarAssetReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assetapi/AssetIds.h"
@@ -12,7 +14,9 @@
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
 #include "assetio/AssetUri.h"
+#include "assetio/FileFaults.h"
 #include "assetio/VelmarAssetLibraryRequest.h"
+#include "errors/ErrorRecord.h"
 #include "streams/FileDataStream.h"
 #include "streams/MemoryDataStream.h"
 
@@ -46,6 +50,14 @@ class VelmarAssetReaderState {
   void ExtractReferencedFiles(const assets::IAssetInstance* instance, const PlatformWideString& folder,
                               WalkedInstances& walked);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
+  void NoteUnextracted(const PlatformUTF8String& uri, const PlatformWideString& folder);
+
+  // The reason of a refused read, noted in record.
+  bool FailRead(CallRecord& record, const std::string& source) const;
+
+  // Faults met while extracting, noted there by ExtractUris; null outside
+  // ExtractAssets.
+  CallRecord* extraction = nullptr;
 
   DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
@@ -58,6 +70,27 @@ class VelmarAssetReaderState {
   // The deserializer may go on reading from these after Read returns.
   std::vector<std::unique_ptr<io::IDataStream>> streams;
 };
+
+void VelmarAssetReaderState::NoteUnextracted(const PlatformUTF8String& uri, const PlatformWideString& folder) {
+  std::uint64_t size = 0;
+  if (deserializer->getFileSize(uri, size)) {
+    const std::string where = folder.isEmpty() ? std::string("the private extraction folder")
+                                               : "the folder " + Quoted(UTF16String(folder.value()));
+    extraction->Fail(ErrorCode::kIO, "the file of " + Quoted(uri.string()) + " cannot be written into " + where);
+  } else {
+    extraction->Fail(ErrorCode::kNotFound, "the file of " + Quoted(uri.string()) +
+                                               " is neither in the data read nor in the reader's library");
+  }
+}
+
+bool VelmarAssetReaderState::FailRead(CallRecord& record, const std::string& source) const {
+  if (deserializer == nullptr || !libraryRequest) {
+    return record.Fail(ErrorCode::kLibraryNotOpen, "no asset library manager or deserializer is available");
+  }
+  return record.Fail(ErrorCode::kFormat, source +
+                                             " is not serialized assets that can be read (truncated, corrupt, of "
+                                             "another kind or beyond the reading limits)");
+}
 
 void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder) {
   const unsigned int count = uris->getCount();
@@ -76,7 +109,10 @@ void VelmarAssetReaderState::ExtractUris(assets::IUriValue* uris, const Platform
       file = PlatformUTF8String();
       extracted = library->extractFile(file, uri, folder, 0);
     }
-    if (!extracted) continue;
+    if (!extracted) {
+      if (extraction != nullptr) NoteUnextracted(uri, folder);
+      continue;
+    }
     uris->setUri(file, j);
     extractedFiles.emplace(key, UTF16String(FromPlatformText(file)));
   }
@@ -143,12 +179,18 @@ VelmarAssetReader::~VelmarAssetReader() {
 }
 
 bool VelmarAssetReader::Read(const UTF16String& path) {
+  CallRecord record;
   std::unique_ptr<io::IDataStream> owned(new FileDataStream(path.Value(), L"rb", kFileStreamBufferSize));
   io::IDataStream* stream = owned.get();
   state_->streams.push_back(std::move(owned));
-  if (!stream->openRead()) return false;
-  if (state_->deserializer == nullptr || !state_->libraryRequest) return false;
-  return state_->deserializer->read(stream, state_->libraryRequest.get());
+  if (!stream->openRead()) {
+    return record.Fail(FileOpenFault(path), "the file " + Quoted(path) + " cannot be opened for reading");
+  }
+  if (state_->deserializer == nullptr || !state_->libraryRequest) return state_->FailRead(record, "");
+  if (!state_->deserializer->read(stream, state_->libraryRequest.get())) {
+    return state_->FailRead(record, "the file " + Quoted(path));
+  }
+  return true;
 }
 
 bool VelmarAssetReader::Read(unsigned int size, unsigned char* bytes) {
@@ -161,20 +203,46 @@ bool VelmarAssetReader::Read(unsigned int size, unsigned char* bytes) {
   stream->closeWrite();
   // Left at the end of the copy: the deserializer positions the stream itself.
   stream->openRead();
-  if (copied != size) return false;
-  if (state_->deserializer == nullptr || !state_->libraryRequest) return false;
-  return state_->deserializer->read(stream, state_->libraryRequest.get());
+  CallRecord record;
+  if (copied != size) {
+    if (bytes == nullptr) return record.Fail(ErrorCode::kInvalidArgument, "the blob is null but its size is not 0");
+    return record.Fail(ErrorCode::kLimitExceeded, "the blob of " + std::to_string(size) + " bytes cannot be copied");
+  }
+  if (state_->deserializer == nullptr || !state_->libraryRequest) return state_->FailRead(record, "");
+  if (!state_->deserializer->read(stream, state_->libraryRequest.get())) {
+    return state_->FailRead(record, "the blob of " + std::to_string(size) + " bytes");
+  }
+  return true;
 }
 
 bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances) {
+  CallRecord record;
+  if (state_->deserializer == nullptr && ids.Size() > 0) {
+    record.Fail(ErrorCode::kLibraryNotOpen, "no asset library manager or deserializer is available");
+    return true;
+  }
+  // Cleared on every way out, a throw included.
+  struct Noting {
+    VelmarAssetReaderState* state;
+    ~Noting() { state->extraction = nullptr; }
+  } noting{state_};
+  state_->extraction = &record;
   const PlatformWideString folder(state_->extractionFolder.Value());
   for (unsigned int i = 0; i < ids.Size(); ++i) {
-    InstancePtr instance = state_->Fetch(ids.At(i));
-    if (!instance) continue;
+    const UTF8String& id = ids.At(i);
+    InstancePtr instance = state_->Fetch(id);
+    if (!instance) {
+      if (!id.IsEmpty()) record.Fail(ErrorCode::kNotFound, "asset " + Quoted(id.Value()) + " is not in the data read");
+      continue;
+    }
     if (instance->hasUnresolvedReferences() && state_->libraryRequest) {
       instance->resolveReferences(state_->libraryRequest.get());
     }
-    if (instance->hasUnresolvedReferences()) continue;  // released by its owner
+    if (instance->hasUnresolvedReferences()) {
+      record.Fail(ErrorCode::kLibraryNotOpen, "asset " + Quoted(id.Value()) +
+                                                  " refers to assets of a library that is not open");
+      continue;  // released by its owner
+    }
     WalkedInstances walked;
     walked.Add(instance.get());
     state_->ExtractReferencedFiles(instance.get(), folder, walked);
@@ -212,10 +280,24 @@ bool VelmarAssetReader::PackedFileSize(const UTF8String& uri, unsigned long long
 
 void VelmarAssetReader::ExtractedTextureFiles(int, UTF16String*& files) const {
   if (state_->extractedFiles.empty()) return;
-  UTF16String* paths = new UTF16String[state_->extractedFiles.size()];
-  std::size_t i = 0;
-  for (const auto& entry : state_->extractedFiles) paths[i++] = entry.second;
-  files = paths;
+  // Callers were promised the framework's order of the URIs, which differs
+  // from the order of their UTF-8 bytes where wchar_t is 16 bits (a
+  // character above U+FFFF comes before U+E000...U+FFFF there). URIs that the
+  // conversion makes equal (invalid bytes) keep the order of their bytes.
+  struct Entry {
+    UTF16String uri;
+    const std::pair<const std::string, UTF16String>* file;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(state_->extractedFiles.size());
+  for (const auto& entry : state_->extractedFiles) {
+    entries.push_back(Entry{UTF16String(UTF8String(entry.first)), &entry});
+  }
+  // Stable: the map's byte order breaks the ties.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.uri < b.uri; });
+  std::unique_ptr<UTF16String[]> paths(new UTF16String[entries.size()]);
+  for (std::size_t i = 0; i < entries.size(); ++i) paths[i] = entries[i].file->second;
+  files = paths.release();
 }
 
 unsigned int VelmarAssetReader::ExtractedTextureFileCount() const {

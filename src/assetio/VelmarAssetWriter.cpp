@@ -5,6 +5,7 @@
 #include "assetapi/AssetLibraryManagerHandle.h"
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PlatformText.h"
+#include "errors/ErrorRecord.h"
 #include "streams/FileReplacement.h"
 #include "streams/MemoryDataStream.h"
 
@@ -62,6 +63,17 @@ VelmarAssetWriterState* NewWriterState(const VelmarAssetInstanceSet& instances,
   return state.release();
 }
 
+bool FailWithoutSerializer(CallRecord& record) {
+  return record.Fail(ErrorCode::kLibraryNotOpen, "no asset library manager or serializer is available");
+}
+
+// The serializer gives no reason of its own; these are the ways it refuses.
+bool FailSerializing(CallRecord& record, const std::string& target) {
+  return record.Fail(ErrorCode::kIO, "the assets cannot be written to " + target +
+                                         ": a file to pack cannot be read, the output took fewer bytes, or the blob "
+                                         "would cost more to read than the reader allows");
+}
+
 }  // namespace
 
 VelmarAssetWriter::VelmarAssetWriter(const VelmarAssetInstanceSet& instances,
@@ -77,6 +89,7 @@ VelmarAssetWriter::~VelmarAssetWriter() {
 }
 
 bool VelmarAssetWriter::Write(unsigned int& size, unsigned char*& bytes, IdSet& ids) {
+  CallRecord record;
   MemoryDataStream stream;
   bool written = false;
   if (state_->serializer) {
@@ -87,29 +100,47 @@ bool VelmarAssetWriter::Write(unsigned int& size, unsigned char*& bytes, IdSet& 
   // Handed over whatever the answer: the caller owns what was written. A
   // blob of 4 GiB or more cannot be counted in size; it stays with the stream
   // and ends with it.
-  if (!stream.TakeBuffer(size, bytes)) written = false;
+  const bool handedOver = stream.TakeBuffer(size, bytes);
   ids = state_->assetIds;
-  return written;
+  if (!state_->serializer) return FailWithoutSerializer(record);
+  if (!written) return FailSerializing(record, "a blob");
+  if (!handedOver) {
+    return record.Fail(ErrorCode::kLimitExceeded, "the blob is 4 GiB or more, which its size cannot count");
+  }
+  return true;
 }
 
 bool VelmarAssetWriter::Write(UTF8String& text) {
-  if (!state_->serializer) return false;
+  CallRecord record;
+  if (!state_->serializer) return FailWithoutSerializer(record);
   PlatformUTF8String written;
   const bool answer = state_->serializer->writeToString(written, 0);
   if (!written.isEmpty()) text = FromPlatformText(written);
-  return answer;
+  if (!answer) return record.Fail(ErrorCode::kUnsupported, "the assets cannot be written as text");
+  return true;
 }
 
 bool VelmarAssetWriter::Write(const UTF16String& path, IdSet& ids) {
+  CallRecord record;
   ids = state_->assetIds;
   // Without a serializer nothing would be written: the file is not touched.
-  if (!state_->serializer) return false;
+  if (!state_->serializer) return FailWithoutSerializer(record);
   // The old file stays whole until the serializer has written everything.
   FileReplacement replacement(path);
   corvane::platform::core::io::IDataStream* stream = replacement.Open();
-  if (stream == nullptr) return false;
+  if (stream == nullptr) {
+    return record.Fail(ErrorCode::kIO, "the file " + Quoted(path) +
+                                           " cannot be written (it cannot be opened for writing, or its folder "
+                                           "takes no new file)");
+  }
   stream->open();
-  return state_->serializer->write(stream, 0) && replacement.Commit();
+  if (!state_->serializer->write(stream, 0)) return FailSerializing(record, "the file " + Quoted(path));
+  if (!replacement.Commit()) {
+    return record.Fail(ErrorCode::kIO, "the file " + Quoted(path) +
+                                           " cannot be replaced (the last write or the rename failed); it keeps "
+                                           "its old bytes");
+  }
+  return true;
 }
 
 }  // namespace Norva

@@ -2,7 +2,9 @@
 
 #include "assetapi/AssetPtr.h"
 #include "assetapi/PropertyNames.h"
+#include "convert/SystemAssetFault.h"
 #include "convert/TexturePaths.h"
+#include "errors/ErrorRecord.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Color.h"
 #include "norvacore/Utilities.h"
@@ -43,9 +45,16 @@ void ConnectBumpMap(IAssetInstance* material, const IRenderStyle* style,
 
 IAssetInstance* CommonToVelmar::ConvertRenderStyleToAssetInstance(
     const IRenderStyle* style, const IMaterialTextureIdToIAssetInstanceMap* textureMap) {
-  if (style == nullptr) return nullptr;
+  CallRecord record;
+  if (style == nullptr) {
+    record.Fail(ErrorCode::kInvalidArgument, "the render style is null");
+    return nullptr;
+  }
   InstancePtr material(VelmarUtil::GetAssetInstance("Generic"));
-  if (material == nullptr) return nullptr;
+  if (material == nullptr) {
+    FailNoSystemAsset(record, "Generic");
+    return nullptr;
+  }
 
   // The writes answer whether they took; a value the asset refuses keeps the
   // asset's default, and the material is handed out all the same.
@@ -70,17 +79,34 @@ IAssetInstance* CommonToVelmar::ConvertRenderStyleToAssetInstance(
 
 IAssetInstance* CommonToVelmar::ConvertMaterialTextureToAssetInstance(const IMaterialTexture* texture,
                                                                       const UTF16String& folder) {
-  if (texture == nullptr) return nullptr;
+  CallRecord record;
+  if (texture == nullptr) {
+    record.Fail(ErrorCode::kInvalidArgument, "the material texture is null");
+    return nullptr;
+  }
   UTF16String sourcePath;
-  if (texture->TextureFileReference(sourcePath) == kValueNotSpecified || sourcePath.IsEmpty()) return nullptr;
+  if (texture->TextureFileReference(sourcePath) == kValueNotSpecified || sourcePath.IsEmpty()) {
+    record.Fail(ErrorCode::kInvalidArgument, "the material texture names no image file");
+    return nullptr;
+  }
 
-  // A failed copy throws here, before any asset exists.
+  // A failed copy throws here, before any asset exists; the reason is kept
+  // for callers that log LastError() rather than the exception.
   UTF16String copyPath;
-  CopyTextureFile(sourcePath, folder, copyPath);
+  try {
+    CopyTextureFile(sourcePath, folder, copyPath);
+  } catch (const GeneralException& error) {
+    record.Fail(ErrorCode::kIO, "the image file " + Quoted(sourcePath) + " cannot be copied into " +
+                                    Quoted(folder) + ": " + error.Message().Value());
+    throw;
+  }
 
   // The copy stays on disk even when no bitmap can be made for it.
   InstancePtr bitmap(VelmarUtil::GetAssetInstance("UnifiedBitmap"));
-  if (bitmap == nullptr) return nullptr;
+  if (bitmap == nullptr) {
+    FailNoSystemAsset(record, "UnifiedBitmap");
+    return nullptr;
+  }
   VelmarUtil::SetPropertyValue(bitmap.get(), propertynames::kBitmapFile, copyPath);
 
   double radians = 0.0;

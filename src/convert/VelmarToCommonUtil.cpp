@@ -7,6 +7,7 @@
 #include "assetapi/PlatformText.h"
 #include "assetapi/PropertyNames.h"
 #include "convert/TexturePaths.h"
+#include "errors/ErrorRecord.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Utilities.h"
 
@@ -18,8 +19,10 @@ using corvane::platform::assets::IAssetInstance;
 
 // A new texture for the UnifiedBitmap connected to the channel `channelName`
 // of the generic instance, or null when the channel has none whose image file
-// exists. The caller deletes it.
-MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const PlatformWideString& channelName) {
+// exists (noted in record when the bitmap names a file that does not). The
+// caller deletes it.
+MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const PlatformWideString& channelName,
+                                         CallRecord& record) {
   IAssetInstance* connected = nullptr;
   if (!VelmarUtil::GetTextureInstance(generic, channelName, connected)) return nullptr;
   // The connection hands out a reference of our own.
@@ -30,7 +33,11 @@ MaterialTexture* ToCommonMaterialTexture(const IAssetInstance* generic, const Pl
   if (!StringUtil::IsAbsolutePath(path)) {
     path = PrefixLibraryDirectory(SystemLibraryHolder::Instance().SystemLibraryDirectory(), WithNativeSeparators(path));
   }
-  if (!IOUtil::IsFileExisted(path)) return nullptr;
+  if (!IOUtil::IsFileExisted(path)) {
+    record.Fail(ErrorCode::kNotFound, "the image file " + Quoted(path) + " of " +
+                                          Quoted(UTF16String(channelName.value())) + " does not exist; its texture is left out");
+    return nullptr;
+  }
 
   // The channel is part of the id: one image on two channels makes two
   // textures.
@@ -83,9 +90,13 @@ struct Channel {
 }  // namespace
 
 bool VelmarToCommonUtil::ToCommonTexture(const IAssetInstance* asset, RenderStyle*& style, TextureList& textures) {
-  if (asset == nullptr || style == nullptr) return false;
+  CallRecord record;
+  if (asset == nullptr) return record.Fail(ErrorCode::kInvalidArgument, "the asset is null");
+  if (style == nullptr) return record.Fail(ErrorCode::kInvalidArgument, "the render style is null");
   const InstancePtr generic(VelmarUtil::GetGenericInstance(asset));
-  if (generic == nullptr) return false;
+  if (generic == nullptr) {
+    return record.Fail(ErrorCode::kUnsupported, "the asset has no render appearance: it is not a material");
+  }
 
   const Channel channels[] = {
       {propertynames::kGenericDiffuse, &RenderStyle::SetDiffuseTexture},
@@ -94,7 +105,7 @@ bool VelmarToCommonUtil::ToCommonTexture(const IAssetInstance* asset, RenderStyl
   };
   for (const Channel& channel : channels) {
     const PlatformWideString name{PlatformUTF8String(channel.propertyName)};
-    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), name));
+    std::unique_ptr<MaterialTexture> texture(ToCommonMaterialTexture(generic.get(), name, record));
     if (texture == nullptr) continue;
     (style->*channel.setTextureId)(texture->Id());
     textures.Add(texture.get());

@@ -271,6 +271,7 @@ class Importer {
     if (pbr.metallicRoughnessTexture.index >= 0) dropped_.push_back({id, "metallicRoughnessTexture", "has no asset counterpart"});
     if (material.occlusionTexture.index >= 0) dropped_.push_back({id, "occlusionTexture", "has no asset counterpart"});
     if (material.emissiveTexture.index >= 0) dropped_.push_back({id, "emissiveTexture", "has no asset counterpart"});
+    if (material.alphaMode == "BLEND") dropped_.push_back({id, "alphaMode", "BLEND has no asset counterpart"});
 
     auto record = std::make_shared<AssetRecord>();
     record->id = id;

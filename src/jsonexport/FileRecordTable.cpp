@@ -9,6 +9,20 @@ namespace Norva {
 
 namespace assets = corvane::platform::assets;
 
+namespace {
+
+// The positions of the records in ascending order of their paths, bytewise
+// as the platform string orders.
+std::vector<std::size_t> SortedPositions(const std::deque<FileRecord>& records) {
+  std::vector<std::size_t> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t left, std::size_t right) { return records[left].uri < records[right].uri; });
+  return order;
+}
+
+}  // namespace
+
 bool IsAbsoluteFilePath(const PlatformUTF8String& path) {
   // A colon anywhere marks a drive letter or a scheme; a leading slash or
   // backslash a rooted or network path.
@@ -17,34 +31,41 @@ bool IsAbsoluteFilePath(const PlatformUTF8String& path) {
   return !text.empty() && (text[0] == '/' || text[0] == '\\');
 }
 
-void FileRecordTable::AddFileRecord(PlatformUTF8String path) {
-  if (records_.find(path.string()) != records_.end()) return;
+void FileRecordTable::AddFileRecord(const PlatformUTF8String& path) {
+  const std::string& text = path.string();
+  if (positions_.find(text) != positions_.end()) return;
 
   FileRecord record;
   record.isAbsolute = IsAbsoluteFilePath(path);
   if (record.isAbsolute) {
-    record.fullPath = path;
+    record.fullPath = text;
   } else if (assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager()) {
     if (const assets::ManagerSettings* settings = manager->getSettings()) {
-      // The answer is not needed: a failed resolution leaves fullPath empty,
-      // which is what the caller is told.
-      settings->resolveFilePath(path, record.fullPath);
+      // The answer is not needed: a failed resolution leaves the full path
+      // empty, which is what the caller is told.
+      PlatformUTF8String fullPath;
+      settings->resolveFilePath(path, fullPath);
+      record.fullPath = fullPath.string();
     }
   }
-  record.uri = path;
-  records_.emplace(path.string(), std::move(record));
+  record.uri = text;
+  records_.push_back(std::move(record));
+  positions_.emplace(records_.back().uri, records_.size() - 1);
 }
 
 std::vector<FileRecord> FileRecordTable::SortedRecords() const {
-  std::vector<const FileRecord*> order;
-  order.reserve(records_.size());
-  for (const auto& entry : records_) order.push_back(&entry.second);
-  // Bytewise, as the platform string orders.
-  std::sort(order.begin(), order.end(),
-            [](const FileRecord* left, const FileRecord* right) { return left->uri.string() < right->uri.string(); });
   std::vector<FileRecord> sorted;
-  sorted.reserve(order.size());
-  for (const FileRecord* record : order) sorted.push_back(*record);
+  sorted.reserve(records_.size());
+  for (std::size_t position : SortedPositions(records_)) sorted.push_back(records_[position]);
+  return sorted;
+}
+
+std::vector<FileRecord> FileRecordTable::TakeSortedRecords() {
+  std::vector<FileRecord> sorted;
+  sorted.reserve(records_.size());
+  for (std::size_t position : SortedPositions(records_)) sorted.push_back(std::move(records_[position]));
+  positions_.clear();
+  records_.clear();
   return sorted;
 }
 

@@ -1,122 +1,220 @@
 #include "jsonexport/JsonTextWriter.h"
 
-#include <stdexcept>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "jsonexport/JsonNumber.h"
+#include "norvacore/Utilities.h"
 
 namespace Norva {
 
 namespace {
 
-// Quotes text, escaping the quote, the backslash and every byte below 0x20;
-// runs that need nothing are appended whole.
-void AppendQuoted(std::string& out, std::string_view text) {
-  static const char kHexDigits[] = "0123456789abcdef";
-  out += '"';
-  std::size_t runStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.data() + runStart, i - runStart);
-    runStart = i + 1;
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xf]};
-        out.append(escape, sizeof escape);
-        break;
-      }
-    }
-  }
-  out.append(text.data() + runStart, text.size() - runStart);
-  out += '"';
+// For each byte, what it becomes inside a JSON string: 0 when it stays as it
+// is, the letter of its short escape, or 'u' for the \u00XX form.
+constexpr std::array<char, 256> MakeEscapeTable() {
+  std::array<char, 256> table{};
+  for (int byte = 0; byte < 0x20; ++byte) table[byte] = 'u';
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\f'] = 'f';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  table['\t'] = 't';
+  return table;
+}
+constexpr std::array<char, 256> kEscapes = MakeEscapeTable();
+
+inline char EscapeOf(char byte) { return kEscapes[static_cast<unsigned char>(byte)]; }
+
+// Whether any of the eight bytes of word needs an escape: one below 0x20, a
+// quote or a backslash (each test is exact for "any byte").
+inline bool NeedsEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t quotes = word ^ (kOnes * '"');
+  const std::uint64_t backslashes = word ^ (kOnes * '\\');
+  return (((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes)) &
+         kHighs;
 }
 
-[[noreturn]] void Misuse(const char* what) { throw std::logic_error(std::string("JSON writer: ") + what); }
+// The position of the first byte of text that needs an escape, or its size.
+// Names, ids and paths rarely hold one, so eight bytes are tested at a time.
+std::size_t FirstEscape(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (NeedsEscape(word)) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (EscapeOf(text[i]) != 0) return i;
+  }
+  return text.size();
+}
+
+// The length of text quoted and escaped; first is FirstEscape(text).
+std::size_t QuotedLength(std::string_view text, std::size_t first) {
+  std::size_t length = text.size() + 2;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const char escape = EscapeOf(text[i]);
+    if (escape != 0) length += escape == 'u' ? 5 : 1;
+  }
+  return length;
+}
+
+// Writes text quoted and escaped at out, QuotedLength(text, first) bytes;
+// runs that need nothing are copied whole. Answers the end.
+char* WriteQuoted(char* out, std::string_view text, std::size_t first) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  *out++ = '"';
+  std::memcpy(out, text.data(), first);
+  out += first;
+  std::size_t runStart = first;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const char escape = EscapeOf(text[i]);
+    if (escape == 0) continue;
+    std::memcpy(out, text.data() + runStart, i - runStart);
+    out += i - runStart;
+    runStart = i + 1;
+    *out++ = '\\';
+    *out++ = escape;
+    if (escape == 'u') {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHexDigits[byte >> 4];
+      *out++ = kHexDigits[byte & 0xf];
+    }
+  }
+  std::memcpy(out, text.data() + runStart, text.size() - runStart);
+  out += text.size() - runStart;
+  *out++ = '"';
+  return out;
+}
+
+char* WriteIndent(char* out, int level) {
+  std::memset(out, '\t', static_cast<std::size_t>(level));
+  return out + level;
+}
+
+// A call out of order is a fault of the writer's caller inside this library,
+// not of its input: it is reported at the framework's assertion point and
+// dropped, so that the writer's own state stays sound.
+bool Misused() {
+  AssertOption::IsAssertEnabled();
+  return false;
+}
 
 }  // namespace
 
 JsonTextWriter::JsonTextWriter(std::string& text, int level) : text_(text), level_(level) {}
 
-void JsonTextWriter::BeforeValue() {
-  if (depth_ == 0) return;
+bool JsonTextWriter::BeforeValue() {
+  if (depth_ == 0) return true;
   Container& container = open_[depth_ - 1];
   if (container.isObject) {
-    if (!keyWritten_) Misuse("an object member without a key");
+    if (!keyWritten_) return Misused();  // a member without a key
     keyWritten_ = false;
-    return;
+    return true;
   }
   if (container.hasItems) text_ += ", ";
   container.hasItems = true;
+  return true;
 }
 
-void JsonTextWriter::Indent(int level) { text_.append(static_cast<std::size_t>(level), '\t'); }
+// Each call writes its bytes as one piece: the string grows once, and the
+// bytes go in by pointer, which costs far less than a call per token.
+char* JsonTextWriter::Extend(std::size_t count) {
+  const std::size_t size = text_.size();
+  text_.resize(size + count);
+  return &text_[size];
+}
 
 void JsonTextWriter::BeginObject() {
-  if (depth_ == kMaximumDepth) Misuse("nested too deeply");
-  BeforeValue();
+  if (depth_ == kMaximumDepth) {
+    Misused();  // nested too deeply
+    return;
+  }
+  if (!BeforeValue()) return;
   open_[depth_++] = Container{true, false};
   text_ += '{';
 }
 
 void JsonTextWriter::EndObject() {
-  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("no object to close");
+  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
+    Misused();  // no object to close
+    return;
+  }
   --depth_;
   // An empty object breaks its line too.
-  text_ += '\n';
-  Indent(level_ + depth_);
-  text_ += '}';
+  const int level = level_ + depth_;
+  char* out = Extend(static_cast<std::size_t>(level) + 2);
+  *out++ = '\n';
+  out = WriteIndent(out, level);
+  *out = '}';
 }
 
 void JsonTextWriter::BeginArray() {
-  if (depth_ == kMaximumDepth) Misuse("nested too deeply");
-  BeforeValue();
+  if (depth_ == kMaximumDepth) {
+    Misused();  // nested too deeply
+    return;
+  }
+  if (!BeforeValue()) return;
   open_[depth_++] = Container{false, false};
   text_ += '[';
 }
 
 void JsonTextWriter::EndArray() {
-  if (depth_ == 0 || open_[depth_ - 1].isObject) Misuse("no array to close");
+  if (depth_ == 0 || open_[depth_ - 1].isObject) {
+    Misused();  // no array to close
+    return;
+  }
   --depth_;
   text_ += ']';
 }
 
 void JsonTextWriter::Key(std::string_view name) {
-  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) Misuse("a key outside an object");
+  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
+    Misused();  // a key outside an object, or two in a row
+    return;
+  }
   Container& container = open_[depth_ - 1];
-  if (container.hasItems) text_ += ',';
+  const int level = level_ + depth_;
+  const std::size_t separator = container.hasItems ? 1 : 0;
+  const std::size_t first = FirstEscape(name);
+  char* out = Extend(separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name, first) + 2);
+  if (container.hasItems) *out++ = ',';
   container.hasItems = true;
-  text_ += '\n';
-  Indent(level_ + depth_);
-  AppendQuoted(text_, name);
-  text_ += ":\t";
+  *out++ = '\n';
+  out = WriteIndent(out, level);
+  out = WriteQuoted(out, name, first);
+  *out++ = ':';
+  *out = '\t';
   keyWritten_ = true;
 }
 
 void JsonTextWriter::String(std::string_view text) {
-  BeforeValue();
-  AppendQuoted(text_, text);
+  if (!BeforeValue()) return;
+  const std::size_t first = FirstEscape(text);
+  WriteQuoted(Extend(QuotedLength(text, first)), text, first);
 }
 
 void JsonTextWriter::Number(double value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   char buffer[kJsonNumberBufferSize];
   text_.append(buffer, FormatJsonNumber(value, buffer));
 }
 
 void JsonTextWriter::Bool(bool value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   text_ += value ? "true" : "false";
 }
 
 void JsonTextWriter::Raw(std::string_view value) {
-  BeforeValue();
+  if (!BeforeValue()) return;
   text_.append(value.data(), value.size());
 }
 

@@ -7,9 +7,11 @@
 //
 // Nothing is built in between, so a document costs one growing string
 // instead of an item per value. The caller opens and closes containers in
-// order and gives every object member a Key before its value; a writer that
-// breaks this throws std::logic_error. Allocation failures throw
-// std::bad_alloc. One thread at a time.
+// order and gives every object member a Key before its value. A call that
+// breaks this (or nests deeper than 32) is a fault of this library: it is
+// reported at the framework's assertion point (AssertOption) and does
+// nothing, so the writer stays sound though the text is then no document.
+// Allocation failures throw std::bad_alloc. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -52,8 +54,10 @@ class JsonTextWriter {
     bool hasItems;
   };
 
-  void BeforeValue();
-  void Indent(int level);
+  // False, after the assertion point, when no value may come now.
+  bool BeforeValue();
+  // Grows the text by count bytes and answers where they start.
+  char* Extend(std::size_t count);
 
   std::string& text_;
   int level_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "assetapi/Units.h"
@@ -15,19 +16,36 @@ namespace {
 // "GenericSchema" names the kind "Generic"; a name without "Schema" before
 // its end, or starting with it, names none. The sky schema is known to users
 // by another name.
-PlatformUTF8String DefinitionFromSchemaName(const PlatformUTF8String& schemaName) {
-  if (schemaName.string() == "HemisphericalSchema") return PlatformUTF8String("Clouds");
-  PlatformUTF8String definition;
-  if (schemaName.isEmpty()) return definition;
-  std::size_t position = schemaName.find(PlatformUTF8String("Schema"));
-  if (position != PlatformUTF8String::npos && position > 0) definition = schemaName.substr(0, position);
-  return definition;
+// The answer views schemaName.
+std::string_view DefinitionFromSchemaName(const std::string& schemaName) {
+  if (schemaName == "HemisphericalSchema") return "Clouds";
+  std::size_t position = schemaName.find("Schema");
+  if (position == std::string::npos || position == 0) return {};
+  return std::string_view(schemaName).substr(0, position);
 }
 
 PlatformUTF8String MaterialIdText(std::int32_t number) {
   char text[16];
   std::to_chars_result result = std::to_chars(text, text + sizeof text, number);
   return PlatformUTF8String(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+// Hands visit the numbers below count in ascending order of their decimal
+// text ("0", "1", "10", "100", ..., "11", ..., "2", ...): each number, then
+// those that extend its digits.
+template <class Visit>
+void VisitInTextOrder(std::int64_t number, std::int64_t count, Visit& visit) {
+  visit(number);
+  for (std::int64_t next = number * 10; next < number * 10 + 10 && next < count; ++next) {
+    VisitInTextOrder(next, count, visit);
+  }
+}
+
+template <class Visit>
+void ForEachNumberInTextOrder(std::int64_t count, Visit visit) {
+  // "0" has no longer ids after it: no id starts with a zero.
+  if (count > 0) visit(0);
+  for (std::int64_t first = 1; first < 10 && first < count; ++first) VisitInTextOrder(first, count, visit);
 }
 
 // The string emptied (keeping its room) for a getter to fill: a getter that
@@ -37,13 +55,21 @@ PlatformUTF8String& Emptied(PlatformUTF8String& text) {
   return text;
 }
 
-// The buffer of this depth of the walk, made on first use; the depth counts
-// one further down while the guard lives.
+// Bytes of text and exported properties: more than most materials have.
+constexpr std::size_t kTypicalMaterialText = 4096;
+constexpr std::size_t kTypicalPropertyCount = 64;
+
+// The buffer of this depth of the walk, made on first use with room for
+// `room` elements rather than growing to them; the depth counts one further
+// down while the guard lives.
 template <class Buffers>
 class DepthBuffer {
  public:
-  DepthBuffer(Buffers& buffers, std::size_t& depth) : depth_(depth) {
-    if (depth_ == buffers.size()) buffers.emplace_back();
+  DepthBuffer(Buffers& buffers, std::size_t& depth, std::size_t room) : depth_(depth) {
+    if (depth_ == buffers.size()) {
+      buffers.emplace_back();
+      buffers.back().reserve(room);
+    }
     buffer_ = &buffers[depth_];
     ++depth_;
   }
@@ -86,15 +112,16 @@ PlatformUTF8String MaterialJsonExporter::AddUserAsset(const IAssetInstance* inst
 PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instance) {
   if (instance == nullptr) return PlatformUTF8String();
   auto known = materialIds.find(instance);
-  if (known != materialIds.end()) return known->second;
+  if (known != materialIds.end()) return MaterialIdText(known->second);
 
-  PlatformUTF8String id = MaterialIdText(nextMaterialId++);
+  const std::int32_t number = nextMaterialId++;
   // Entered before the material is written: a connection leading back to the
   // instance while it is being written names this id instead of starting the
   // instance over, which would never end.
-  auto entered = materialIds.emplace(instance, id).first;
+  auto entered = materialIds.emplace(instance, number).first;
+  finishedSpans.push_back(TextSpan{0, 0, 0});
 
-  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth);
+  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth, kTypicalMaterialText);
   std::string& text = buffer.get();
   text.clear();
   // Materials sit at level 2 of the document: root, "materials", material.
@@ -105,8 +132,14 @@ PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instan
     materialIds.erase(entered);
     return PlatformUTF8String();
   }
-  materialTexts.push_back(WrittenMaterial{id, text});
-  return id;
+  if (finishedTexts.empty() || finishedTexts.back().capacity() - finishedTexts.back().size() < text.size()) {
+    finishedTexts.emplace_back();
+    finishedTexts.back().reserve(std::max(kTextBlockSize, text.size()));
+  }
+  std::string& block = finishedTexts.back();
+  finishedSpans[static_cast<std::size_t>(number)] = TextSpan{finishedTexts.size() - 1, block.size(), text.size()};
+  block += text;
+  return MaterialIdText(number);
 }
 
 bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTextWriter& material) {
@@ -121,13 +154,19 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTex
   definition->getId(Emptied(scratch));
   material.Key("tag");
   material.String(scratch.string());
-  PlatformUTF8String schemaName;
-  if (const assets::ISchemaDefinition* schema = definition->getSchemaDefinition()) schema->getSchemaName(schemaName);
+  Emptied(schemaScratch);
+  if (const assets::ISchemaDefinition* schema = definition->getSchemaDefinition()) schema->getSchemaName(schemaScratch);
   material.Key("definition");
-  material.String(DefinitionFromSchemaName(schemaName).string());
-  if (IsMaterialAppearance(instance)) {
-    material.Key("transparent");
-    material.Bool(IsTransparentMaterial(instance));
+  material.String(DefinitionFromSchemaName(schemaScratch.string()));
+  // IsMaterialAppearance and IsTransparentMaterial, reading the instance's
+  // schema definition once for both.
+  if (const assets::ISchemaDefinition* schema = instance->getDefinition()) {
+    schema->getAssetType(Emptied(schemaScratch));
+    if (schemaScratch.string() == "materialappearance") {
+      schema->getSchemaName(Emptied(schemaScratch));
+      material.Key("transparent");
+      material.Bool(IsTransparentOfSchema(instance, schemaScratch.string()));
+    }
   }
 
   // The default text of each keyword and category: no locale is asked for.
@@ -155,16 +194,16 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTex
 }
 
 void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties) {
-  DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth);
-  SectionLists& bySection = buffer.get();
-  for (std::vector<IProperty*>& section : bySection) section.clear();
+  DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth, kTypicalPropertyCount);
+  SectionLists& exported = buffer.get();
+  exported.clear();
   IteratorPtr iterator = MakePropertyIterator(instance, 0);
   if (iterator) {
     for (; iterator->isValid(); iterator->next()) {
       IProperty* property = iterator->current();
       if (property == nullptr || (property->getFlags() & assets::kFlagHidden) != 0) continue;
       const std::size_t row = PropertyTypeIndex(property->getType());
-      if (row < kPropertyTypeCount) bySection[row].push_back(property);
+      if (row < kPropertyTypeCount) exported.push_back(SectionEntry{row, property});
     }
   }
 
@@ -177,7 +216,11 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonT
     if (type.listName == nullptr) continue;
     properties.Key(type.listName);
     properties.BeginObject();
-    for (IProperty* property : bySection[row]) {
+    // One list for all sections, read once per section: a material has a
+    // few dozen properties, and one list is one allocation, not ten.
+    for (const SectionEntry& entry : exported) {
+      if (entry.row != row) continue;
+      IProperty* property = entry.property;
       property->getName(Emptied(scratch));
       properties.Key(scratch.string());
       properties.BeginObject();
@@ -295,8 +338,8 @@ MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   std::string& text = document.text;
   // Room for everything at once: the materials, their names and what
   // surrounds them.
-  std::size_t size = 64;
-  for (const WrittenMaterial& material : materialTexts) size += material.id.length() + material.text.size() + 8;
+  std::size_t size = 64 + 16 * finishedSpans.size();
+  for (const std::string& block : finishedTexts) size += block.size();
   for (const PlatformUTF8String& id : userAssets) size += id.length() + 4;
   text.reserve(size);
 
@@ -311,18 +354,21 @@ MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   root.Key("materials");
   root.BeginObject();
   // Ordered by the ids as strings, so "10" comes before "2".
-  std::sort(materialTexts.begin(), materialTexts.end(),
-            [](const WrittenMaterial& left, const WrittenMaterial& right) { return left.id.string() < right.id.string(); });
-  for (const WrittenMaterial& material : materialTexts) {
-    root.Key(material.id.string());
-    root.Raw(material.text);
-  }
+  ForEachNumberInTextOrder(static_cast<std::int64_t>(finishedSpans.size()), [&](std::int64_t number) {
+    const TextSpan& span = finishedSpans[static_cast<std::size_t>(number)];
+    if (span.length == 0) return;
+    char id[16];
+    std::to_chars_result result = std::to_chars(id, id + sizeof id, number);
+    root.Key(std::string_view(id, static_cast<std::size_t>(result.ptr - id)));
+    root.Raw(std::string_view(finishedTexts[span.block]).substr(span.offset, span.length));
+  });
   root.EndObject();
   root.EndObject();
 
-  materialTexts.clear();
+  finishedTexts.clear();
+  finishedSpans.clear();
   materialIds.clear();
-  document.files = fileRecords.SortedRecords();
+  document.files = fileRecords.TakeSortedRecords();
   return document;
 }
 

@@ -83,6 +83,8 @@ class MaterialJsonExporter {
   // definition and for one that is not a material appearance.
   static bool IsMaterialAppearance(const IAssetInstance* instance);
   static bool IsTransparentMaterial(const IAssetInstance* instance);
+  // The verdict for a material appearance (non-null) of the schema named.
+  static bool IsTransparentOfSchema(const IAssetInstance* instance, const std::string& schemaName);
   // -1.0 for null or a property that is not a scalar, 0.0 when the property
   // is missing, otherwise the scalar at index 0.
   static double FirstScalarValue(const IAssetInstance* instance, const PlatformUTF8String& name);
@@ -94,36 +96,51 @@ class MaterialJsonExporter {
   static bool HasConnectedAsset(const IAssetInstance* instance, const PlatformUTF8String& name);
 
  private:
-  using SectionLists = std::array<std::vector<IProperty*>, kPropertyTypeCount>;
+  // An exported property and the row of its type in kPropertyTypes.
+  struct SectionEntry {
+    std::size_t row;
+    IProperty* property;
+  };
+  using SectionLists = std::vector<SectionEntry>;
   void WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties);
   void WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry);
 
   // Holds an instance from the moment its number is taken, so that a cycle
   // back to it names that number instead of writing it again; a material
   // that then fails is taken out again.
-  std::unordered_map<const IAssetInstance*, PlatformUTF8String> materialIds;
-  // Each finished material, in the order in which it was finished, its text
-  // in one allocation of its size; BuildDocument orders them by id. A deque,
-  // so that adding one never copies the texts already there.
-  struct WrittenMaterial {
-    PlatformUTF8String id;
-    std::string text;
+  std::unordered_map<const IAssetInstance*, std::int32_t> materialIds;
+  // The text of every finished material, one after the other in the order in
+  // which they were finished, in blocks of a fixed room that never grow (a
+  // material larger than that has a block of its own), and where each one
+  // lies, by number (no length for a number whose material failed).
+  // BuildDocument puts them in id order. Blocks rather than one string: a
+  // growing string of megabytes is copied at every step and, past the
+  // allocator's mapping threshold, costs fresh pages at every export.
+  struct TextSpan {
+    std::size_t block;
+    std::size_t offset;
+    std::size_t length;
   };
-  std::deque<WrittenMaterial> materialTexts;
+  static constexpr std::size_t kTextBlockSize = 32 * 1024;
+  std::vector<std::string> finishedTexts;
+  std::vector<TextSpan> finishedSpans;
   std::int32_t nextMaterialId = 0;
   FileRecordTable fileRecords;
   std::vector<PlatformUTF8String> userAssets;
   // The references handed out by getConnectedInstance, released at the end.
   std::vector<ConstInstancePtr> connectedInstances;
   // The buffers of the walk, one per depth: the text of each material being
-  // written, and its properties sorted into sections. Deques, so that going
+  // written, and its exported properties in the iterator's order, each with
+  // its section. Deques, so that going
   // deeper leaves the buffers of the materials still open where they are.
   std::deque<std::string> openTexts;
   std::size_t textDepth = 0;
   std::deque<SectionLists> openSections;
   std::size_t sectionDepth = 0;
-  // Reused for each text read from the asset API and written at once.
+  // Reused for each text read from the asset API and written at once, and
+  // for the schema name of the material being written.
   PlatformUTF8String scratch;
+  PlatformUTF8String schemaScratch;
 };
 
 }  // namespace Norva

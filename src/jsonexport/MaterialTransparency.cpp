@@ -31,12 +31,22 @@ bool MaterialJsonExporter::IsTransparentMaterial(const IAssetInstance* instance)
   if (!IsMaterialAppearance(instance)) return false;
   PlatformUTF8String schemaName;
   instance->getDefinition()->getSchemaName(schemaName);
-  const std::string& schema = schemaName.string();
+  return IsTransparentOfSchema(instance, schemaName.string());
+}
 
+bool MaterialJsonExporter::IsTransparentOfSchema(const IAssetInstance* instance, const std::string& schema) {
   if (schema == "GenericSchema") {
-    return FirstScalarValue(instance, propertynames::kGenericTransparency) > 0.0 ||
-           HasConnectedAsset(instance, propertynames::kGenericTransparency) ||
-           HasConnectedAsset(instance, propertynames::kGenericCutoutOpacity);
+    // A transparency above zero or connected to a map, or a cutout map. The
+    // transparency is looked up once for both questions. The names are made
+    // once: every Generic material of every export asks for them.
+    static const PlatformUTF8String kTransparency(propertynames::kGenericTransparency);
+    static const PlatformUTF8String kCutoutOpacity(propertynames::kGenericCutoutOpacity);
+    if (IProperty* transparency = instance->findPropertyForEdit(kTransparency)) {
+      const auto* scalar = dynamic_cast<const assets::IScalarValue*>(transparency->getValueForEdit());
+      if (scalar != nullptr && scalar->getScalar(0) > 0.0) return true;
+      if (ConstInstancePtr(transparency->getConnectedInstance(0))) return true;
+    }
+    return HasConnectedAsset(instance, kCutoutOpacity);
   }
   // Glass and water always let light through; a metal only when perforated
   // (or when its perforation cannot be read); a plastic only of its

@@ -1,6 +1,7 @@
 // The exported entry of the material JSON export from a render style.
 
 #include "assetapi/AssetPtr.h"
+#include "errors/ErrorRecord.h"
 #include "norva/CommonToVelmar.h"
 #include "norva/VelmarUtil.h"
 
@@ -9,9 +10,12 @@ namespace Norva {
 bool VelmarUtil::RenderStyleWithMaterialToJSON(const IRenderStyle* renderStyle,
                                                const IMaterialTextureIdToIAssetInstanceMap* textureMap,
                                                UTF8String& json, std::vector<FileReference>& files) {
-  if (renderStyle == nullptr || textureMap == nullptr) return false;
+  CallRecord record;
+  if (renderStyle == nullptr) return record.Fail(ErrorCode::kInvalidArgument, "the render style is null");
+  if (textureMap == nullptr) return record.Fail(ErrorCode::kInvalidArgument, "the texture map is null");
+  // Both inner calls leave their own reasons.
   InstancePtr material(CommonToVelmar::ConvertRenderStyleToAssetInstance(renderStyle, textureMap));
-  if (!material) return false;
+  if (!material) return record.FailWithInner();
   return MaterialToJSON(material.get(), json, files);
 }
 

@@ -4,7 +4,9 @@
 
 #include "norva/VelmarAssetLibrary.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -115,6 +117,32 @@ TEST_F(AssetLibraryTest, OneThatCannotBeOpenedSaysWhereAndWhyAndAnswersNothing) 
   }
 }
 
+// Every fault of a malformed file comes through the manager, in file order,
+// the first of them Error(); an open library tells none.
+TEST_F(AssetLibraryTest, ErrorsTellEveryFaultOfTheFile) {
+  const std::string file = folder_.write("faulty/library.json", R"({"identifier": "faulty", "assets": [
+  {"id": "a", "schema": "GenericSchema"},
+  {"id": "b", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "p", "type": "texture", "connections": ["c"]}]}
+]})");
+  VelmarAssetLibrary faulty(PathOf(folder_.file("faulty")));
+  ASSERT_FALSE(faulty.IsOpen());
+  const std::vector<Norva::VelmarAssetLibraryError> errors = faulty.Errors();
+  ASSERT_EQ(2u, errors.size());
+  std::string told;
+  for (const Norva::VelmarAssetLibraryError& error : errors) {
+    EXPECT_EQ(file, error.file.Value());
+    told += std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message.Value() + "\n";
+  }
+  EXPECT_EQ("2:3: asset 'a' has no 'type'\n"
+            "4:54: asset 'b' texture 'p' connects to 'c', which is not an asset of this library\n",
+            told);
+  EXPECT_STREQ(errors.front().message.Value(), faulty.Error().message.Value());
+
+  VelmarAssetLibrary good(PathOf(folder_.file("woods")));
+  EXPECT_TRUE(good.Errors().empty());
+}
+
 // Relative file paths of the library's assets resolve through the manager's
 // settings once the library was opened, to absolute paths even when the
 // library was named relative to the working directory.
@@ -134,6 +162,34 @@ TEST_F(AssetLibraryTest, OpeningMakesItsRelativeFilePathsResolve) {
   EXPECT_TRUE(boost::filesystem::path(found.string()).is_absolute()) << found.string();
   EXPECT_TRUE(boost::filesystem::equivalent(folder_.path() / "woods" / "wood-maps" / "oak.png", found.string()));
   EXPECT_EQ("oak", testsupport::ReadFile(found.string()));
+  // Gone with the library: later exports resolve as before it was opened.
+  EXPECT_FALSE(manager->getSettings()->resolveFilePath(PlatformUTF8String("wood-maps/oak.png"), found));
+}
+
+// The folder stays while any open library of it lives, and a folder that
+// the caller had listed itself is never taken away.
+TEST_F(AssetLibraryTest, TheFolderLeavesWithTheLastLibraryThatAddedIt) {
+  assets::ManagerSettings* settings = assets::GetIAssetLibraryManager()->getSettings();
+  const PlatformUTF8String relative("wood-maps/oak.png");
+  PlatformUTF8String found;
+  {
+    auto first = std::make_unique<VelmarAssetLibrary>(PathOf(folder_.file("woods")));
+    VelmarAssetLibrary second(PathOf(folder_.file("woods") + "/library.json"));
+    ASSERT_TRUE(first->IsOpen());
+    ASSERT_TRUE(second.IsOpen());
+    first.reset();
+    EXPECT_TRUE(settings->resolveFilePath(relative, found));
+  }
+  EXPECT_FALSE(settings->resolveFilePath(relative, found));
+
+  const boost::filesystem::path folder = boost::filesystem::absolute(folder_.path() / "woods").lexically_normal();
+  const PlatformUTF8String listed(testsupport::Utf8FromPath(folder).c_str());
+  settings->addTextureFolder(listed);
+  { VelmarAssetLibrary library(PathOf(folder_.file("woods"))); }
+  EXPECT_TRUE(settings->hasTextureFolder(listed));
+  EXPECT_TRUE(settings->resolveFilePath(relative, found));
+  settings->removeTextureFolder(listed);
+  EXPECT_FALSE(settings->resolveFilePath(relative, found));
 }
 
 class FakeManagerLibraryTest : public ::testing::Test {
@@ -147,6 +203,19 @@ class FakeManagerLibraryTest : public ::testing::Test {
  private:
   assets::testing::ScopedManagerOverride override_;
 };
+
+// What one open adds, its end removes, through the same settings.
+TEST_F(FakeManagerLibraryTest, TheFolderAddedIsRemovedOnce) {
+  NiceMock<testsupport::MockManagerSettings> settings;
+  ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
+  EXPECT_CALL(manager, openLibrary(_)).WillOnce(Return(&library));
+  EXPECT_CALL(settings, hasTextureFolder(testsupport::TextIs("/libraries/woods"))).WillOnce(Return(false));
+  EXPECT_CALL(settings, addTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
+  EXPECT_CALL(settings, removeTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
+  EXPECT_CALL(manager, closeLibrary(&library)).Times(1);
+  VelmarAssetLibrary opened(PathOf("/libraries/woods"));
+  EXPECT_TRUE(opened.IsOpen());
+}
 
 TEST_F(FakeManagerLibraryTest, TheOpenIsClosedOnceAndSettingsAreOptional) {
   EXPECT_CALL(manager, openLibrary(testsupport::TextIs("/libraries/woods"))).WillOnce(Return(&library));

@@ -7,6 +7,12 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "corvane/platform/core/FileDataStream.h"
 #include "support/FileSizeLimit.h"
 #include "support/ImmutablePath.h"
@@ -150,17 +156,80 @@ TEST_F(BlobFileTest, SaveThatFailsHalfWayLeavesTheFolderAsItWas) {
 #endif
 }
 
-// Where no new file can be made beside the target, the target is not
-// emptied first either.
-TEST_F(BlobFileTest, SaveIntoAFolderThatTakesNoNewFileKeepsTheOldFile) {
+// Where the replacement cannot keep what the old file was, the file is
+// written in place, as these saves always were. A folder that takes no new
+// file beside a file that takes bytes:
+TEST_F(BlobFileTest, SaveIntoAFolderThatTakesNoNewFileWritesTheFileInPlace) {
   const std::string path = dir.write("locked/blob.bin", "precious");
   testsupport::ImmutablePath locked(dir.file("locked"));
   if (!locked.made()) GTEST_SKIP() << "no way here to make a folder that takes no new file";
   std::vector<unsigned char> bytes(100, 'x');
-  EXPECT_FALSE(VelmarAssetIO::SaveBlobToFile(100, bytes.data(), PathOf(path)));
-  EXPECT_EQ("precious", ReadFile(path));
+  EXPECT_TRUE(VelmarAssetIO::SaveBlobToFile(100, bytes.data(), PathOf(path)));
+  EXPECT_EQ(std::string(100, 'x'), ReadFile(path));
   EXPECT_EQ(std::vector<std::string>{"blob.bin"}, testsupport::EntryNames(dir.file("locked")));
 }
+
+// A file with other hard links is written in place: every name of it shows
+// the new bytes, and it stays one file.
+TEST_F(BlobFileTest, SaveOfAFileWithOtherLinksKeepsThemOneFile) {
+  namespace bfs = boost::filesystem;
+  const std::string path = dir.write("blob.bin", "much longer old content");
+  const std::string other = dir.file("other-name.bin");
+  boost::system::error_code error;
+  bfs::create_hard_link(path, other, error);
+  if (error) GTEST_SKIP() << "no hard links here";
+  std::vector<unsigned char> bytes = {'n', 'e', 'w'};
+  ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(path)));
+  EXPECT_EQ("new", ReadFile(path));
+  EXPECT_EQ("new", ReadFile(other));
+  EXPECT_EQ(2u, bfs::hard_link_count(path));
+  EXPECT_EQ((std::vector<std::string>{"blob.bin", "other-name.bin"}), testsupport::EntryNames(dir.path()));
+}
+
+#if defined(__linux__)
+// The replaced file's owner where the process may give it (root here), and
+// the file written in place where it may not: a process of another user
+// that may write the file but not own it leaves it its owner's.
+TEST_F(BlobFileTest, SaveKeepsTheOwnerOfTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand files to other users";
+  constexpr uid_t kOtherUser = 4242;
+  constexpr uid_t kUnprivileged = 65534;
+  std::vector<unsigned char> bytes = {'n', 'e', 'w'};
+  const std::string folder = dir.file("shared");
+  boost::filesystem::create_directory(folder);
+  ASSERT_EQ(0, ::chmod(folder.c_str(), 0777));
+
+  const std::string given = dir.write("shared/given.bin", "old");
+  ASSERT_EQ(0, ::chown(given.c_str(), kOtherUser, kOtherUser));
+  ASSERT_TRUE(VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(given)));
+  struct stat status {};
+  ASSERT_EQ(0, ::stat(given.c_str(), &status));
+  EXPECT_EQ(kOtherUser, status.st_uid);
+  EXPECT_EQ(kOtherUser, status.st_gid);
+  EXPECT_EQ("new", ReadFile(given));
+
+  const std::string kept = dir.write("shared/kept.bin", "old content");
+  ASSERT_EQ(0, ::chmod(kept.c_str(), 0666));
+  struct stat before {};
+  ASSERT_EQ(0, ::stat(kept.c_str(), &before));
+  const pid_t child = ::fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const bool saved = ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0 &&
+                       VelmarAssetIO::SaveBlobToFile(3, bytes.data(), PathOf(kept));
+    ::_exit(saved ? 0 : 1);
+  }
+  int exit = -1;
+  ASSERT_EQ(child, ::waitpid(child, &exit, 0));
+  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+  struct stat after {};
+  ASSERT_EQ(0, ::stat(kept.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(0u, after.st_uid);
+  EXPECT_EQ("new", ReadFile(kept));
+  EXPECT_EQ((std::vector<std::string>{"given.bin", "kept.bin"}), testsupport::EntryNames(folder));
+}
+#endif
 
 // The replaced file keeps its permission bits, a new one gets the bits any
 // new file gets, and a link keeps pointing at the file that takes the bytes.

@@ -11,6 +11,7 @@
 
 #include "ManagerFixture.h"
 #include "corvane/platform/assets/Testing.h"
+#include "norva/LastError.h"
 #include "support/MockAssetApi.h"
 #include "support/TempDir.h"
 
@@ -403,6 +404,57 @@ TEST_F(ReaderTest, ExtractedFilesAreListedByUri) {
   EXPECT_EQ(3u, reader.ExtractedTextureFileCount());
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ("", folders.front());  // no folder given: the deserializer's own choice
+  ReleaseAll(set);
+}
+
+// The order is the framework string's, not that of the UTF-8 bytes: where
+// wchar_t is 16 bits, a character above U+FFFF (a surrogate pair) comes
+// before U+FF21 although its first byte is greater.
+TEST_F(ReaderTest, ExtractedFilesFollowTheFrameworkStringOrder) {
+  const std::string wide = "zem:?asset=/\xEF\xBC\xA1.png";       // U+FF21
+  const std::string astral = "zem:?asset=/\xF0\x9F\x98\x80.png";  // U+1F600
+  const std::string plain = "zem:?asset=/z.png";
+  packed[wide] = "/out/wide.png";
+  packed[astral] = "/out/astral.png";
+  packed[plain] = "/out/plain.png";
+  IAssetInstance* texture = made.Texture({wide, astral, plain});
+  Serve("texture", texture);
+  VelmarAssetReader reader{UTF16String(), UTF16String()};
+  VelmarAssetInstanceSet set;
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"texture"}), set));
+  const bool astralFirst = UTF16String(UTF8String(astral.c_str())) < UTF16String(UTF8String(wide.c_str()));
+  EXPECT_EQ(sizeof(wchar_t) == 2, astralFirst);
+  const std::vector<std::string> expected =
+      astralFirst ? std::vector<std::string>{"/out/plain.png", "/out/astral.png", "/out/wide.png"}
+                  : std::vector<std::string>{"/out/plain.png", "/out/wide.png", "/out/astral.png"};
+  EXPECT_EQ(expected, Listed(reader));
+  ReleaseAll(set);
+}
+
+// A URI whose file could not be made is told, though the call answers true:
+// as a write fault when the data holds the file, as a missing file when not.
+TEST_F(ReaderTest, AFileThatCannotBeExtractedIsTold) {
+  const std::string held = "zem:?asset=/held.png";
+  const std::string absent = "zem:?asset=/absent.png";
+  ON_CALL(deserializer, getFileSize(TextIs(held), _)).WillByDefault(Return(true));
+  IAssetInstance* texture = made.Texture({held, absent});
+  Serve("texture", texture);
+  VelmarAssetReader reader(UTF16String(), PathOf("/out"));
+  VelmarAssetInstanceSet set;
+  Norva::ClearLastError();
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"texture"}), set));
+  EXPECT_EQ(1u, set.Size());
+  const Norva::ErrorInfo error = Norva::LastError();
+  EXPECT_EQ(Norva::ErrorCode::kIO, error.code);
+  EXPECT_EQ("the file of \"zem:?asset=/held.png\" cannot be written into the folder \"/out\" (and 1 more fault)",
+            error.message);
+  ReleaseAll(set);
+
+  Serve("only-absent", made.Texture({absent}));
+  EXPECT_TRUE(reader.ExtractAssets(Ids({"only-absent"}), set));
+  EXPECT_EQ(Norva::ErrorCode::kNotFound, Norva::LastError().code);
+  EXPECT_EQ("the file of \"zem:?asset=/absent.png\" is neither in the data read nor in the reader's library",
+            Norva::LastError().message);
   ReleaseAll(set);
 }
 

@@ -14,7 +14,10 @@
 #include "ConvertTestHelpers.h"
 #include "corvane/platform/assets/Testing.h"
 #include "norva/CommonToVelmar.h"
+#include "norva/LastError.h"
 #include "norva/MaterialRecords.h"
+#include "norva/VelmarAssetReader.h"
+#include "norva/VelmarAssetWriter.h"
 #include "norva/VelmarToCommonUtil.h"
 #include "norva/VelmarUtil.h"
 #include "support/TempDir.h"
@@ -37,6 +40,8 @@ class FakeSettings : public assets::ManagerSettings {
   void setLibraryDirectory(const IString&) override {}
   void addTextureFolder(const IString&) override {}
   bool resolveFilePath(const IString&, IString&) const override { return false; }
+  bool hasTextureFolder(const IString&) const override { return false; }
+  void removeTextureFolder(const IString&) override {}
 };
 
 // A manager that initializes and lists no library at all.
@@ -72,7 +77,13 @@ TEST(WithoutSystemLibraryTest, RenderStyleGivesNoGeneric) {
   ASSERT_NE(nullptr, installed);
   RenderStyle style;
   style.SetShininess(0.5);
+  reportedDirectory = "/nowhere/system";
   EXPECT_EQ(nullptr, Norva::CommonToVelmar::ConvertRenderStyleToAssetInstance(&style, nullptr));
+  reportedDirectory.clear();
+  const Norva::ErrorInfo error = Norva::LastError();
+  EXPECT_EQ(Norva::ErrorCode::kLibraryNotOpen, error.code);
+  EXPECT_EQ("the system library is not open (no asset library manager, or no library in \"/nowhere/system\")",
+            error.message);
 }
 
 TEST(WithoutSystemLibraryTest, TextureGivesNoBitmapButTheCopyStays) {
@@ -83,6 +94,26 @@ TEST(WithoutSystemLibraryTest, TextureGivesNoBitmapButTheCopyStays) {
   EXPECT_EQ(nullptr, Norva::CommonToVelmar::ConvertMaterialTextureToAssetInstance(&texture,
                                                                                   Native(out.path().string())));
   EXPECT_EQ("wood bytes", testsupport::ReadFile(out.file("wood.png")));
+  EXPECT_EQ(Norva::ErrorCode::kLibraryNotOpen, Norva::LastError().code) << Norva::LastError().message;
+}
+
+// Without a deserializer or serializer, reading and writing say so.
+TEST(WithoutSystemLibraryTest, ReadAndWriteNameTheMissingHostParts) {
+  unsigned char bytes[4] = {'C', 'V', 'A', 'B'};
+  Norva::VelmarAssetReader reader{UTF16String(), UTF16String()};
+  EXPECT_FALSE(reader.Read(4, bytes));
+  EXPECT_EQ(Norva::ErrorCode::kLibraryNotOpen, Norva::LastError().code);
+  EXPECT_EQ("no asset library manager or deserializer is available", Norva::LastError().message);
+
+  Norva::VelmarAssetInstanceSet none;
+  Norva::VelmarAssetWriter writer(none, false);
+  unsigned int size = 0;
+  unsigned char* written = nullptr;
+  Norva::IdSet ids;
+  EXPECT_FALSE(writer.Write(size, written, ids));
+  delete[] written;
+  EXPECT_EQ(Norva::ErrorCode::kLibraryNotOpen, Norva::LastError().code);
+  EXPECT_EQ("no asset library manager or serializer is available", Norva::LastError().message);
 }
 
 // A relative bitmap path lies below the system library directory, whether or

@@ -226,6 +226,18 @@ TEST(GltfImport, WritesTheLibraryFileByteForByte) {
   EXPECT_EQ(testsupport::ReadFile(folder + "/expected-library.json"), result.library);
 }
 
+// What glTF has and the asset schemas lack is told, not dropped silently.
+TEST(GltfImport, WhatAssetsLackIsNoted) {
+  const std::string document = R"({"asset": {"version": "2.0"}, "images": [{"uri": "a.png"}], "textures": [{"source": 0}],
+      "materials": [{"name": "m", "alphaMode": "BLEND", "occlusionTexture": {"index": 0},
+                     "pbrMetallicRoughness": {"metallicRoughnessTexture": {"index": 0}}}]})";
+  const Norva::GltfImportResult result = Norva::GltfImport::ImportMaterials(document, "", "lacking");
+  ASSERT_TRUE(result.succeeded) << result.error;
+  std::vector<std::string> properties;
+  for (const Norva::GltfNote& note : result.dropped) properties.push_back(note.property);
+  EXPECT_EQ((std::vector<std::string>{"metallicRoughnessTexture", "occlusionTexture", "alphaMode"}), properties);
+}
+
 // Without a folder, nothing is read from the file system at all.
 TEST(GltfImport, NoFolderReadsNoFile) {
   const std::string document = R"({"asset": {"version": "2.0"}, "images": [{"uri": "a.png"}], "textures": [{"source": 0}],

@@ -26,7 +26,7 @@ using Record = std::tuple<std::string, std::string, bool>;
 std::vector<Record> Records(const FileRecordTable& table) {
   std::vector<Record> records;
   for (const FileRecord& record : table.SortedRecords()) {
-    records.emplace_back(record.uri.string(), record.fullPath.string(), record.isAbsolute);
+    records.emplace_back(record.uri, record.fullPath, record.isAbsolute);
   }
   return records;
 }
@@ -118,6 +118,27 @@ TEST(FileRecordTableTest, KeepsARelativePathWithoutManager) {
 }
 
 TEST(FileRecordTableTest, StartsEmpty) { EXPECT_TRUE(FileRecordTable().SortedRecords().empty()); }
+
+// Taking the records hands out what SortedRecords shows, once: the table is
+// empty afterwards and records a path met again anew.
+TEST(FileRecordTableTest, TakesTheSortedRecordsOnce) {
+  FileRecordTable table;
+  table.AddFileRecord("/b/wood.png");
+  table.AddFileRecord("C:\\a\\stone.png");
+  table.AddFileRecord("/a/brick.png");
+  const std::vector<Record> shown = Records(table);
+  std::vector<Record> taken;
+  for (const FileRecord& record : table.TakeSortedRecords()) {
+    taken.emplace_back(record.uri, record.fullPath, record.isAbsolute);
+  }
+  EXPECT_EQ(taken, shown);
+  EXPECT_EQ(taken, (std::vector<Record>{{"/a/brick.png", "/a/brick.png", true},
+                                        {"/b/wood.png", "/b/wood.png", true},
+                                        {"C:\\a\\stone.png", "C:\\a\\stone.png", true}}));
+  EXPECT_TRUE(table.SortedRecords().empty());
+  table.AddFileRecord("/b/wood.png");
+  EXPECT_EQ(Records(table), (std::vector<Record>{{"/b/wood.png", "/b/wood.png", true}}));
+}
 
 }  // namespace
 }  // namespace Norva

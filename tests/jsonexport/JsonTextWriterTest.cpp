@@ -1,10 +1,11 @@
 #include "jsonexport/JsonTextWriter.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "norvacore/Utilities.h"
 
 namespace Norva {
 namespace {
@@ -93,24 +94,47 @@ TEST(JsonTextWriterTest, AValueWrittenApartFitsItsLevel) {
   EXPECT_EQ(whole, "{\n\t\"x\":\t{\n\t\t\"a\":\t[1, 2]\n\t}\n}");
 }
 
-TEST(JsonTextWriterTest, RefusesContainersOutOfOrder) {
+// A call out of order is this library's own fault: it reaches the
+// framework's assertion point, throws nothing and is dropped, leaving the
+// text as the sound calls wrote it and the writer usable within bounds.
+TEST(JsonTextWriterTest, ReportsCallsOutOfOrderAtTheAssertionPointAndDropsThem) {
   const struct {
     const char* label;
     void (*misuse)(JsonTextWriter&);
+    unsigned long assertions;
+    std::string text;
   } cases[] = {
-      {"a member without a key", [](JsonTextWriter& w) { w.BeginObject(); w.Number(1); }},
-      {"a key in an array", [](JsonTextWriter& w) { w.BeginArray(); w.Key("k"); }},
-      {"two keys in a row", [](JsonTextWriter& w) { w.BeginObject(); w.Key("k"); w.Key("l"); }},
-      {"closing an array as an object", [](JsonTextWriter& w) { w.BeginArray(); w.EndObject(); }},
-      {"closing an object as an array", [](JsonTextWriter& w) { w.BeginObject(); w.EndArray(); }},
-      {"closing after a key", [](JsonTextWriter& w) { w.BeginObject(); w.Key("k"); w.EndObject(); }},
-      {"closing nothing", [](JsonTextWriter& w) { w.EndArray(); }},
-      {"nesting without end", [](JsonTextWriter& w) { for (;;) w.BeginArray(); }},
+      {"a member without a key", [](JsonTextWriter& w) { w.BeginObject(); w.Number(1); w.EndObject(); }, 1, "{\n}"},
+      {"a key in an array", [](JsonTextWriter& w) { w.BeginArray(); w.Key("k"); w.Bool(true); w.EndArray(); }, 1,
+       "[true]"},
+      {"two keys in a row",
+       [](JsonTextWriter& w) { w.BeginObject(); w.Key("k"); w.Key("l"); w.Number(2); w.EndObject(); }, 1,
+       "{\n\t\"k\":\t2\n}"},
+      {"closing an array as an object", [](JsonTextWriter& w) { w.BeginArray(); w.EndObject(); w.EndArray(); }, 1,
+       "[]"},
+      {"closing an object as an array", [](JsonTextWriter& w) { w.BeginObject(); w.EndArray(); w.EndObject(); }, 1,
+       "{\n}"},
+      {"closing after a key",
+       [](JsonTextWriter& w) { w.BeginObject(); w.Key("k"); w.EndObject(); w.String("v"); w.EndObject(); }, 1,
+       "{\n\t\"k\":\t\"v\"\n}"},
+      {"closing nothing", [](JsonTextWriter& w) { w.EndArray(); w.EndObject(); }, 2, ""},
+      {"an object value without a key",
+       [](JsonTextWriter& w) { w.BeginObject(); w.BeginArray(); w.String("x"); w.Raw("1"); w.EndObject(); }, 3,
+       "{\n}"},
+      {"nesting too deep",
+       [](JsonTextWriter& w) {
+         for (int i = 0; i < 40; ++i) w.BeginArray();
+         for (int i = 0; i < 40; ++i) w.EndArray();
+       },
+       16, std::string(32, '[') + std::string(32, ']')},
   };
   for (const auto& c : cases) {
     std::string text;
     JsonTextWriter writer(text);
-    EXPECT_THROW(c.misuse(writer), std::logic_error) << c.label;
+    const unsigned long before = AssertOption::CallCount();
+    EXPECT_NO_THROW(c.misuse(writer)) << c.label;
+    EXPECT_EQ(c.assertions, AssertOption::CallCount() - before) << c.label;
+    EXPECT_EQ(c.text, text) << c.label;
   }
 }
 

@@ -30,7 +30,7 @@ using Record = std::tuple<std::string, std::string, bool>;
 std::vector<Record> Records(const MaterialJsonExporter::Document& document) {
   std::vector<Record> records;
   for (const FileRecord& record : document.files) {
-    records.emplace_back(record.uri.string(), record.fullPath.string(), record.isAbsolute);
+    records.emplace_back(record.uri, record.fullPath, record.isAbsolute);
   }
   return records;
 }
@@ -152,6 +152,46 @@ TEST(MaterialJsonExporterTest, ALargeTreeKeepsItsIdsAndTheirOrder) {
   for (int id = 0; id < count; ++id) sorted.push_back(std::to_string(id));
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(names, sorted);
+}
+
+// Finished materials are kept in blocks of fixed room: one larger than a
+// block has one of its own, and the materials around it keep their text
+// and their places.
+TEST(MaterialJsonExporterTest, AMaterialLargerThanATextBlockKeepsItsPlace) {
+  const std::string longText(100 * 1024, 'x');
+  InstancePtr before(InstanceBuilder("UnifiedBitmapSchema", "texture").assetId("before").build());
+  InstancePtr large(InstanceBuilder("UnifiedBitmapSchema", "texture").assetId("large").text("long", {longText}).build());
+  InstancePtr after(InstanceBuilder("UnifiedBitmapSchema", "texture").assetId("after").build());
+  InstancePtr root(InstanceBuilder("GenericSchema", "materialappearance")
+                       .assetId("root")
+                       .reference("parts")
+                       .connect(before.get())
+                       .connect(large.get())
+                       .connect(after.get())
+                       .build());
+
+  const std::string text = Export(root.get()).text;
+  cJSON* document = cJSON_Parse(text.c_str());
+  ASSERT_NE(document, nullptr);
+  std::vector<std::pair<std::string, std::string>> materials;
+  for (const cJSON* material = cJSON_GetObjectItemCaseSensitive(document, "materials")->child; material != nullptr;
+       material = material->next) {
+    materials.emplace_back(material->string, cJSON_GetObjectItemCaseSensitive(material, "tag")->valuestring);
+  }
+  const cJSON* values = cJSON_GetObjectItemCaseSensitive(
+      cJSON_GetObjectItemCaseSensitive(
+          cJSON_GetObjectItemCaseSensitive(
+              cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(
+                                                   cJSON_GetObjectItemCaseSensitive(document, "materials"), "2"),
+                                               "properties"),
+              "strings"),
+          "long"),
+      "values");
+  ASSERT_TRUE(cJSON_IsArray(values));
+  EXPECT_EQ(std::string(values->child->valuestring), longText);
+  cJSON_Delete(document);
+  EXPECT_EQ(materials, (std::vector<std::pair<std::string, std::string>>{
+                           {"0", "root"}, {"1", "before"}, {"2", "large"}, {"3", "after"}}));
 }
 
 // Text from the asset API keeps its length: a NUL inside a name or a value

@@ -107,6 +107,17 @@ TEST(MaterialTransparencyTest, DecidesBySchemaAndProperties) {
     EXPECT_EQ(MaterialJsonExporter::IsTransparentMaterial(instance.get()), c.transparent) << c.label;
     // The connection looked at is handed back at once.
     EXPECT_EQ(ReferenceCount(texture.get()), references) << c.label;
+
+    // The document writes the same verdict, which it reads its own way. The
+    // texture connected in some cases is no appearance, so the member found
+    // is the material's.
+    const std::string text = Export(instance.get()).text;
+    const std::string member = "\"transparent\":\t";
+    EXPECT_EQ(text.find(member) != std::string::npos, c.appearance) << c.label;
+    if (c.appearance) {
+      EXPECT_NE(text.find(member + (c.transparent ? "true" : "false")), std::string::npos) << c.label;
+    }
+    EXPECT_EQ(ReferenceCount(texture.get()), references) << c.label;
   }
 }
 

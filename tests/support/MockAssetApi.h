@@ -2,6 +2,10 @@
 // that the real host never produces. The interfaces hide their destructors;
 // the fakes make theirs public so that a test can own them on the stack.
 //
+// Each fake's constructor and destructor are defined in MockAssetApi.cpp:
+// the compiler then emits the fakes' virtual functions there once, not in
+// every test that includes this header, which halves the tests' build time.
+//
 // Mocks are not host objects: LiveObjectCount() does not see them. A fake
 // handed to code under test must outlive every call that code makes on it.
 //
@@ -43,6 +47,8 @@ auto FillText(const std::string& text) {
 
 class MockScalarRange : public assets::IScalarRange {
  public:
+  MockScalarRange();
+  ~MockScalarRange() override;
   MOCK_METHOD(bool, contains, (double value), (const, override));
   MOCK_METHOD(bool, hasMinimum, (), (const, override));
   MOCK_METHOD(double, getMinimum, (), (const, override));
@@ -52,11 +58,15 @@ class MockScalarRange : public assets::IScalarRange {
 
 class MockChoiceEntry : public assets::IChoiceEntry {
  public:
+  MockChoiceEntry();
+  ~MockChoiceEntry() override;
   MOCK_METHOD(bool, getName, (IString & name), (const, override));
 };
 
 class MockChoiceList : public assets::IChoiceList {
  public:
+  MockChoiceList();
+  ~MockChoiceList() override;
   MOCK_METHOD(int, getEntryCount, (), (const, override));
   MOCK_METHOD(const assets::IChoiceEntry*, getEntry, (int index), (const, override));
 };
@@ -64,11 +74,15 @@ class MockChoiceList : public assets::IChoiceList {
 // A value object with no typed view.
 class MockValue : public assets::IValue {
  public:
+  MockValue();
+  ~MockValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
 };
 
 class MockStringValue : public assets::IStringValue {
  public:
+  MockStringValue();
+  ~MockStringValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getString, (IString & text, unsigned int index), (const, override));
   MOCK_METHOD(bool, setString, (const IString& text, unsigned int index), (override));
@@ -76,6 +90,8 @@ class MockStringValue : public assets::IStringValue {
 
 class MockUriValue : public assets::IUriValue {
  public:
+  MockUriValue();
+  ~MockUriValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getUri, (IString & uri, unsigned int index), (const, override));
   MOCK_METHOD(bool, setUri, (const IString& uri, unsigned int index), (override));
@@ -84,6 +100,8 @@ class MockUriValue : public assets::IUriValue {
 // A URI value that can also be read as text, as the host's are.
 class MockUriStringValue : public assets::IUriValue, public assets::IStringValue {
  public:
+  MockUriStringValue();
+  ~MockUriStringValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getUri, (IString & uri, unsigned int index), (const, override));
   MOCK_METHOD(bool, setUri, (const IString& uri, unsigned int index), (override));
@@ -93,6 +111,8 @@ class MockUriStringValue : public assets::IUriValue, public assets::IStringValue
 
 class MockUuidValue : public assets::IUuidValue {
  public:
+  MockUuidValue();
+  ~MockUuidValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getUuid, (IString & uuid, unsigned int index), (const, override));
 };
@@ -100,6 +120,8 @@ class MockUuidValue : public assets::IUuidValue {
 // A value with both a UUID and a text view, as some hosts give UUIDs.
 class MockUuidStringValue : public assets::IUuidValue, public assets::IStringValue {
  public:
+  MockUuidStringValue();
+  ~MockUuidStringValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getUuid, (IString & uuid, unsigned int index), (const, override));
   MOCK_METHOD(bool, getString, (IString & text, unsigned int index), (const, override));
@@ -108,6 +130,8 @@ class MockUuidStringValue : public assets::IUuidValue, public assets::IStringVal
 
 class MockBooleanValue : public assets::IBooleanValue {
  public:
+  MockBooleanValue();
+  ~MockBooleanValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getBoolean, (unsigned int index), (const, override));
   MOCK_METHOD(bool, setBoolean, (bool value, unsigned int index), (override));
@@ -115,6 +139,8 @@ class MockBooleanValue : public assets::IBooleanValue {
 
 class MockIntegerValue : public assets::IIntegerValue {
  public:
+  MockIntegerValue();
+  ~MockIntegerValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(std::int32_t, getInteger, (unsigned int index), (const, override));
   MOCK_METHOD(bool, setInteger, (std::int32_t value, unsigned int index), (override));
@@ -122,6 +148,8 @@ class MockIntegerValue : public assets::IIntegerValue {
 
 class MockScalarValue : public assets::IScalarValue {
  public:
+  MockScalarValue();
+  ~MockScalarValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(double, getScalar, (unsigned int index), (const, override));
   MOCK_METHOD(bool, setScalar, (double value, unsigned int index), (override));
@@ -131,6 +159,8 @@ class MockScalarValue : public assets::IScalarValue {
 
 class MockColorValue : public assets::IColorValue {
  public:
+  MockColorValue();
+  ~MockColorValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(bool, getColor, (double& red, double& green, double& blue, double& alpha, unsigned int index),
               (const, override));
@@ -140,6 +170,8 @@ class MockColorValue : public assets::IColorValue {
 
 class MockChoiceListValue : public assets::IChoiceListValue {
  public:
+  MockChoiceListValue();
+  ~MockChoiceListValue() override;
   MOCK_METHOD(unsigned int, getCount, (), (const, override));
   MOCK_METHOD(std::int32_t, getSelection, (unsigned int index), (const, override));
   MOCK_METHOD(bool, setSelection, (std::int32_t entry, unsigned int index), (override));
@@ -148,6 +180,8 @@ class MockChoiceListValue : public assets::IChoiceListValue {
 
 class MockProperty : public assets::IProperty {
  public:
+  MockProperty();
+  ~MockProperty() override;
   MOCK_METHOD(bool, getName, (IString & name), (const, override));
   MOCK_METHOD(int, getType, (), (const, override));
   MOCK_METHOD(unsigned int, getFlags, (), (const, override));
@@ -162,7 +196,8 @@ class MockProperty : public assets::IProperty {
 
 class MockPropertyIterator : public assets::IPropertyIterator {
  public:
-  ~MockPropertyIterator() override = default;
+  MockPropertyIterator();
+  ~MockPropertyIterator() override;
   MOCK_METHOD(bool, isValid, (), (const, override));
   MOCK_METHOD(assets::IProperty*, current, (), (const, override));
   MOCK_METHOD(void, next, (), (override));
@@ -170,14 +205,16 @@ class MockPropertyIterator : public assets::IPropertyIterator {
 
 class MockSchemaDefinition : public assets::ISchemaDefinition {
  public:
-  ~MockSchemaDefinition() override = default;
+  MockSchemaDefinition();
+  ~MockSchemaDefinition() override;
   MOCK_METHOD(bool, getSchemaName, (IString & name), (const, override));
   MOCK_METHOD(bool, getAssetType, (IString & type), (const, override));
 };
 
 class MockAssetDefinition : public assets::IAssetDefinition {
  public:
-  ~MockAssetDefinition() override = default;
+  MockAssetDefinition();
+  ~MockAssetDefinition() override;
   MOCK_METHOD(bool, getId, (IString & id), (const, override));
   MOCK_METHOD(bool, getLibraryId, (IString & libraryId), (const, override));
   MOCK_METHOD(const assets::ISchemaDefinition*, getSchemaDefinition, (), (const, override));
@@ -192,12 +229,15 @@ class MockAssetDefinition : public assets::IAssetDefinition {
 
 class MockLibraryRequest : public assets::ILibraryRequest {
  public:
+  MockLibraryRequest();
+  ~MockLibraryRequest() override;
   MOCK_METHOD(assets::IAssetLibrary*, requestLibrary, (const assets::LibraryDescriptor* descriptor), (override));
 };
 
 class MockAssetInstance : public assets::IAssetInstance {
  public:
-  ~MockAssetInstance() override = default;
+  MockAssetInstance();
+  ~MockAssetInstance() override;
   MOCK_METHOD(void, addReference, (), (const, override));
   MOCK_METHOD(void, release, (), (const, override));
   MOCK_METHOD(assets::IProperty*, findProperty, (const IString& name), (const, override));
@@ -216,14 +256,16 @@ class MockAssetInstance : public assets::IAssetInstance {
 
 class MockAssetLookupResult : public assets::AssetLookupResult {
  public:
-  ~MockAssetLookupResult() override = default;
+  MockAssetLookupResult();
+  ~MockAssetLookupResult() override;
   MOCK_METHOD(bool, isEmpty, (), (const, override));
   MOCK_METHOD(assets::IAssetDefinition*, getAsset, (), (const, override));
 };
 
 class MockAssetLibrary : public assets::IAssetLibrary {
  public:
-  ~MockAssetLibrary() override = default;
+  MockAssetLibrary();
+  ~MockAssetLibrary() override;
   MOCK_METHOD(assets::AssetLookupResult*, findAsset, (const IString& assetId), (override));
   MOCK_METHOD(void, releaseResult, (assets::AssetLookupResult * result), (override));
   MOCK_METHOD(assets::IAssetInstance*, instantiate, (const assets::IAssetDefinition* asset), (override));
@@ -237,7 +279,8 @@ class MockAssetLibrary : public assets::IAssetLibrary {
 
 class MockAssetSerializer : public assets::IAssetSerializer {
  public:
-  ~MockAssetSerializer() override = default;
+  MockAssetSerializer();
+  ~MockAssetSerializer() override;
   MOCK_METHOD(bool, addAsset, (const assets::IAssetInstance* instance, IString& id), (override));
   MOCK_METHOD(bool, write, (corvane::platform::core::io::IDataStream * stream, int flags), (override));
   MOCK_METHOD(bool, writeToString, (IString & text, int flags), (override));
@@ -246,7 +289,8 @@ class MockAssetSerializer : public assets::IAssetSerializer {
 
 class MockAssetDeserializer : public assets::IAssetDeserializer {
  public:
-  ~MockAssetDeserializer() override = default;
+  MockAssetDeserializer();
+  ~MockAssetDeserializer() override;
   MOCK_METHOD(bool, read, (corvane::platform::core::io::IDataStream * stream, assets::ILibraryRequest* request),
               (override));
   MOCK_METHOD(assets::IAssetInstance*, getAsset, (const IString& id), (override));
@@ -260,15 +304,19 @@ class MockAssetDeserializer : public assets::IAssetDeserializer {
 
 class MockManagerSettings : public assets::ManagerSettings {
  public:
-  ~MockManagerSettings() override = default;
+  MockManagerSettings();
+  ~MockManagerSettings() override;
   MOCK_METHOD(void, setLibraryDirectory, (const IString& directory), (override));
   MOCK_METHOD(void, addTextureFolder, (const IString& folder), (override));
   MOCK_METHOD(bool, resolveFilePath, (const IString& path, IString& fullPath), (const, override));
+  MOCK_METHOD(bool, hasTextureFolder, (const IString& folder), (const, override));
+  MOCK_METHOD(void, removeTextureFolder, (const IString& folder), (override));
 };
 
 class MockAssetLibraryManager : public assets::IAssetLibraryManager {
  public:
-  ~MockAssetLibraryManager() override = default;
+  MockAssetLibraryManager();
+  ~MockAssetLibraryManager() override;
   MOCK_METHOD(bool, initialize, (), (override));
   MOCK_METHOD(void, release, (), (override));
   MOCK_METHOD(assets::ManagerSettings*, getSettings, (), (override));

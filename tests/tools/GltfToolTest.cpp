@@ -79,6 +79,9 @@ TEST(GltfTool, TexturesLeftOutAreToldOnStderr) {
   EXPECT_THAT(run.err, HasSubstr("asset \"missing\" diffuse texture: left out: "));
   EXPECT_THAT(run.err, HasSubstr("asset \"huge\" bump map: left out: "));
   EXPECT_THAT(run.err, HasSubstr("claims 30000 x 30000 pixels"));
+  const ToolRun quiet = Tool({"export-gltf", kBadTextures, "-o", temp.file("out"), "--embed", "--force", "--quiet"});
+  EXPECT_EQ(0, quiet.code);
+  EXPECT_EQ("", quiet.err);
 }
 
 TEST(GltfTool, VerboseListsWhatWentToExtras) {

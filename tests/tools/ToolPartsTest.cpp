@@ -87,16 +87,41 @@ TEST(Progress, ShowsOnATerminalOnlyOnceTheWorkTakesASecond) {
     EXPECT_EQ("", out.str());
     clock.now += std::chrono::milliseconds(200);
     progress.Update(4);
-    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10", out.str());
+    EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)", out.str());
     clock.now += std::chrono::milliseconds(50);
     progress.Update(5);  // too soon to draw again
     clock.now += std::chrono::milliseconds(200);
     progress.Update(10);
   }
-  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10"
-            "\rnorva-velmar: unpacking assets 10/10"
-            "\r                                    \r",
+  const std::string longest = "norva-velmar: unpacking assets 10/10 (100%)";
+  EXPECT_EQ("\rnorva-velmar: unpacking assets 4/10 (40%)\r" + longest + "\r" + std::string(longest.size(), ' ') + "\r",
             out.str());
+}
+
+// Bytes read as people read sizes; the share is rounded down, so that 100%
+// is shown only when all is done, and a total learnt late counts.
+TEST(Progress, CountsBytesWithTheirShareOfTheWhole) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    velmar::Progress progress(out, true, "writing the blob", 0, clock.Source(), velmar::Progress::Unit::kBytes);
+    clock.now += std::chrono::seconds(2);
+    progress.SetTotal(1300000000);
+    progress.Update(1299999999);
+    clock.now += std::chrono::seconds(1);
+    progress.Update(1300000000);
+  }
+  EXPECT_EQ("\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (99%)"
+            "\rnorva-velmar: writing the blob 1.3 GB/1.3 GB (100%)"
+            "\r                                                   \r",
+            out.str());
+  const struct {
+    unsigned long long bytes;
+    const char* text;
+  } kCounts[] = {{0, "0 B"},           {999, "999 B"},         {1000, "1.0 kB"},       {1049, "1.0 kB"},
+                 {999949, "999.9 kB"}, {999950, "1.0 MB"},     {536870912, "536.9 MB"}, {1300000000, "1.3 GB"},
+                 {18446744073709551615ULL, "18.4 EB"}};
+  for (const auto& count : kCounts) EXPECT_EQ(count.text, velmar::ByteCount(count.bytes)) << count.bytes;
 }
 
 TEST(Progress, StaysSilentWhenNotATerminal) {
@@ -125,7 +150,7 @@ class AtomicWrite : public ::testing::Test {
 };
 
 TEST_F(AtomicWrite, WritesANewFileWholeAndLeavesNothingElse) {
-  velmar::WriteFileAtomically(At("out.blob"), std::string("bytes\0more", 10), false);
+  velmar::WriteFile(At("out.blob"), std::string("bytes\0more", 10), false);
   EXPECT_EQ(std::string("bytes\0more", 10), ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 }
@@ -136,13 +161,13 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
   ::chmod(At("out.blob").c_str(), 0604);
 #endif
   try {
-    velmar::WriteFileAtomically(At("out.blob"), "new", false);
+    velmar::WriteFile(At("out.blob"), "new", false);
     ADD_FAILURE() << "an existing file was replaced";
   } catch (const velmar::Failure& failure) {
     EXPECT_EQ("\"" + At("out.blob") + "\": already exists; give --force to replace it", failure.what());
   }
   EXPECT_EQ("good", ReadFile(At("out.blob")));
-  velmar::WriteFileAtomically(At("out.blob"), "new", true);
+  velmar::WriteFile(At("out.blob"), "new", true);
   EXPECT_EQ("new", ReadFile(At("out.blob")));
   EXPECT_EQ(std::vector<std::string>{"out.blob"}, Names());
 #if !defined(_WIN32)
@@ -152,19 +177,36 @@ TEST_F(AtomicWrite, RefusesAnExistingFileUnlessAllowedAndThenKeepsItsMode) {
 #endif
 }
 
-TEST_F(AtomicWrite, ReplacesALinkItselfNotWhatItPointsTo) {
+// The command line's output file is written through a link to the file it
+// leads to, which is replaced whole; the link stays. A name inside an output
+// folder is never followed out of it: the link itself is replaced.
+TEST_F(AtomicWrite, WritesThroughALinkOnTheCommandLineAndReplacesOneInAFolder) {
   SKIP_WITHOUT_SYMBOLIC_LINKS();
-  dir_.write("elsewhere/target.txt", "keep me");
+  dir_.write("elsewhere/target.txt", "old");
   boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "target.txt", dir_.path() / "out.txt");
-  EXPECT_THROW(velmar::WriteFileAtomically(At("out.txt"), "new", false), velmar::Failure);
-  velmar::WriteFileAtomically(At("out.txt"), "new", true);
+  EXPECT_THROW(velmar::WriteFile(At("out.txt"), "new", false), velmar::Failure);
+  EXPECT_EQ("old", ReadFile(At("elsewhere/target.txt")));
+  velmar::WriteFile(At("out.txt"), "new", true);
+  EXPECT_TRUE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ(std::vector<std::string>{"target.txt"}, testsupport::EntryNames(dir_.file("elsewhere")));
+
+  // A link to a file that is not there yet makes that file.
+  boost::filesystem::create_symlink(dir_.path() / "elsewhere" / "made.txt", dir_.path() / "dangling.txt");
+  velmar::WriteFile(At("dangling.txt"), "made", false);
+  EXPECT_EQ("made", ReadFile(At("elsewhere/made.txt")));
+
+  const velmar::OutputFolder folder(dir_.path().string(), false);
+  EXPECT_THROW(folder.Write("out.txt", "inside"), velmar::Failure);
+  const velmar::OutputFolder forced(dir_.path().string(), true);
+  forced.Write("out.txt", "inside");
   EXPECT_FALSE(boost::filesystem::is_symlink(dir_.path() / "out.txt"));
-  EXPECT_EQ("new", ReadFile(At("out.txt")));
-  EXPECT_EQ("keep me", ReadFile(At("elsewhere/target.txt")));
+  EXPECT_EQ("inside", ReadFile(At("out.txt")));
+  EXPECT_EQ("new", ReadFile(At("elsewhere/target.txt")));
 }
 
 TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
-  EXPECT_THROW(velmar::WriteFileAtomically(At("missing/out.blob"), "new", true), velmar::Failure);
+  EXPECT_THROW(velmar::WriteFile(At("missing/out.blob"), "new", true), velmar::Failure);
   EXPECT_TRUE(Names().empty());
 }
 
@@ -205,7 +247,9 @@ class PassingManager : public ::testing::Test {
 TEST_F(PassingManager, PackFailsWhenTheAssetsCannotBeSerialized) {
   EXPECT_CALL(fake_, createSerializer(_)).WillRepeatedly(Return(nullptr));
   EXPECT_EQ(velmar::kExitFailure, Run({"pack", Sample(), "-o", dir_.file("out.blob")}));
-  EXPECT_EQ("norva-velmar: \"" + Sample() + "\": its assets cannot be serialized\n", err.str());
+  EXPECT_EQ("norva-velmar: \"" + Sample() +
+                "\": its assets cannot be serialized: no asset library manager or serializer is available\n",
+            err.str());
   EXPECT_EQ("", out.str());
   EXPECT_FALSE(boost::filesystem::exists(dir_.file("out.blob")));
 }

@@ -45,10 +45,10 @@ HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err) {
+int Spawn(const std::vector<std::string>& arguments, const fs::path& input, const fs::path& out, const fs::path& err) {
   std::wstring command = Quoted(fs::path(NORVA_VELMAR_TOOL).wstring());
   for (const std::string& argument : arguments) command += L" " + Quoted(fs::path(argument).wstring());
-  HANDLE in = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE in = Inheritable(input.empty() ? fs::path(L"NUL") : input, GENERIC_READ, OPEN_EXISTING);
   HANDLE output = Inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE error = Inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
@@ -73,7 +73,7 @@ int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const 
 }
 #else
 // The exit code, or -1 when the tool did not exit by itself (a crash).
-int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err) {
+int Spawn(const std::vector<std::string>& arguments, const fs::path& input, const fs::path& out, const fs::path& err) {
   std::vector<std::string> words{NORVA_VELMAR_TOOL};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -81,7 +81,7 @@ int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const 
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t child = 0;
@@ -97,12 +97,12 @@ int Spawn(const std::vector<std::string>& arguments, const fs::path& out, const 
 
 }  // namespace
 
-Outcome RunTool(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
+Outcome RunTool(const std::vector<std::string>& arguments, const std::string& stdoutPath, const std::string& stdinPath) {
   testsupport::TempDir streams;
   const fs::path out = stdoutPath.empty() ? streams.path() / "stdout" : fs::path(stdoutPath);
   const fs::path err = streams.path() / "stderr";
   Outcome run;
-  run.code = Spawn(arguments, out, err);
+  run.code = Spawn(arguments, fs::path(stdinPath), out, err);
   if (stdoutPath.empty()) run.out = testsupport::ReadFile(out.string());
   run.err = testsupport::ReadFile(err.string());
   return run;

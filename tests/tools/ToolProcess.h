@@ -1,4 +1,4 @@
-// Runs the built norva-velmar as a process, with stdin empty and stdout and
+// Runs the built norva-velmar as a process, with stdin empty (or a file) and stdout and
 // stderr caught in files, and answers what it left behind. The process is
 // started through the system's own call (posix_spawn, CreateProcessW), the
 // one place here that differs between systems.
@@ -18,8 +18,9 @@ struct Outcome {
 };
 
 // stdoutPath: where stdout goes (empty: a file of the run's own that is
-// read back into Outcome::out).
-Outcome RunTool(const std::vector<std::string>& arguments, const std::string& stdoutPath = std::string());
+// read back into Outcome::out). stdinPath: what stdin reads (empty: nothing).
+Outcome RunTool(const std::vector<std::string>& arguments, const std::string& stdoutPath = std::string(),
+                const std::string& stdinPath = std::string());
 
 // The file names directly in folder, sorted; "name/" for a folder.
 std::vector<std::string> Listing(const boost::filesystem::path& folder);

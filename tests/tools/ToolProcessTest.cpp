@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #if defined(__linux__)
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/types.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -48,6 +50,16 @@ const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
 std::string Native(const fs::path& path) { return path.string(); }
 
 // What the system joins a folder and a name with.
+// Text as a JSON string holds it, without the quotes.
+std::string JsonEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 std::string Separator() { return Native(fs::path("/").make_preferred()); }
 
 // The text without what the writer of a blob gives anew each time: the id on
@@ -76,6 +88,16 @@ std::string LibraryFolderInDocuments() {
   return escaped;
 }
 
+// The id of the library asset an instance was made from.
+std::string DefinitionIdOf(const corvane::platform::assets::IAssetInstance& instance) {
+  corvane::platform::core::string::UTF8String id;
+  if (corvane::platform::assets::IAssetDefinition* definition = instance.getAssetDefinition()) {
+    definition->getId(id);
+    definition->release();
+  }
+  return id.string();
+}
+
 // The document the library's own export writes for the asset id of the
 // library at folder.
 std::string LibraryDocument(const fs::path& folder, const std::string& id) {
@@ -88,50 +110,76 @@ std::string LibraryDocument(const fs::path& folder, const std::string& id) {
 }
 
 TEST(ToolCommandLine, HelpOfTheToolAndOfEachVerb) {
-  const std::vector<std::vector<std::string>> kCalls = {
-      {"--help"}, {"-h"}, {"inspect", "--help"}, {"pack", "--help"}, {"unpack", "-h"}, {"export-json", "--help"},
-      {"check", "--help"}};
-  for (const std::vector<std::string>& call : kCalls) {
-    SCOPED_TRACE(call.front() + (call.size() > 1 ? " " + call[1] : ""));
+  const std::string toolFooter =
+      "Exit codes: 0 success, 1 the work failed, 2 usage error.\n"
+      "Run 'norva-velmar help VERB' (or 'norva-velmar VERB --help') for the options of a verb.\n";
+  for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{{}, {"--help"}, {"-h"}, {"help"}}) {
+    SCOPED_TRACE(call.empty() ? "bare" : call.front());
     const Outcome run = RunTool(call);
     EXPECT_EQ(0, run.code);
-    const std::string usage = "Usage: norva-velmar" + (call.size() > 1 ? " " + call.front() : std::string()) + " ";
-    EXPECT_THAT(run.out, HasSubstr("\n" + usage));
-    EXPECT_THAT(run.out, EndsWith("Exit codes: 0 success, 1 the work failed, 2 usage error.\n"
-                                  "Run 'norva-velmar VERB --help' for the options of a verb.\n"));
+    EXPECT_THAT(run.out, HasSubstr("\nUsage: norva-velmar [OPTIONS] [VERB]\n"));
+    EXPECT_THAT(run.out, HasSubstr("\nVerbs:\n  inspect "));
+    EXPECT_THAT(run.out, EndsWith(toolFooter));
     EXPECT_EQ("", run.err);
+  }
+  // Each verb's help ends with examples of its own, whichever way it is asked.
+  for (const char* verb : {"inspect", "pack", "unpack", "export-json", "check"}) {
+    SCOPED_TRACE(verb);
+    const Outcome asked = RunTool({verb, "--help"});
+    EXPECT_EQ(0, asked.code);
+    EXPECT_THAT(asked.out, HasSubstr(std::string("\nUsage: norva-velmar ") + verb + " "));
+    const std::size_t examples = asked.out.find("\n\nExamples:\n  norva-velmar " + std::string(verb) + " ");
+    ASSERT_NE(std::string::npos, examples) << asked.out;
+    EXPECT_EQ(std::string::npos, asked.out.find("Exit codes", examples));
+    EXPECT_EQ("", asked.err);
+    const Outcome helped = RunTool({"help", verb});
+    EXPECT_EQ(0, helped.code);
+    EXPECT_EQ(asked.out, helped.out);
+    EXPECT_EQ(asked.out, RunTool({verb, "-h"}).out);
   }
 }
 
 TEST(ToolCommandLine, VersionIsTheProjects) {
-  const Outcome run = RunTool({"--version"});
-  EXPECT_EQ(0, run.code);
-  EXPECT_EQ("norva-velmar " NORVA_PROJECT_VERSION "\n", run.out);
-  EXPECT_EQ("", run.err);
+  for (const char* flag : {"--version", "-V"}) {
+    SCOPED_TRACE(flag);
+    const Outcome run = RunTool({flag});
+    EXPECT_EQ(0, run.code);
+    EXPECT_EQ("norva-velmar " NORVA_PROJECT_VERSION "\n", run.out);
+    EXPECT_EQ("", run.err);
+  }
 }
 
 TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
   const std::string blob = Native(ToolData("sample.blob"));
+  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf, preview and help";
+  // The whole message, in the tool's own words; the pointer names the verb
+  // whose help would have helped.
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
+    const char* help;
   } kCases[] = {
-      {{}, "A subcommand is required"},
-      {{"explode"}, "\"explode\" is not a verb; the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and preview"},
-      {{"inspect"}, "PATH is required"},
-      {{"pack", "library"}, "--output is required"},
-      {{"inspect", blob, "--colour"}, "The following argument was not expected: --colour"},
-      {{"unpack", blob, "second", "-o", "out"}, "The following argument was not expected: second"},
-      {{"export-json", blob, "-o"}, "--output: 1 required DIR missing"},
+      {{"explode"}, "\"explode\" is not a verb; " + verbs, ""},
+      {{"help", "explode"}, "\"explode\" is not a verb; " + verbs, ""},
+      {{"inspect"}, "the argument PATH is missing", " inspect"},
+      {{"pack", "library"}, "the option --output is missing", " pack"},
+      {{"inspect", blob, "--colour"}, "unknown option \"--colour\"", " inspect"},
+      {{"unpack", blob, "second", "-o", "out"}, "unexpected argument \"second\"", " unpack"},
+      {{"export-json", blob, "-o"}, "the option --output needs a value (DIR)", " export-json"},
+      {{"pack", "library", "-o", "out", "--quiet", "--verbose"}, "--quiet and --verbose do not go together", " pack"},
+      {{"unpack", blob, "-o", "-"}, "unpack writes files into a folder; -o - is not one", " unpack"},
+      {{"export-json", blob, "-o", "-"}, "-o - takes exactly one --asset: the standard output holds one document",
+       " export-json"},
+      {{"export-json", blob, "-o", "-", "--asset", "a", "--asset", "b"},
+       "-o - takes exactly one --asset: the standard output holds one document", " export-json"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
     const Outcome run = RunTool(c.arguments);
     EXPECT_EQ(2, run.code);
     EXPECT_EQ("", run.out);
-    EXPECT_THAT(run.err, StartsWith(std::string("norva-velmar: ")));
-    EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_THAT(run.err, EndsWith("\nRun 'norva-velmar --help' for more information.\n"));
+    EXPECT_EQ("norva-velmar: " + c.message + "\nRun 'norva-velmar" + c.help + " --help' for more information.\n",
+              run.err);
   }
 }
 
@@ -198,9 +246,9 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/truncated.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
       {{"export-json", "@DIR@/noise.blob", "-o", "@DIR@/out"},
        "\"@DIR@/noise.blob\": is not a blob that can be read (truncated, corrupt or of another kind)"},
-      {{"inspect", "@DIR@/corrupt"}, "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+      {{"inspect", "@DIR@/corrupt"}, "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
       {{"pack", "@DIR@/corrupt", "-o", "@DIR@/out.blob"},
-       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+       "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
       {{"pack", "@SAMPLES@", "-o", "@DIR@/existing.blob"},
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
@@ -209,10 +257,10 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
       {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
-       "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document; its library \"norva-samples\" must be open "
-       "(give its folder with --library)"},
+       "\"@BLOB@\": asset \"@FIRST@\" cannot be written as a document: the material's library \"norva-samples\" "
+       "is not open (give its folder with --library)"},
       {{"export-json", "@BLOB@", "--library", "@DIR@/corrupt", "-o", "@DIR@/out"},
-       "\"@DIR@/corrupt@/@library.json\":1:29: the file ends inside the JSON document"},
+       "@DIR@/corrupt@/@library.json:1:29: the file ends inside the JSON document"},
   };
   for (const auto& c : kCases) {
     std::vector<std::string> arguments;
@@ -361,8 +409,8 @@ TEST_F(Workspace, ExportJsonWritesTheLibrarysDocuments) {
 }
 
 // From a blob, with the library its assets come from kept open, the
-// documents are those of the stored instances, named by the blob's ids, and
-// name the packed files as the blob stores them.
+// documents are those of the stored instances, named after the assets they
+// were made from, and name the packed files as the blob stores them.
 TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   const Outcome run = RunTool({"export-json", Native(ToolData("sample.blob")), "--library", Native(SampleLibrary()),
                                "-o", Native(At("json"))});
@@ -381,7 +429,7 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
     Owned instance(stored.At(i));
     Owned appearance(Norva::VelmarUtil::GetGenericInstance(instance.get()));
     if (appearance.get() != instance.get()) continue;  // a texture: inside its material's document
-    const std::string id = ids.At(i).Value();
+    const std::string id = DefinitionIdOf(*instance);
     SCOPED_TRACE(id);
     Norva::UTF8String json;
     std::vector<Norva::FileReference> files;
@@ -397,7 +445,38 @@ TEST_F(Workspace, ExportJsonOfABlobWritesItsMaterialsStoredForm) {
   EXPECT_EQ(lines, run.out);
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, Listing(At("json")));
-  EXPECT_EQ(6u, written.size());
+  EXPECT_THAT(written, ElementsAre("brick.files.json", "brick.json", "brushed-steel.files.json", "brushed-steel.json",
+                                   "frosted-glass.files.json", "frosted-glass.json"));
+}
+
+// Packs of one library are the same bytes, and unpacked into one folder they
+// give the same files, not a second copy of each; a library whose image
+// changed packs it under another name.
+TEST_F(Workspace, PacksOfOneLibraryAreTheSame) {
+  for (const char* blob : {"first.blob", "second.blob"}) {
+    const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(blob))});
+    ASSERT_EQ(0, pack.code) << pack.err;
+  }
+  const std::string first = ReadFile(Native(At("first.blob")));
+  EXPECT_TRUE(first == ReadFile(Native(At("second.blob"))));
+  const Outcome piped = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  EXPECT_TRUE(first == piped.out);
+
+  const Outcome unpackFirst = RunTool({"unpack", Native(At("first.blob")), "-o", Native(At("images"))});
+  ASSERT_EQ(0, unpackFirst.code) << unpackFirst.err;
+  const Outcome unpackSecond = RunTool({"unpack", Native(At("second.blob")), "-o", Native(At("images")), "--force"});
+  ASSERT_EQ(0, unpackSecond.code) << unpackSecond.err;
+  EXPECT_EQ(unpackFirst.out, unpackSecond.out);
+  EXPECT_EQ(2u, Listing(At("images")).size());
+
+  fs::create_directories(At("changed"));
+  fs::copy(SampleLibrary(), At("changed"), fs::copy_options::recursive);
+  dir_.write("changed/maps/brick-color.png", "another image");
+  const Outcome changed = RunTool({"pack", Native(At("changed")), "-o", Native(At("changed.blob"))});
+  ASSERT_EQ(0, changed.code) << changed.err;
+  const Outcome unpackChanged = RunTool({"unpack", Native(At("changed.blob")), "-o", Native(At("images"))});
+  EXPECT_EQ(0, unpackChanged.code) << unpackChanged.err;
+  EXPECT_EQ(4u, Listing(At("images")).size());
 }
 
 // --force replaces what a run would otherwise refuse, keeping the
@@ -429,28 +508,245 @@ TEST_F(Workspace, ForceReplacesExistingFiles) {
 #endif
 }
 
+#if defined(__linux__)
+// What a reader at the other end of a pipe receives: opened before the tool
+// opens its end, read to the end. Opening the pipe for writing here too lets
+// a reader go that no tool ever wrote to.
+class PipeReader {
+ public:
+  explicit PipeReader(const fs::path& pipe) : pipe_(pipe), thread_([this] {
+    const int descriptor = ::open(pipe_.c_str(), O_RDONLY);
+    if (descriptor < 0) return;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(descriptor, piece, sizeof piece)) > 0;) bytes_.append(piece, static_cast<std::size_t>(got));
+    ::close(descriptor);
+  }) {}
+  ~PipeReader() { Finish(); }
+  // Everything read, once the writers are gone.
+  const std::string& Finish() {
+    if (thread_.joinable()) {
+      const int unblock = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (unblock >= 0) ::close(unblock);
+      thread_.join();
+    }
+    return bytes_;
+  }
+
+ private:
+  fs::path pipe_;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// A device or a pipe as the output is written in place, with --force or
+// without (it holds no file to lose), and is still a device or a pipe
+// afterwards; the pipe's reader receives the blob.
+TEST_F(Workspace, DevicesAndPipesAsTheOutputAreWrittenInPlace) {
+  const Outcome reference = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("reference.blob"))});
+  ASSERT_EQ(0, reference.code) << reference.err;
+  ASSERT_EQ(0, ::mkfifo(Native(At("blob.pipe")).c_str(), 0600));
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::vector<std::string> toNull = {"pack", Native(SampleLibrary()), "-o", "/dev/null"};
+    std::vector<std::string> toPipe = {"pack", Native(SampleLibrary()), "-o", Native(At("blob.pipe"))};
+    if (force) {
+      toNull.push_back("--force");
+      toPipe.push_back("--force");
+    }
+    const Outcome null = RunTool(toNull);
+    EXPECT_EQ(0, null.code) << null.err;
+    EXPECT_EQ("/dev/null\n", null.out);
+    EXPECT_EQ(fs::character_file, fs::status("/dev/null").type());
+
+    PipeReader reader(At("blob.pipe"));
+    const Outcome pipe = RunTool(toPipe);
+    EXPECT_EQ(0, pipe.code) << pipe.err;
+    EXPECT_EQ(Native(At("blob.pipe")) + "\n", pipe.out);
+    EXPECT_TRUE(ReadFile(Native(At("reference.blob"))) == reader.Finish());  // packs are reproducible
+    EXPECT_EQ(fs::fifo_file, fs::symlink_status(At("blob.pipe")).type());
+  }
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("blob.pipe", "reference.blob"));
+}
+
+// A link as the output leads to the file that takes the blob: the file is
+// replaced whole (with --force), or made when it is not there yet; the link
+// stays a link.
+TEST_F(Workspace, ALinkAsTheOutputIsWrittenThrough) {
+  dir_.write("files/existing.blob", "old");
+  fs::create_symlink(At("files/existing.blob"), At("existing.link"));
+  fs::create_symlink(At("files/made.blob"), At("made.link"));
+
+  const Outcome refused = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("existing.link"))});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("norva-velmar: \"" + Native(At("existing.link")) + "\": already exists; give --force to replace it\n",
+            refused.err);
+  EXPECT_EQ("old", ReadFile(Native(At("files/existing.blob"))));
+
+  for (const char* link : {"existing.link", "made.link"}) {
+    SCOPED_TRACE(link);
+    const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At(link)), "--force"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_EQ(Native(At(link)) + "\n", run.out);
+    EXPECT_TRUE(fs::is_symlink(At(link)));
+  }
+  const Outcome inspect = RunTool({"inspect", Native(At("files/existing.blob"))});
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
+  EXPECT_TRUE(ReadFile(Native(At("files/existing.blob"))) == ReadFile(Native(At("files/made.blob"))));
+  EXPECT_THAT(Listing(At("files")), ElementsAre("existing.blob", "made.blob"));
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("existing.link", "files/", "made.link"));
+}
+#endif
+
+// "-" is the standard input for the blob verbs and the standard output for
+// pack; there export-json prints the one document asked for, nothing else.
+TEST_F(Workspace, TheStandardStreamsCarryBlobsAndADocument) {
+  const Outcome pack = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  ASSERT_EQ(0, pack.code) << pack.err;
+  EXPECT_EQ("", pack.err);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("-")));  // no file of that name in the working folder
+  dir_.write("piped.blob", pack.out);
+
+  const Outcome inspect = RunTool({"inspect", "-"}, "", Native(At("piped.blob")));
+  EXPECT_EQ(0, inspect.code) << inspect.err;
+  EXPECT_EQ(WithoutWritersParts(ReadFile(Native(ToolData("sample-blob.txt")))), WithoutWritersParts(inspect.out));
+
+  const Outcome unpack = RunTool({"unpack", "-", "-o", Native(At("images"))}, "", Native(At("piped.blob")));
+  ASSERT_EQ(0, unpack.code) << unpack.err;
+  const std::vector<std::string> names = Listing(At("images"));
+  ASSERT_EQ(2u, names.size());
+  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-bump.png")), ReadFile(Native(At("images") / names[0])));
+  EXPECT_EQ(ReadFile(Native(SampleLibrary() / "maps" / "brick-color.png")), ReadFile(Native(At("images") / names[1])));
+
+  // The brick of the checked-in blob, as the library's export writes it.
+  Norva::VelmarAssetReader reader(Norva::UTF8String(Native(SampleLibrary())), Norva::UTF16String());
+  ASSERT_TRUE(reader.Read(Norva::UTF8String(Native(ToolData("sample.blob")))));
+  Norva::IdSet ids;
+  ASSERT_TRUE(reader.AssetIds(ids));
+  Norva::VelmarAssetInstanceSet stored;
+  ASSERT_TRUE(reader.GetAssets(ids, stored));
+  std::string brickId;
+  std::string brickDocument;
+  for (unsigned int i = 0; i < stored.Size(); ++i) {
+    Owned instance(stored.At(i));
+    Norva::UTF8String json;
+    std::vector<Norva::FileReference> files;
+    if (Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files) &&
+        std::string(json.Value()).find("\"tag\":\t\"brick\"") != std::string::npos) {
+      brickId = ids.At(i).Value();
+      brickDocument = json.Value();
+    }
+  }
+  ASSERT_FALSE(brickId.empty());
+  const Outcome document = RunTool(
+      {"export-json", "-", "--library", Native(SampleLibrary()), "--asset", brickId, "-o", "-"}, "",
+      Native(ToolData("sample.blob")));
+  EXPECT_EQ(0, document.code) << document.err;
+  EXPECT_EQ(brickDocument, document.out);
+  EXPECT_EQ("", document.err);
+
+  const Outcome notABlob = RunTool({"inspect", "-"}, "", Native(ToolData("sample-blob.txt")));
+  EXPECT_EQ(1, notABlob.code);
+  EXPECT_EQ("norva-velmar: the standard input is not a blob that can be read (truncated, corrupt or of another kind)\n",
+            notABlob.err);
+  const Outcome nothing = RunTool({"unpack", "-", "-o", Native(At("nothing"))});
+  EXPECT_EQ(1, nothing.code);
+  EXPECT_FALSE(fs::exists(At("nothing")));
+  EXPECT_THAT(Listing(dir_.path()), ElementsAre("images/", "piped.blob"));
+}
+
+#if defined(__linux__)
+// A terminal takes no blob; a pseudo-terminal's master side stands in for one.
+TEST_F(Workspace, PackRefusesToWriteABlobToATerminal) {
+  if (!fs::exists("/dev/ptmx")) GTEST_SKIP() << "no pseudo-terminals here";
+  const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", "-"}, "/dev/ptmx");
+  EXPECT_EQ(1, run.code);
+  EXPECT_EQ("norva-velmar: the standard output is a terminal, which takes no blob; give -o FILE, or send it to a "
+            "file or a pipe\n",
+            run.err);
+}
+#endif
+
+// --verbose names each file packed and each property a document leaves
+// out; --quiet silences the notes, which otherwise say what the run did
+// differently from what was asked.
+TEST_F(Workspace, QuietAndVerboseSetWhatIsToldOnStderr) {
+  dir_.write("library/library.json", R"({
+  "format": 1,
+  "identifier": "told",
+  "assets": [
+    {"id": "plaster", "schema": "GenericSchema", "type": "materialappearance",
+     "properties": [
+       {"name": "UIName", "type": "text", "values": ["Plaster"]},
+       {"name": "generic_diffuse", "type": "texture", "connections": ["plaster-map"]},
+       {"name": "plaster_notes", "type": "furthertext", "values": ["keep dry"]},
+       {"name": "plaster_secret", "type": "text", "values": ["x"], "flags": 2}
+     ]},
+    {"id": "plaster-map", "schema": "UnifiedBitmapSchema", "type": "texture",
+     "properties": [
+       {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["plaster.png"], "flags": 1},
+       {"name": "map_notes", "type": "furthertext", "values": ["none"]}
+     ]}
+  ]
+})");
+  dir_.write("library/plaster.png", "not really a PNG");
+  const std::string library = Native(At("library"));
+  const std::string note =
+      "norva-velmar: note: asset \"plaster-map\" is written with an asset that connects to it, not again on its own\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } kCases[] = {
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("a.blob"))}, note},
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("b.blob")), "--quiet"}, ""},
+      {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("c.blob")), "-v"},
+       note + "norva-velmar: packed \"" + Native(At("library") / "plaster.png") + "\"\n"},
+      {{"export-json", library, "--asset", "plaster", "-o", Native(At("json"))}, ""},
+      {{"export-json", library, "--asset", "plaster", "-o", Native(At("json")), "--force", "--verbose"},
+       "norva-velmar: asset \"plaster\": property \"plaster_notes\" is left out of the document: the document has "
+       "no section for the further text kind\n"
+       "norva-velmar: asset \"plaster\": property \"plaster_secret\" is left out of the document: it is hidden\n"
+       "norva-velmar: asset \"plaster\" (its connected \"plaster-map\"): property \"map_notes\" is left out of the "
+       "document: the document has no section for the further text kind\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const Outcome run = RunTool(c.arguments);
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_EQ(c.err, run.err);
+  }
+}
+
 TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   dir_.write("corrupt/library.json", "{\"format\": 1, \"identifier\": ");
   dir_.write("missing-image/library.json", R"({"identifier": "lost", "assets": [
   {"id": "lost-map", "schema": "UnifiedBitmapSchema", "type": "texture",
    "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/lost.png", "maps/gone.png"], "flags": 1}]}
 ]})");
+  const std::string missingFile = Native(At("missing-image") / "library.json");
+  const std::string missingWarnings =
+      missingFile + ":3:78: warning: asset 'lost-map' uri 'unifiedbitmap_Bitmap' names the file 'maps/lost.png', "
+                    "which is not in the library's folders\n" +
+      missingFile + ":3:95: warning: asset 'lost-map' uri 'unifiedbitmap_Bitmap' names the file 'maps/gone.png', "
+                    "which is not in the library's folders\n";
   const struct {
+    std::vector<std::string> options;
     fs::path library;
     int code;
     std::string out;
   } kCases[] = {
-      {SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
-      {At("corrupt"), 1, Native(At("corrupt") / "library.json") + ":1:29: the file ends inside the JSON document\n"},
-      {At("missing-image"), 1,
-       Native(At("missing-image") / "library.json") +
-           ": asset \"lost-map\" names the file \"maps/lost.png\", which is not in the library's folders\n" +
-           Native(At("missing-image") / "library.json") +
-           ": asset \"lost-map\" names the file \"maps/gone.png\", which is not in the library's folders\n"},
+      {{}, SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
+      {{"--strict"}, SampleLibrary(), 0, Native(SampleLibrary() / "library.json") + ": no errors in 5 assets\n"},
+      {{}, At("corrupt"), 1, Native(At("corrupt") / "library.json") + ":1:29: the file ends inside the JSON document\n"},
+      // Warnings leave the exit code alone, unless --strict.
+      {{}, At("missing-image"), 0, missingWarnings + missingFile + ": no errors in 1 asset, 2 warnings\n"},
+      {{"--strict"}, At("missing-image"), 1, missingWarnings + missingFile + ": no errors in 1 asset, 2 warnings\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.library.string());
-    const Outcome run = RunTool({"check", Native(c.library)});
+    std::vector<std::string> arguments = {"check"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(Native(c.library));
+    const Outcome run = RunTool(arguments);
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.out, run.out);
     EXPECT_EQ("", run.err);
@@ -458,6 +754,98 @@ TEST_F(Workspace, CheckPrintsEachErrorWithItsPlace) {
   const Outcome missing = RunTool({"check", Native(At("nowhere"))});
   EXPECT_EQ(1, missing.code);
   EXPECT_EQ("norva-velmar: \"" + Native(At("nowhere")) + "\": no such file or folder\n", missing.err);
+}
+
+// A library of several faults: every one in one run, in file order, with
+// the suggestions; then the same library mended but for what only warns.
+TEST_F(Workspace, CheckTellsEveryFaultOfALibraryInOneRun) {
+  dir_.write("woods/library.json", R"({"format": 1, "identifier": "woods",
+ "assets": [
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "colour", "values": [[0.5, 0.4, 0.3]]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bmp"]},
+    {"name": "generic_glossiness", "type": "scalar", "values": [1.5], "minimum": 0, "maximum": 1}]},
+  {"id": "pine", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "color", "values": [0.7, 0.6, 0.4]}]},
+  {"id": "oak-floor-bump", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/oak-bump.png"], "flags": 1}]}
+ ]}
+)");
+  dir_.write("mended/library.json", R"({"format": 1, "identifier": "mended",
+ "assets": [
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["pine"]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bump"]}]},
+  {"id": "pine", "schema": "HardwoodSchema", "type": "material"},
+  {"id": "birch", "schema": "WallpaintSchema", "type": "materialappearance"},
+  {"id": "oak-floor-bump", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/oak-bump.png"], "flags": 1}]}
+ ]}
+)");
+  const std::string woods = Native(At("woods") / "library.json");
+  const Outcome faults = RunTool({"check", Native(At("woods"))});
+  EXPECT_EQ(1, faults.code);
+  EXPECT_EQ(woods + ":4:41: property 'generic_diffuse' has the unknown type 'colour'; did you mean 'color'?; the "
+                    "types are text, furthertext, uri, boolean, integer, scalar, color, texture, choicelist, uuid, "
+                    "reference\n" +
+                woods + ":5:69: asset 'oak' texture 'generic_bump_map' connects to 'oak-floor-bmp', which is not an "
+                        "asset of this library; did you mean 'oak-floor-bump'?\n" +
+                woods + ":6:65: scalar 'generic_glossiness' value 1.5 is above its maximum 1\n" +
+                woods + ":8:61: color 'generic_diffuse' value 0.7 is not an array of 3 or 4 numbers; a colour "
+                        "property holds a list of colours: write [[r, g, b]]\n",
+            faults.out);
+  EXPECT_EQ("", faults.err);
+
+  const std::string mended = Native(At("mended") / "library.json");
+  const Outcome warnings = RunTool({"check", Native(At("mended"))});
+  EXPECT_EQ(0, warnings.code);
+  EXPECT_EQ(mended + ":4:68: warning: asset 'oak' texture 'generic_diffuse' connects to 'pine', an asset of type "
+                     "'material', not a texture\n" +
+                mended + ":6:54: warning: asset 'pine' has the asset type 'material', which the system library "
+                         "does not define; the types are materialappearance, texture\n" +
+                mended + ":7:29: warning: asset 'birch' has the schema 'WallpaintSchema', which the system "
+                         "library does not define; did you mean 'WallPaintSchema'?\n" +
+                mended + ":9:64: warning: asset 'oak-floor-bump' uri 'unifiedbitmap_Bitmap' names the file "
+                         "'maps/oak-bump.png', which is not in the library's folders\n" +
+                mended + ": no errors in 4 assets, 4 warnings\n",
+            warnings.out);
+}
+
+// --json prints the findings as one array, errors and warnings alike.
+TEST_F(Workspace, CheckJsonPrintsTheFindingsAsOneArray) {
+  dir_.write("two/library.json", R"({"identifier": "two", "assets": [
+  {"id": "a", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["b"]}]},
+  {"id": "b", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["gone.png"], "flags": 1}]}
+]})");
+  dir_.write("broken/library.json", "{\"identifier\": \"x\", \"assets\": [,]}");
+  const std::string two = JsonEscaped(Native(At("two") / "library.json"));
+  const Outcome warned = RunTool({"check", "--json", Native(At("two"))});
+  EXPECT_EQ(0, warned.code);
+  EXPECT_EQ("[{\n"
+            "\t\t\"file\":\t\"" + two + "\",\n"
+            "\t\t\"line\":\t5,\n"
+            "\t\t\"column\":\t64,\n"
+            "\t\t\"severity\":\t\"warning\",\n"
+            "\t\t\"message\":\t\"asset 'b' uri 'unifiedbitmap_Bitmap' names the file 'gone.png', which is not in "
+            "the library's folders\"\n"
+            "\t}]\n",
+            warned.out);
+  const std::string broken = JsonEscaped(Native(At("broken") / "library.json"));
+  const Outcome refused = RunTool({"check", "--json", "--strict", Native(At("broken"))});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("[{\n"
+            "\t\t\"file\":\t\"" + broken + "\",\n"
+            "\t\t\"line\":\t1,\n"
+            "\t\t\"column\":\t32,\n"
+            "\t\t\"severity\":\t\"error\",\n"
+            "\t\t\"message\":\t\"expected a value (a string, number, object, array, true, false or null), not ','\"\n"
+            "\t}]\n",
+            refused.out);
+  const Outcome clean = RunTool({"check", "--json", Native(SampleLibrary())});
+  EXPECT_EQ(0, clean.code);
+  EXPECT_EQ("[]\n", clean.out);
 }
 
 // The tests run as root, for whom permission bits do not stop a write; the

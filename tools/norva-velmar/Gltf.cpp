@@ -27,9 +27,8 @@ bool IsMaterial(const corvane::platform::assets::IAssetInstance& instance) {
   return appearance.get() == &instance;
 }
 
-void Note(const Context& context, const fs::path& path, const Norva::GltfNote& note, const char* what) {
-  context.err << "norva-velmar: " << Utf8FromPath(path) << ": asset \"" << note.assetId << "\" " << note.property << ": "
-              << what << note.message << "\n";
+std::string Told(const fs::path& path, const Norva::GltfNote& note, const char* what) {
+  return Utf8FromPath(path) + ": asset \"" + note.assetId + "\" " + note.property + ": " + what + note.message;
 }
 
 // The stem of the document: the library folder's name or the blob's stem.
@@ -80,10 +79,8 @@ void ExportGltf(const Context& context, const fs::path& path, const std::vector<
   exportOptions.imageStem = stem;
   const Norva::GltfExportResult result = Norva::GltfExport::ExportMaterials(materials, exportOptions);
   if (!result.succeeded) throw Failure(Quoted(path) + ": " + result.error);
-  for (const Norva::GltfNote& note : result.dropped) Note(context, path, note, "left out: ");
-  if (options.verbose) {
-    for (const Norva::GltfNote& note : result.kept) Note(context, path, note, "");
-  }
+  for (const Norva::GltfNote& note : result.dropped) Note(context, Told(path, note, "left out: "));
+  for (const Norva::GltfNote& note : result.kept) Detail(context, Told(path, note, ""));
 
   OutputFolder output(folder, options.force);
   const std::string name = stem + (options.binary ? ".glb" : ".gltf");
@@ -91,13 +88,9 @@ void ExportGltf(const Context& context, const fs::path& path, const std::vector<
   for (const Norva::GltfImageFile& image : result.images) output.RequireFree(image.name);
   // The images first: a document that names files appears after them.
   for (const Norva::GltfImageFile& image : result.images) {
-    const fs::path target = output.Target(image.name);
-    WriteFileAtomically(target, image.bytes, options.force);
-    context.out << Utf8FromPath(target) << "\n";
+    context.out << Utf8FromPath(output.Write(image.name, image.bytes)) << "\n";
   }
-  const fs::path target = output.Target(name);
-  WriteFileAtomically(target, result.document, options.force);
-  context.out << Utf8FromPath(target) << "\n";
+  context.out << Utf8FromPath(output.Write(name, result.document)) << "\n";
 }
 
 void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force) {
@@ -109,7 +102,7 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
   const Norva::GltfImportResult result =
       Norva::GltfImport::ImportMaterials(document, Utf8FromPath(absolute.parent_path()), stem.empty() ? "imported" : stem);
   if (!result.succeeded) throw Failure(Quoted(file) + ": " + result.error);
-  for (const Norva::GltfNote& note : result.dropped) Note(context, file, note, "left out: ");
+  for (const Norva::GltfNote& note : result.dropped) Note(context, Told(file, note, "left out: "));
 
   fs::path target = libraryFolder;
   while (!target.empty() && target.filename().empty()) target = target.parent_path();
@@ -127,11 +120,11 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
   OutputFolder beside(parent, true);
   StagingFolder staging(beside);
   const fs::path made = staging.path() / "library";
-  fs::create_directories(result.images.empty() ? made : made / "maps", error);
-  if (error) throw Failure(Quoted(made) + ": cannot be written (" + error.message() + ")");
-  WriteFileAtomically(made / "library.json", result.library, false);
+  OutputFolder(made, false).Write("library.json", result.library);
   for (const Norva::GltfImageFile& image : result.images) {
-    WriteFileAtomically(made / PathFromUtf8(image.name).make_preferred(), image.bytes, false);
+    // "maps/image-<n>.png": the import's own names, one folder deep.
+    const fs::path name = PathFromUtf8(image.name);
+    OutputFolder(made / name.parent_path(), false).Write(Utf8FromPath(name.filename()), image.bytes);
   }
   {
     Norva::VelmarAssetLibrary check(LibraryText(made));

@@ -6,7 +6,7 @@
 namespace velmar {
 
 void Inspect(const Context& context, const fs::path& path, bool json) {
-  std::unique_ptr<Source> source = OpenBlobOrLibrary(path);
+  std::unique_ptr<Source> source = OpenBlobOrLibrary(path, fs::path(), context.in);
   const std::vector<std::string> ids = source->Ids();
   std::vector<AssetDescription> assets;
   assets.reserve(ids.size());

@@ -1,15 +1,20 @@
 #include "Output.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
 #include <random>
 #include <system_error>
 
 #include "Failure.h"
+#include "streams/SafeOutput.h"
 
 namespace velmar {
 
 namespace {
+
+using Norva::SafeOutput;
+
+// Bytes handed to one write, so that a progress line can follow a large blob.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 // Sixteen hex digits that no other run (nor an earlier call of this one) is
 // likely to pick.
@@ -27,82 +32,53 @@ bool Exists(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
+boost::filesystem::path Native(const fs::path& path) { return boost::filesystem::path(path.native()); }
+
+// The command line's output file is written through a link; a name in an
+// output folder replaces one.
+SafeOutput::Policy PolicyFor(bool replace, bool inFolder) {
+  SafeOutput::Policy policy;
+  policy.existing = replace ? SafeOutput::Existing::kReplace : SafeOutput::Existing::kRefuse;
+  policy.links = inFolder ? SafeOutput::Links::kReplace : SafeOutput::Links::kFollow;
+  // The tool promises whole files: a replacement that cannot be made fails
+  // rather than writing the old file in place.
+  policy.fallback = SafeOutput::Fallback::kReplaceAnyway;
+  return policy;
+}
+
 [[noreturn]] void Fail(const fs::path& path, const std::string& cause) { throw Failure(Quoted(path) + ": " + cause); }
 
-[[noreturn]] void Fail(const fs::path& path, const std::string& what, const std::error_code& error) {
-  Fail(path, what + " (" + error.message() + ")");
+[[noreturn]] void Fail(const fs::path& path, const std::error_code& error) {
+  if (error == std::errc::file_exists) Fail(path, "already exists; give --force to replace it");
+  if (error == std::errc::is_a_directory) Fail(path, "is a folder");
+  if (error == std::errc::too_many_symbolic_link_levels) Fail(path, "is a link that leads nowhere (too many links)");
+  Fail(path, "cannot be written (" + error.message() + ")");
 }
 
-// Renames source onto target. Without replace, a hard link is the one call
-// that refuses an existing target at the moment of the move; where the file
-// system has no hard links, the check before the rename has to do.
-void Place(const fs::path& source, const fs::path& target, bool replace) {
-  std::error_code error;
-  if (replace) {
-    // A link of that name has no bits worth keeping: it is replaced itself.
-    std::error_code statusError;
-    const fs::file_status old = fs::symlink_status(target, statusError);
-    if (!statusError && fs::is_regular_file(old)) fs::permissions(source, old.permissions(), error);
-    error.clear();
-    fs::rename(source, target, error);
-    if (error) Fail(target, "cannot be written", error);
-    return;
-  }
-  fs::create_hard_link(source, target, error);
-  if (!error) {
-    fs::remove(source, error);  // a name left behind here is only a second name of the file
-    return;
-  }
-  if (error == std::errc::file_exists || Exists(target)) Fail(target, "already exists; give --force to replace it");
-  error.clear();
-  fs::rename(source, target, error);
-  if (error) Fail(target, "cannot be written", error);
+void Require(const fs::path& target, const SafeOutput::Policy& policy) {
+  const std::error_code refusal = SafeOutput::Refusal(Native(target), policy);
+  if (refusal) Fail(target, refusal);
 }
 
-// A fresh name beside the target, gone when the object ends: renamed away,
-// or removed (a failed write, or the second name a hard link left).
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const fs::path& target)
-      : path_(target.parent_path() / PathFromUtf8("." + Utf8FromPath(target.filename()) + "." + RandomPart() +
-                                                  ".tmp")) {}
-  ~TemporaryFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
+void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Policy& policy,
+           const WriteProgress& progress) {
+  SafeOutput output(Native(target), policy);
+  if (!output.Open()) Fail(target, output.error());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t piece = std::min(kWritePiece, bytes.size() - done);
+    if (!output.Write(bytes.data() + done, piece)) Fail(target, output.error());
+    done += piece;
+    if (progress) progress(done);
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+  if (!output.Commit()) Fail(target, output.error());
+}
 
 }  // namespace
 
-void RequireFree(const fs::path& target, bool replace) {
-  if (!replace && Exists(target)) Fail(target, "already exists; give --force to replace it");
-}
+void RequireFree(const fs::path& target, bool replace) { Require(target, PolicyFor(replace, false)); }
 
-void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool replace) {
-  RequireFree(target, replace);
-  TemporaryFile temporary(target);
-  {
-    errno = 0;
-    std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
-    if (!out && errno != 0) Fail(target, "cannot be written", std::error_code(errno, std::generic_category()));
-    if (!out) Fail(target, "cannot be written");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) Fail(target, "cannot be written (the device may be full)");
-  }
-  Place(temporary.path(), target, replace);
-}
-
-void MoveFileInto(const fs::path& source, const fs::path& target, bool replace) {
-  RequireFree(target, replace);
-  Place(source, target, replace);
+void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress) {
+  Write(target, bytes, PolicyFor(replace, false), progress);
 }
 
 OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder), force_(force) {
@@ -111,12 +87,25 @@ OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder)
   if (fs::is_directory(folder, error)) return;
   if (Exists(folder)) Fail(folder, "is not a folder");
   fs::create_directories(folder, error);
-  if (error) Fail(folder, "cannot be made", error);
+  if (error) Fail(folder, "cannot be made (" + error.message() + ")");
 }
 
 fs::path OutputFolder::Target(const std::string& name) const { return folder_ / PathFromUtf8(name); }
 
-void OutputFolder::RequireFree(const std::string& name) const { velmar::RequireFree(Target(name), force_); }
+void OutputFolder::RequireFree(const std::string& name) const { Require(Target(name), PolicyFor(force_, true)); }
+
+fs::path OutputFolder::Write(const std::string& name, std::string_view bytes) const {
+  const fs::path target = Target(name);
+  velmar::Write(target, bytes, PolicyFor(force_, true), WriteProgress());
+  return target;
+}
+
+fs::path OutputFolder::MoveInto(const fs::path& source, const std::string& name) const {
+  const fs::path target = Target(name);
+  SafeOutput output(Native(target), PolicyFor(force_, true));
+  if (!output.OpenWith(Native(source)) || !output.Commit()) Fail(target, output.error());
+  return target;
+}
 
 StagingFolder::StagingFolder(const OutputFolder& output) {
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -125,7 +114,7 @@ StagingFolder::StagingFolder(const OutputFolder& output) {
     if (fs::create_directory(path_, error)) return;
     path_.clear();
     // Without an error the name was taken by another run: try another one.
-    if (error) Fail(output.path(), "cannot be written", error);
+    if (error) Fail(output.path(), "cannot be written (" + error.message() + ")");
   }
   path_.clear();
   Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");

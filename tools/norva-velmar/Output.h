@@ -1,11 +1,19 @@
-// Where the tool writes. Every file appears whole or not at all: its bytes
-// go to a fresh temporary file beside the target, which is then renamed
+// Where the tool writes, by the rules of the library's own saves
+// (src/streams/SafeOutput.h). A regular file appears whole or not at all:
+// its bytes go to a fresh file beside the target, which is then renamed
 // onto the target, so a failed run leaves no partial file and never
-// replaces a good one with a broken one. A target that already exists is
-// replaced only when the caller allows it; a link of that name is replaced
-// itself, never written through.
+// replaces a good one with a broken one. A device, a pipe or a socket is
+// written in place and stays what it is. A file that already exists is
+// replaced only when the caller allows it.
+//
+// An output file named on the command line is written through a link of
+// that name to the file it leads to; a name inside an output folder is never
+// followed, so that nothing lands outside the folder: a link there is
+// replaced itself.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,18 +21,19 @@
 
 namespace velmar {
 
-// Writes bytes to target as described above. With replace false an existing
-// target (of any kind) is a Failure and stays as it was. A replaced file
-// keeps its permission bits. Failure names the target and the cause.
-void WriteFileAtomically(const fs::path& target, std::string_view bytes, bool replace);
+// Told the bytes written so far, for a progress line.
+using WriteProgress = std::function<void(std::uint64_t written)>;
 
-// Failure when target exists and replace is false: checked before the work
-// starts, so that a refused run does none of it.
+// Writes bytes to target, the output file of the command line, as described
+// above. With replace false an existing regular file is a Failure and stays
+// as it was. A replaced file keeps its permission bits, and its owner where
+// the process may set it. Failure names the target and the cause.
+void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
+
+// Failure when WriteFile would refuse target (a file that exists with
+// replace false, a folder): checked before the work starts, so that a
+// refused run does none of it.
 void RequireFree(const fs::path& target, bool replace);
-
-// Moves the finished file source onto target in the same folder tree, by the
-// same rules as WriteFileAtomically.
-void MoveFileInto(const fs::path& source, const fs::path& target, bool replace);
 
 // The folder of one run's output: made when missing, written only directly
 // inside, and never overwriting a file without --force.
@@ -41,6 +50,11 @@ class OutputFolder {
   // Failure when name exists in the folder and --force was not given; used
   // before anything is written, so that a refused run writes nothing.
   void RequireFree(const std::string& name) const;
+  // Writes bytes as the file name; answers its path.
+  fs::path Write(const std::string& name, std::string_view bytes) const;
+  // Moves the finished file source (inside the folder, as the staging
+  // folder's files are) to name; answers its path.
+  fs::path MoveInto(const fs::path& source, const std::string& name) const;
 
  private:
   fs::path folder_;

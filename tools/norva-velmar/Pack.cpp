@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -15,17 +18,26 @@ namespace velmar {
 
 namespace {
 
+// Bytes handed to the standard output at once, so that the progress line
+// follows a large blob.
+constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+
 // A blob that silently keeps a path instead of the file would look whole
 // and break on the next machine: every file the assets (and what they
-// connect to) name must be found before anything is written.
-void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance) {
+// connect to) name must be found before anything is written. The full path
+// of each is added to found.
+void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance,
+                       std::set<std::string>& found) {
   Norva::UTF8String json;
   std::vector<Norva::FileReference> files;
   if (!Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) return;
   for (const Norva::FileReference& file : files) {
     std::error_code error;
     const std::string fullPath = file.fullPath.Value();
-    if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) continue;
+    if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) {
+      found.insert(fullPath);
+      continue;
+    }
     throw Failure(Quoted(LibraryFileOf(library)) + ": asset \"" + id + "\" names the file \"" + file.uri.Value() +
                   "\", which is not in the library's folders");
   }
@@ -65,13 +77,21 @@ void AddConnectedIds(const corvane::platform::assets::IAssetInstance& instance, 
 
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& wanted, const fs::path& file,
           bool force) {
+  const bool toStandardOutput = IsStandardStream(file);
+  // A blob is bytes for a program, not for a terminal, where it would
+  // garble the screen.
+  if (toStandardOutput && context.outIsTerminal) {
+    throw Failure("the standard output is a terminal, which takes no blob; give -o FILE, or send it to a file or a "
+                  "pipe");
+  }
   std::unique_ptr<Source> source = OpenLibrary(library);
   const std::vector<std::string> ids = source->Select(wanted);
-  RequireFree(file, force);
+  if (!toStandardOutput) RequireFree(file, force);
 
   // The instances must outlive the writer, which only borrows them.
   std::vector<InstanceOwner> instances;
   std::set<std::string> connected;
+  std::set<std::string> files;
   {
     Progress progress(context.err, context.errIsTerminal, "reading assets", ids.size());
     std::set<const corvane::platform::assets::IAssetInstance*> walked;
@@ -79,7 +99,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
       if (!instance) throw Failure(Quoted(library) + ": asset \"" + id + "\" cannot be instantiated");
-      RequireFilesFound(library, id, *instance);
+      RequireFilesFound(library, id, *instance, files);
       AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));
       progress.Update(instances.size());
@@ -89,18 +109,45 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   // its own too, the blob would hold it twice.
   Norva::VelmarAssetInstanceSet set;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (connected.count(ids[i]) == 0) set.Add(instances[i].get());
+    if (connected.count(ids[i]) == 0) {
+      set.Add(instances[i].get());
+    } else if (!wanted.empty()) {
+      Note(context, "asset \"" + ids[i] + "\" is written with an asset that connects to it, not again on its own");
+    }
   }
 
-  Norva::VelmarAssetWriter writer(set, true);
+  // Started before the blob is made, so that a long serialization counts
+  // towards the quiet second and the line shows as soon as bytes are written.
+  Progress progress(context.err, context.errIsTerminal, "writing the blob", 0, &std::chrono::steady_clock::now,
+                    Progress::Unit::kBytes);
+  // Named by content, so that packing the same library again gives the
+  // same bytes (and unpacking both, the same files).
+  corvane::platform::assets::IAssetSerializer::Options options;
+  options.packReferencedFiles = 1;
+  options.nameByContent = 1;
+  Norva::VelmarAssetWriter writer(set, options);
   unsigned int size = 0;
   unsigned char* bytes = nullptr;
   Norva::IdSet written;
   const bool serialized = writer.Write(size, bytes, written);
   std::unique_ptr<unsigned char[]> blob(bytes);
-  if (!serialized) throw Failure(Quoted(library) + ": its assets cannot be serialized");
-  WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(blob.get()), size), force);
-  context.out << Utf8FromPath(file) << "\n";
+  if (!serialized) throw Failure(WithLibraryReason(Quoted(library) + ": its assets cannot be serialized"));
+  progress.SetTotal(size);
+  const std::string_view text(reinterpret_cast<const char*>(blob.get()), size);
+  if (toStandardOutput) {
+    for (std::size_t done = 0; done < text.size() && context.out;) {
+      const std::size_t piece = std::min(kOutputPiece, text.size() - done);
+      context.out.write(text.data() + done, static_cast<std::streamsize>(piece));
+      done += piece;
+      progress.Update(done);
+    }
+    context.out.flush();
+    if (!context.out) throw Failure("the standard output cannot be written");
+  } else {
+    WriteFile(file, text, force, [&progress](std::uint64_t done) { progress.Update(done); });
+    context.out << Utf8FromPath(file) << "\n";
+  }
+  for (const std::string& packed : files) Detail(context, "packed \"" + packed + "\"");
 }
 
 }  // namespace velmar

@@ -21,6 +21,8 @@ std::string Utf8FromPath(const fs::path& path) {
 
 Norva::UTF16String LibraryText(const fs::path& path) { return Norva::UTF16String(Norva::UTF8String(Utf8FromPath(path))); }
 
+bool IsStandardStream(const fs::path& path) { return path == "-"; }
+
 std::string Quoted(const fs::path& path) { return "\"" + Utf8FromPath(path) + "\""; }
 
 }  // namespace velmar

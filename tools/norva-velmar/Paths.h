@@ -16,6 +16,10 @@ fs::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const fs::path& path);
 Norva::UTF16String LibraryText(const fs::path& path);
 
+// "-" names the standard input as a path to read and the standard output as
+// a file to write.
+bool IsStandardStream(const fs::path& path);
+
 // The path quoted for a message.
 std::string Quoted(const fs::path& path);
 

@@ -242,6 +242,8 @@ void Preview(const Context& context, const fs::path& path, const std::vector<std
   // holds its asset.
   for (const Norva::GltfNote& note : gltf.dropped) {
     const std::string text = "Left out of the sphere: \"" + note.assetId + "\" " + note.property + ": " + note.message;
+    Note(context, Utf8FromPath(path) + ": asset \"" + note.assetId + "\" " + note.property + ": left out of the sphere: " +
+                      note.message);
     for (const Card& card : cards) {
       bool holds = card.id == note.assetId;
       for (const std::string& tag : card.tags) holds = holds || tag == note.assetId;
@@ -265,9 +267,7 @@ void Preview(const Context& context, const fs::path& path, const std::vector<std
 
   OutputFolder output(folder, force);
   output.RequireFree("index.html");
-  const fs::path target = output.Target("index.html");
-  WriteFileAtomically(target, html, force);
-  context.out << Utf8FromPath(target) << "\n";
+  context.out << Utf8FromPath(output.Write("index.html", html)) << "\n";
 }
 
 }  // namespace velmar

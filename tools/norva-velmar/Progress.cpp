@@ -1,6 +1,8 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #if defined(_WIN32)
@@ -19,8 +21,9 @@ constexpr std::chrono::milliseconds kRedrawTime{200};
 
 }  // namespace
 
-Progress::Progress(std::ostream& out, bool terminal, std::string what, unsigned long long total, Clock clock)
-    : out_(out), terminal_(terminal), what_(std::move(what)), total_(total), clock_(std::move(clock)) {
+Progress::Progress(std::ostream& out, bool terminal, std::string what, unsigned long long total, Clock clock,
+                   Unit unit)
+    : out_(out), terminal_(terminal), what_(std::move(what)), total_(total), clock_(std::move(clock)), unit_(unit) {
   if (terminal_) start_ = clock_();
 }
 
@@ -34,12 +37,34 @@ void Progress::Update(unsigned long long done) {
   if (now - start_ < kQuietTime) return;
   if (width_ > 0 && now - shown_ < kRedrawTime && done < total_) return;
   shown_ = now;
-  const std::string line =
-      "norva-velmar: " + what_ + " " + std::to_string(done) + "/" + std::to_string(total_);
+  const auto count = [this](unsigned long long value) {
+    return unit_ == Unit::kBytes ? ByteCount(value) : std::to_string(value);
+  };
+  // Nothing to do is all done; the share is rounded down, so that 100%
+  // means finished.
+  unsigned long long share = 100;
+  if (done < total_) share = std::min(99ULL, static_cast<unsigned long long>(100.0 * static_cast<double>(done) /
+                                                                           static_cast<double>(total_)));
+  const std::string line = "norva-velmar: " + what_ + " " + count(done) + "/" + count(total_) + " (" +
+                           std::to_string(share) + "%)";
   out_ << '\r' << line;
   if (line.size() < width_) out_ << std::string(width_ - line.size(), ' ');
   out_ << std::flush;
   if (line.size() > width_) width_ = line.size();
+}
+
+std::string ByteCount(unsigned long long bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " B";
+  static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes) / 1000.0;
+  std::size_t unit = 0;
+  while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
+    value /= 1000.0;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
 }
 
 bool StderrIsTerminal() {
@@ -47,6 +72,14 @@ bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 #else
   return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+bool StdoutIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(fileno(stdout)) != 0;
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -51,6 +52,12 @@ class BlobSource : public Source {
   void Read() {
     if (!reader_.Read(LibraryText(path()))) throw NotABlob(path());
   }
+  // The blob in bytes (the reader keeps a copy).
+  void Read(std::string& bytes) {
+    if (!reader_.Read(static_cast<unsigned int>(bytes.size()), reinterpret_cast<unsigned char*>(&bytes[0]))) {
+      throw NotABlob(path());
+    }
+  }
 
   const char* kind() const override { return "blob"; }
 
@@ -91,8 +98,10 @@ class LibrarySource : public Source {
   void RequireOpen() const {
     if (library_.IsOpen()) return;
     const Norva::VelmarAssetLibraryError error = library_.Error();
-    std::string place = "\"" + std::string(error.file.Value()) + "\"";
-    if (error.line > 0) place += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
+    // Unquoted with a place, as editors and problem matchers read it.
+    std::string place = error.line > 0 ? std::string(error.file.Value()) + ":" + std::to_string(error.line) + ":" +
+                                             std::to_string(error.column)
+                                       : "\"" + std::string(error.file.Value()) + "\"";
     throw Failure(place + ": " + error.message.Value());
   }
 
@@ -171,14 +180,37 @@ void RequireReadableFile(const fs::path& path, const char* expected) {
 }
 
 Failure NotABlob(const fs::path& path) {
-  return Failure(Quoted(path) + ": is not a blob that can be read (truncated, corrupt or of another kind)");
+  const std::string cause = "is not a blob that can be read (truncated, corrupt or of another kind)";
+  if (IsStandardStream(path)) return Failure("the standard input " + cause);
+  return Failure(Quoted(path) + ": " + cause);
 }
 
-std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFolder) {
-  RequireReadableFile(path, "a blob file");
+std::string ReadStandardInput(std::istream* in) {
+  std::string bytes;
+  if (in == nullptr) return bytes;
+  char piece[65536];
+  while (in->read(piece, sizeof piece) || in->gcount() > 0) {
+    bytes.append(piece, static_cast<std::size_t>(in->gcount()));
+    // The reader takes a blob's length in 32 bits.
+    if (bytes.size() > std::numeric_limits<unsigned int>::max()) {
+      throw Failure("the standard input holds more than a blob may (4 GiB)");
+    }
+  }
+  if (in->bad()) throw Failure("the standard input cannot be read");
+  return bytes;
+}
+
+std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFolder, std::istream* in) {
+  const bool standardInput = IsStandardStream(path);
+  if (!standardInput) RequireReadableFile(path, "a blob file");
   if (!libraryFolder.empty()) OpenLibrary(libraryFolder);  // refusals of --library are told first
   auto blob = std::make_unique<BlobSource>(path, libraryFolder);
-  blob->Read();
+  if (standardInput) {
+    std::string bytes = ReadStandardInput(in);
+    blob->Read(bytes);
+  } else {
+    blob->Read();
+  }
   return blob;
 }
 
@@ -197,7 +229,8 @@ std::unique_ptr<Source> OpenLibrary(const fs::path& path) {
   return library;
 }
 
-std::unique_ptr<Source> OpenBlobOrLibrary(const fs::path& path, const fs::path& libraryFolder) {
+std::unique_ptr<Source> OpenBlobOrLibrary(const fs::path& path, const fs::path& libraryFolder, std::istream* in) {
+  if (IsStandardStream(path)) return OpenBlob(path, libraryFolder, in);
   const fs::file_status status = StatusOf(path);
   if (fs::is_directory(status) || NamesLibraryFile(path)) return OpenLibrary(path);
   return OpenBlob(path, libraryFolder);

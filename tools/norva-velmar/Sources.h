@@ -6,6 +6,7 @@
 // message.
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,14 +63,21 @@ Failure NotABlob(const fs::path& path);
 
 // The blob file at path. libraryFolder (may be empty) is a library to keep
 // open beside it, as the one its assets come from. Failure when the path is
-// missing, a folder, unreadable or not a blob.
-std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFolder = fs::path());
+// missing, a folder, unreadable or not a blob. The path "-" is the blob
+// that `in` holds (none when null).
+std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFolder = fs::path(),
+                                 std::istream* in = nullptr);
+// The bytes of a blob given as "-": everything `in` holds (nothing when
+// null). Failure when it cannot be read or is larger than a blob may be.
+std::string ReadStandardInput(std::istream* in);
 // The library at path: a folder holding library.json, or that file itself.
 // Failure when it is missing, not a library, or refused (with the place and
 // cause the library gives).
 std::unique_ptr<Source> OpenLibrary(const fs::path& path);
-// A library for a folder or a file named library.json, a blob otherwise.
-std::unique_ptr<Source> OpenBlobOrLibrary(const fs::path& path, const fs::path& libraryFolder = fs::path());
+// A library for a folder or a file named library.json, a blob otherwise
+// ("-" included, as for OpenBlob).
+std::unique_ptr<Source> OpenBlobOrLibrary(const fs::path& path, const fs::path& libraryFolder = fs::path(),
+                                          std::istream* in = nullptr);
 
 // The library file that a library path names: path itself when it names a
 // file, else path/library.json.

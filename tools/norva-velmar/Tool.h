@@ -4,6 +4,7 @@
 // on err names the file and the cause), 2 for a usage error.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 // arguments: the words after the program name, UTF-8. errIsTerminal:
-// whether err is a terminal (for the progress line of long work).
-int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal);
+// whether err is a terminal (for the progress line of long work). in: the
+// standard input, read for the path "-" (null: an empty one). outIsTerminal:
+// whether out is a terminal, which takes no blob.
+int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal,
+            std::istream* in = nullptr, bool outIsTerminal = false);
 
 }  // namespace velmar

@@ -48,9 +48,19 @@ void AddPackedUris(Norva::VelmarAssetReader& reader, const Norva::IdSet& id, std
 }  // namespace
 
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force) {
+  if (IsStandardStream(folder)) throw UsageError("unpack writes files into a folder; -o - is not one");
   // The blob is checked before the output folder is made, so that a bad
-  // blob leaves nothing behind.
-  OpenBlob(file);
+  // blob leaves nothing behind. The standard input is read once, for both.
+  const bool standardInput = IsStandardStream(file);
+  std::string bytes = standardInput ? ReadStandardInput(context.in) : std::string();
+  if (standardInput) {
+    Norva::VelmarAssetReader check{Norva::UTF16String(), Norva::UTF16String()};
+    if (!check.Read(static_cast<unsigned int>(bytes.size()), reinterpret_cast<unsigned char*>(&bytes[0]))) {
+      throw NotABlob(file);
+    }
+  } else {
+    OpenBlob(file);
+  }
   OutputFolder output(folder, force);
   StagingFolder staging(output);
 
@@ -60,7 +70,10 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
   std::vector<fs::path> staged;
   {
     Norva::VelmarAssetReader reader(Norva::UTF16String(), LibraryText(staging.path()));
-    if (!reader.Read(LibraryText(file))) throw NotABlob(file);
+    const bool read = standardInput ? reader.Read(static_cast<unsigned int>(bytes.size()),
+                                                  reinterpret_cast<unsigned char*>(&bytes[0]))
+                                    : reader.Read(LibraryText(file));
+    if (!read) throw NotABlob(file);
     Norva::IdSet ids;
     reader.AssetIds(ids);
     Progress progress(context.err, context.errIsTerminal, "unpacking assets", ids.Size());
@@ -89,9 +102,7 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
 
   for (const fs::path& path : staged) output.RequireFree(Utf8FromPath(path.filename()));
   for (const fs::path& path : staged) {
-    const fs::path target = output.Target(Utf8FromPath(path.filename()));
-    MoveFileInto(path, target, force);
-    context.out << Utf8FromPath(target) << "\n";
+    context.out << Utf8FromPath(output.MoveInto(path, Utf8FromPath(path.filename()))) << "\n";
   }
 }
 

@@ -4,6 +4,7 @@
 // code itself, since errors found in a library are its output.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,12 +13,28 @@
 
 namespace velmar {
 
+enum class Verbosity {
+  kQuiet,    // no progress, no notes
+  kNormal,
+  kVerbose,  // also each file written and each property a document leaves out
+};
+
 struct Context {
   std::ostream& out;
   std::ostream& err;
   // Whether err is a terminal, for the progress line of long work.
   bool errIsTerminal;
+  // The standard input, for the path "-"; null when there is none.
+  std::istream* in = nullptr;
+  // Whether out is a terminal: no blob is written there.
+  bool outIsTerminal = false;
+  Verbosity verbosity = Verbosity::kNormal;
 };
+
+// A line on err for people, "norva-velmar: note: ...", unless quiet.
+void Note(const Context& context, const std::string& text);
+// A line on err only when verbose, "norva-velmar: ...".
+void Detail(const Context& context, const std::string& text);
 
 void Inspect(const Context& context, const fs::path& path, bool json);
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& ids, const fs::path& file,
@@ -25,11 +42,11 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
+// Textures left out are notes; properties kept under extras are details.
 struct GltfOptions {
   bool binary = false;
   bool embed = false;
   bool force = false;
-  bool verbose = false;
 };
 void ExportGltf(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, const GltfOptions& options);
@@ -42,7 +59,8 @@ void Preview(const Context& context, const fs::path& path, const std::vector<std
 // build tree as in an installed tree. Empty when the tool cannot tell where
 // it is itself.
 fs::path PreviewPageBesideTool();
-// 0 when the library holds no error, 1 when it printed some.
-int Check(const Context& context, const fs::path& library);
+// 0 when the library holds no error (and, with strict, no warning), 1 when
+// it printed some; json prints the findings as one JSON array.
+int Check(const Context& context, const fs::path& library, bool json, bool strict);
 
 }  // namespace velmar

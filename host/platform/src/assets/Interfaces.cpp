@@ -37,6 +37,15 @@ IAssetLibraryManager::~IAssetLibraryManager() = default;
 
 bool IAssetLibraryManager::getLastLibraryError(LibraryError& /*error*/) const { return false; }
 
+unsigned int IAssetLibraryManager::getLastLibraryErrorCount() const {
+  LibraryError error;
+  return getLastLibraryError(error) ? 1 : 0;
+}
+
+bool IAssetLibraryManager::getLastLibraryErrorAt(unsigned int index, LibraryError& error) const {
+  return index == 0 && getLastLibraryError(error);
+}
+
 core::string::UTF8String LibraryError::describe() const {
   std::string text = file.string();
   if (line > 0) text += (text.empty() ? "" : ":") + std::to_string(line) + ":" + std::to_string(column);

@@ -114,7 +114,8 @@ std::string Library::FilePathOf(const std::string& path, LibraryError* error) {
   }
 }
 
-std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error) {
+std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error,
+                                       std::vector<LibraryError>* faults) {
   try {
     fs::path file;
     std::string directory;
@@ -122,16 +123,23 @@ std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* er
     std::string text;
     if (!ReadWholeFile(file, text, error)) return nullptr;
     LibraryContent content;
-    LibraryError parseError;
-    if (!ParseLibraryFile(text, content, parseError)) {
-      if (error != nullptr) {
-        *error = parseError;
-        error->file = core::string::UTF8String(Utf8FromPath(file));
-      }
+    std::vector<LibraryError> parseErrors;
+    if (!ParseLibraryFile(text, content, parseErrors)) {
+      const core::string::UTF8String fileText(Utf8FromPath(file));
+      for (LibraryError& parseError : parseErrors) parseError.file = fileText;
+      if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
+      if (faults != nullptr) *faults = std::move(parseErrors);
       return nullptr;
     }
     const std::string canonical = CanonicalFilePath(file, error);
     if (canonical.empty()) return nullptr;
+    // An instance fresh from the library is of the version the library file
+    // gives its asset: the same on every machine and in every run, so that
+    // writing it gives the same blob. Editing the instance renews it.
+    const std::string fileVersion = NameGuid(text);
+    for (const DefinitionReference& asset : content.assets) {
+      asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
+    }
     return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
   } catch (const std::system_error&) {
     Refuse(error, path, "the path is not valid on this platform");
@@ -198,7 +206,8 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (source.empty()) return false;
 
     std::string target = folder.toUtf8();
-    if (target.empty()) target = PrivateExtractionFolder();
+    const bool intoPrivateFolder = target.empty();
+    if (intoPrivateFolder) target = PrivateExtractionFolder();
     if (target.empty()) return false;
     std::error_code code;
     const fs::path targetFolder = PathFromUtf8(target);
@@ -213,6 +222,7 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     // through.
     if (!fs::equivalent(sourcePath, destination.target(), code)) {
       if (!destination.open() || !destination.copyFrom(sourcePath) || !destination.commit()) return false;
+      if (intoPrivateFolder) RecordPrivateExtraction(destination.target());
     }
     AssignUtf8(path, Utf8FromPath(destination.target()));
     return true;

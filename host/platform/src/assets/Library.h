@@ -32,8 +32,11 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
  public:
   // Reads the library at `path`: a folder holding the library file, or the
   // library file itself. Null when the file cannot be read or is malformed;
-  // `error` (when given) then says why.
-  static std::unique_ptr<Library> Open(const std::string& path, LibraryError* error = nullptr);
+  // `error` (when given) then says why; `faults` (when given) holds every
+  // fault of a malformed file, in file order, the first of them the same as
+  // `error`, or that one alone when the file could not be read.
+  static std::unique_ptr<Library> Open(const std::string& path, LibraryError* error = nullptr,
+                                       std::vector<LibraryError>* faults = nullptr);
   // The canonical path of the library file that Open(path) would read, or
   // empty when there is none; `error` (when given) then says why.
   static std::string FilePathOf(const std::string& path, LibraryError* error = nullptr);

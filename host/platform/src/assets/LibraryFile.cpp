@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,9 +12,12 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "Nearest.h"
 #include "Utf.h"
 #include "assets/ConnectionGraph.h"
+#include "assets/JsonSyntax.h"
 #include "assets/PropertyTypes.h"
 
 namespace corvane {
@@ -213,6 +217,38 @@ void LineAndColumn(const std::string& text, std::size_t offset, unsigned int& li
   }
 }
 
+// LineAndColumn of ascending offsets, counting each line break once.
+class LineCounter {
+ public:
+  explicit LineCounter(const std::string& text)
+      : text_(text), at_(DocumentStart(text)), lineStart_(at_) {}
+
+  void advance(std::size_t offset, unsigned int& line, unsigned int& column) {
+    if (offset > text_.size()) offset = text_.size();
+    if (offset < at_) offset = at_;
+    for (; at_ < offset; ++at_) {
+      const bool lineBreak =
+          text_[at_] == '\n' || (text_[at_] == '\r' && (at_ + 1 >= text_.size() || text_[at_ + 1] != '\n'));
+      if (lineBreak) {
+        ++line_;
+        lineStart_ = at_ + 1;
+      }
+    }
+    line = line_;
+    column = 1;
+    for (std::size_t at = lineStart_; at < offset;) {
+      hostutf::DecodeUtf8(text_.data(), offset, at);
+      ++column;
+    }
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_;
+  std::size_t lineStart_;
+  unsigned int line_ = 1;
+};
+
 // Text from the file, made safe for a message. Control characters and
 // bytes that are not UTF-8 are escaped, so that a message printed to a
 // terminal shows them rather than obeys them; past `longest` bytes the text
@@ -243,9 +279,45 @@ std::string Escape(const std::string& text, std::size_t longest) {
 // A name from the file, quoted for a message.
 std::string Quote(const std::string& name) { return "'" + Escape(name, 80) + "'"; }
 
+// "; did you mean 'x'?" for the nearest of `names` to `name`, or nothing.
+template <typename Names>
+std::string DidYouMean(const std::string& name, const Names& names) {
+  const std::string nearest = hostnearest::Nearest(name, names);
+  return nearest.empty() ? std::string() : "; did you mean " + Quote(nearest) + "?";
+}
+
+// The library file's property type names, in the order of their codes.
+std::vector<std::string> PropertyTypeNames() {
+  std::vector<std::string> names;
+  for (std::int32_t code = 0; code < 64; ++code) {
+    if (const PropertyTypeInfo* type = FindPropertyType(code)) names.emplace_back(type->name);
+  }
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+// One fault of the file, at a byte of its text.
+struct Fault {
+  std::size_t offset;
+  std::string message;
+};
+
+// A file with more faults than this has them told up to here: past that the
+// cost of placing each would grow with the file, and the first ones are
+// those to fix.
+constexpr std::size_t kMaximumFaults = 100;
+// Suggestions for unknown ids compare with every id; past this many they
+// stop, so that a large file of faults stays linear.
+constexpr std::size_t kMaximumSuggestions = 64;
+
 class Parser {
  public:
-  Parser(const std::string& text, LibraryError& error) : text_(text), error_(error) {}
+  explicit Parser(const std::string& text) : text_(text) {}
 
   bool parse(LibraryContent& content) {
     // The parser reads a NUL byte as white space and stops after the first
@@ -263,21 +335,39 @@ class Parser {
     places_.reset(new TextPlaces(text_, root.get()));
     if (!cJSON_IsObject(root.get())) return fail(root.get(), "the file does not hold a JSON object");
 
+    // From here on a fault is noted and the reading goes on, so that one
+    // reading tells every fault of the file; only what depends on a part in
+    // fault is left out.
     const cJSON* format = Member(root.get(), "format");
-    if (format != nullptr && !cJSON_IsNumber(format)) return fail(format, "'format' must be a number");
-    if (format != nullptr && format->valuedouble != 1.0) {
-      return fail(format, "format " + written(format) + " is not known: only format 1 is");
+    if (format != nullptr && !cJSON_IsNumber(format)) {
+      fail(format, "'format' must be a number");
+    } else if (format != nullptr && format->valuedouble != 1.0) {
+      fail(format, "format " + written(format) + " is not known: only format 1 is");
     }
-    if (!readName(root.get(), "identifier", "the document", content.identifier)) return false;
+    readName(root.get(), "identifier", "the document", content.identifier);
 
     const cJSON* assets = Member(root.get(), "assets");
-    if (assets == nullptr) return fail(root.get(), "the document has no 'assets'");
-    if (!cJSON_IsArray(assets)) return fail(assets, "'assets' must be an array");
-    const cJSON* asset = nullptr;
-    cJSON_ArrayForEach(asset, assets) {
-      if (!readAsset(asset, content)) return false;
+    if (assets == nullptr) {
+      fail(root.get(), "the document has no 'assets'");
+    } else if (!cJSON_IsArray(assets)) {
+      fail(assets, "'assets' must be an array");
+    } else {
+      const cJSON* asset = nullptr;
+      cJSON_ArrayForEach(asset, assets) {
+        if (full()) break;
+        readAsset(asset, content);
+      }
+      if (!full()) connect(content);
     }
-    return connect(content);
+    return faults_.empty();
+  }
+
+  // The faults noted, in file order.
+  std::vector<Fault> faults() const {
+    std::vector<Fault> sorted(faults_);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Fault& a, const Fault& b) { return a.offset < b.offset; });
+    return sorted;
   }
 
  private:
@@ -306,22 +396,31 @@ class Parser {
   }
 
   bool failAt(std::size_t offset, const std::string& message) {
-    LineAndColumn(text_, offset, error_.line, error_.column);
-    error_.message = core::string::UTF8String(message);
+    if (!full()) faults_.push_back(Fault{offset, message});
     return false;
   }
 
-  bool fail(const cJSON* at, const std::string& message) { return failAt(places_->find(at).begin, message); }
+  bool fail(const cJSON* at, const std::string& message) {
+    if (full()) return false;
+    return failAt(places_->find(at).begin, message);
+  }
+
+  bool full() const { return faults_.size() >= kMaximumFaults; }
 
   bool failSyntax(std::size_t stop) {
     std::size_t content = DocumentStart(text_);
     while (content < text_.size() && IsJsonSpace(text_[content])) ++content;
     if (content == text_.size()) return failAt(text_.size(), "the file holds no JSON document");
-    if (endsInside(stop)) return failAt(text_.size(), "the file ends inside the JSON document");
     if (stop < text_.size() && (text_[stop] == '[' || text_[stop] == '{') &&
         DepthAt(text_, stop) >= CJSON_NESTING_LIMIT) {
       return failAt(stop, "arrays and objects nest deeper than " + std::to_string(CJSON_NESTING_LIMIT) + " levels");
     }
+    // What was expected where the text went wrong; cJSON tells only where it
+    // stopped, which at the end of the text is no help.
+    std::size_t fault = 0;
+    std::string what;
+    if (FindJsonSyntaxFault(text_, DocumentStart(text_), fault, what)) return failAt(fault, what);
+    if (endsInside(stop)) return failAt(text_.size(), "the file ends inside the JSON document");
     return failAt(stop, "the text is not valid JSON");
   }
 
@@ -381,6 +480,9 @@ class Parser {
     return true;
   }
 
+  // Reads one asset; its faults are noted and it is left out of content,
+  // but an asset whose id could be read still counts as named, so that a
+  // connection to it is not told as a fault of its own.
   bool readAsset(const cJSON* asset, LibraryContent& content) {
     if (!cJSON_IsObject(asset)) return fail(asset, "an asset must be an object");
     std::string id;
@@ -389,46 +491,57 @@ class Parser {
     if (!readName(asset, "id", "an asset", id)) return false;
     const cJSON* idItem = Member(asset, "id");
     const std::string owner = "asset " + Quote(id);
-    const auto known = ids_.emplace(id, content.assets.size());
+    const auto known = ids_.emplace(id, idItems_.size());
     if (!known.second) {
       return fail(idItem, owner + " is defined a second time (first on line " + lineOf(idItems_[known.first->second]) +
                               ")");
     }
     idItems_.push_back(idItem);
-    if (!readName(asset, "schema", owner, schemaName) || !readName(asset, "type", owner, assetType)) return false;
-
-    std::shared_ptr<const SchemaDefinition>& schema = schemas_[schemaName];
-    if (!schema) {
-      schema = std::make_shared<SchemaDefinition>(schemaName, assetType);
-    } else if (schema->assetType() != assetType) {
-      return fail(Member(asset, "type"), owner + ": schema " + Quote(schemaName) + " has the asset type " +
-                                             Quote(schema->assetType()) + " elsewhere in the file");
+    assetIds_.push_back(id);
+    const std::size_t faultsBefore = faults_.size();
+    const bool schemaRead = readName(asset, "schema", owner, schemaName);
+    const bool typeRead = readName(asset, "type", owner, assetType);
+    if (schemaRead && typeRead) {
+      std::shared_ptr<const SchemaDefinition>& schema = schemas_[schemaName];
+      if (!schema) {
+        schema = std::make_shared<SchemaDefinition>(schemaName, assetType);
+      } else if (schema->assetType() != assetType) {
+        fail(Member(asset, "type"), owner + ": schema " + Quote(schemaName) + " has the asset type " +
+                                        Quote(schema->assetType()) + " elsewhere in the file");
+      }
     }
 
-    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schema));
-    std::vector<LocalizedText> texts;
-    if (!readTexts(asset, "keywords", owner, texts)) return false;
-    for (const LocalizedText& keyword : texts) definition->addKeyword(keyword);
-    if (!readTexts(asset, "categories", owner, texts)) return false;
-    for (const LocalizedText& category : texts) definition->addCategory(category);
+    std::vector<LocalizedText> keywords;
+    std::vector<LocalizedText> categories;
+    readTexts(asset, "keywords", owner, keywords);
+    readTexts(asset, "categories", owner, categories);
 
+    std::vector<std::unique_ptr<Property>> defaults;
     const cJSON* properties = Member(asset, "properties");
-    if (properties != nullptr) {
-      if (!cJSON_IsArray(properties)) return fail(properties, owner + ": 'properties' must be an array");
+    if (properties != nullptr && !cJSON_IsArray(properties)) {
+      fail(properties, owner + ": 'properties' must be an array");
+    } else if (properties != nullptr) {
       std::map<std::string, const cJSON*> names;
       const cJSON* property = nullptr;
       cJSON_ArrayForEach(property, properties) {
         std::unique_ptr<Property> made;
-        if (!readProperty(property, owner, made)) return false;
+        if (!readProperty(property, owner, made)) continue;
         const cJSON* nameItem = Member(property, "name");
         const auto first = names.emplace(made->name(), nameItem);
         if (!first.second) {
-          return fail(nameItem, owner + ": property " + Quote(made->name()) +
-                                    " is defined a second time (first on line " + lineOf(first.first->second) + ")");
+          fail(nameItem, owner + ": property " + Quote(made->name()) + " is defined a second time (first on line " +
+                             lineOf(first.first->second) + ")");
+          continue;
         }
-        definition->addDefaultProperty(std::move(made));
+        defaults.push_back(std::move(made));
       }
     }
+    if (faults_.size() != faultsBefore) return false;
+
+    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName]));
+    for (const LocalizedText& keyword : keywords) definition->addKeyword(keyword);
+    for (const LocalizedText& category : categories) definition->addCategory(category);
+    for (std::unique_ptr<Property>& made : defaults) definition->addDefaultProperty(std::move(made));
     content.assets.push_back(std::move(definition));
     return true;
   }
@@ -486,7 +599,9 @@ class Parser {
     if (!cJSON_IsString(typeItem)) return fail(typeItem, "property " + quotedName + ": 'type' must be a string");
     const PropertyTypeInfo* type = FindPropertyTypeNamed(typeItem->valuestring);
     if (type == nullptr) {
-      return fail(typeItem, "property " + quotedName + " has the unknown type " + Quote(typeItem->valuestring));
+      const std::vector<std::string> names = PropertyTypeNames();
+      return fail(typeItem, "property " + quotedName + " has the unknown type " + Quote(typeItem->valuestring) +
+                                DidYouMean(typeItem->valuestring, names) + "; the types are " + Joined(names));
     }
     // Messages name the property as the file does: "scalar 'generic_glossiness'".
     const std::string what = std::string(type->name) + " " + quotedName;
@@ -513,35 +628,49 @@ class Parser {
     if (values == nullptr) return fail(property, what + " has no 'values'");
     if (!cJSON_IsArray(values)) return fail(values, what + ": 'values' must be an array");
     switch (type->kind) {
+      // Each value in fault is told; the property is made only when none is.
       case ValueKind::kStrings: {
         std::vector<std::string> texts;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsString(item)) return fail(item, what + " value " + written(item) + " is not a string");
+          if (!cJSON_IsString(item)) {
+            read = fail(item, what + " value " + written(item) + " is not a string");
+            continue;
+          }
           texts.emplace_back(item->valuestring);
         }
+        if (!read) return false;
         made = type->makeStrings(name, std::move(texts), flags);
         return true;
       }
       case ValueKind::kBooleans: {
         std::vector<bool> booleans;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
-          if (!cJSON_IsBool(item)) return fail(item, what + " value " + written(item) + " is not true or false");
+          if (!cJSON_IsBool(item)) {
+            read = fail(item, what + " value " + written(item) + " is not true or false");
+            continue;
+          }
           booleans.push_back(cJSON_IsTrue(item) != 0);
         }
+        if (!read) return false;
         made = MakeBooleanProperty(name, std::move(booleans), flags);
         return true;
       }
       case ValueKind::kIntegers: {
         std::vector<std::int32_t> integers;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
           if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -2147483648.0, 2147483647.0)) {
-            return fail(item, what + " value " + written(item) + " is not a 32-bit whole number");
+            read = fail(item, what + " value " + written(item) + " is not a 32-bit whole number");
+            continue;
           }
           integers.push_back(static_cast<std::int32_t>(item->valuedouble));
         }
+        if (!read) return false;
         made = MakeIntegerProperty(name, std::move(integers), flags);
         return true;
       }
@@ -549,22 +678,32 @@ class Parser {
         return readScalar(property, values, name, what, flags, made);
       case ValueKind::kColors: {
         std::vector<Rgba> colors;
+        bool read = true;
         const cJSON* item = nullptr;
         cJSON_ArrayForEach(item, values) {
           const int size = cJSON_IsArray(item) ? cJSON_GetArraySize(item) : 0;
           if (size != 3 && size != 4) {
-            return fail(item, what + " value " + written(item) + " is not an array of 3 or 4 numbers");
+            // The common slip: one colour written without its list.
+            const std::string hint = cJSON_IsNumber(item)
+                                         ? "; a colour property holds a list of colours: write [[r, g, b]]"
+                                         : std::string();
+            read = fail(item, what + " value " + written(item) + " is not an array of 3 or 4 numbers" + hint);
+            // A flat colour would give the same fault for each of its numbers.
+            if (cJSON_IsNumber(item)) break;
+            continue;
           }
           Rgba color = {0.0, 0.0, 0.0, 1.0};
           for (int i = 0; i < size; ++i) {
             const cJSON* component = cJSON_GetArrayItem(item, i);
             if (!IsFiniteNumber(component)) {
-              return fail(component, what + " component " + written(component) + " is not a finite number");
+              read = fail(component, what + " component " + written(component) + " is not a finite number");
+              continue;
             }
             color[static_cast<std::size_t>(i)] = component->valuedouble;
           }
           colors.push_back(color);
         }
+        if (!read) return false;
         made = MakeColorProperty(name, std::move(colors), flags);
         return true;
       }
@@ -586,15 +725,17 @@ class Parser {
       return fail(connections, what + " has 'connections', but only textures and references connect");
     }
     if (!cJSON_IsArray(connections)) return fail(connections, what + ": 'connections' must be an array of asset ids");
+    bool read = true;
     const cJSON* target = nullptr;
     cJSON_ArrayForEach(target, connections) {
       if (!cJSON_IsString(target) || target->valuestring[0] == '\0') {
-        return fail(target, what + " connection " + written(target) + " is not an asset id");
+        read = fail(target, what + " connection " + written(target) + " is not an asset id");
+        continue;
       }
       // The asset being read is the last one whose id is known.
       named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, target, 0});
     }
-    return true;
+    return read;
   }
 
   bool readScalar(const cJSON* property, const cJSON* values, const std::string& name, const std::string& what,
@@ -628,17 +769,20 @@ class Parser {
     }
 
     std::vector<double> numbers;
+    bool read = true;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
-      if (!IsFiniteNumber(item)) return fail(item, what + " value " + written(item) + " is not a finite number");
-      if (minimum != nullptr && item->valuedouble < minimum->valuedouble) {
-        return fail(item, what + " value " + written(item) + " is below its minimum " + written(minimum));
+      if (!IsFiniteNumber(item)) {
+        read = fail(item, what + " value " + written(item) + " is not a finite number");
+      } else if (minimum != nullptr && item->valuedouble < minimum->valuedouble) {
+        read = fail(item, what + " value " + written(item) + " is below its minimum " + written(minimum));
+      } else if (maximum != nullptr && item->valuedouble > maximum->valuedouble) {
+        read = fail(item, what + " value " + written(item) + " is above its maximum " + written(maximum));
+      } else {
+        numbers.push_back(item->valuedouble);
       }
-      if (maximum != nullptr && item->valuedouble > maximum->valuedouble) {
-        return fail(item, what + " value " + written(item) + " is above its maximum " + written(maximum));
-      }
-      numbers.push_back(item->valuedouble);
     }
+    if (!read) return false;
     made = MakeScalarProperty(name, std::move(numbers), unit, std::move(range), flags);
     return true;
   }
@@ -664,14 +808,17 @@ class Parser {
     }
     std::vector<std::int32_t> selections;
     const double last = static_cast<double>(names.size()) - 1.0;
+    bool read = true;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, values) {
       if (!cJSON_IsNumber(item) || !IsIntegral(item->valuedouble, -1.0, last)) {
-        return fail(item, what + " value " + written(item) + " is neither -1 nor the index of one of its " +
+        read = fail(item, what + " value " + written(item) + " is neither -1 nor the index of one of its " +
                               std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries"));
+        continue;
       }
       selections.push_back(static_cast<std::int32_t>(item->valuedouble));
     }
+    if (!read) return false;
     made = MakeChoiceListProperty(name, std::make_shared<ChoiceList>(names), std::move(selections), flags);
     return true;
   }
@@ -679,26 +826,33 @@ class Parser {
   // Every asset is read: the named connections become default connections,
   // once each names an asset of the file and none leads back to its own.
   bool connect(LibraryContent& content) {
-    const std::size_t count = content.assets.size();
-    const auto idOf = [&content](std::size_t asset) { return Quote(content.assets[asset]->id()); };
+    const std::size_t count = idItems_.size();
+    const auto idOf = [this](std::size_t asset) { return Quote(assetIds_[asset]); };
     const auto ownerOf = [&idOf](const NamedConnection& connection) {
       return "asset " + idOf(connection.from) + " " + connection.type + " " + Quote(connection.property);
     };
     ConnectionTargets targets(count);
     std::vector<std::vector<const NamedConnection*>> edges(count);
+    std::size_t suggestions = 0;
     for (NamedConnection& connection : named_) {
       auto target = ids_.find(connection.target->valuestring);
       if (target == ids_.end()) {
-        return fail(connection.target, ownerOf(connection) + " connects to " + Quote(connection.target->valuestring) +
-                                           ", which is not an asset of this library");
+        const std::string suggestion =
+            suggestions++ < kMaximumSuggestions ? DidYouMean(connection.target->valuestring, assetIds_) : std::string();
+        fail(connection.target, ownerOf(connection) + " connects to " + Quote(connection.target->valuestring) +
+                                    ", which is not an asset of this library" + suggestion);
+        continue;
       }
       if (target->second == connection.from) {
-        return fail(connection.target, ownerOf(connection) + " connects to its own asset");
+        fail(connection.target, ownerOf(connection) + " connects to its own asset");
+        continue;
       }
       connection.to = target->second;
       targets[connection.from].push_back(connection.to);
       edges[connection.from].push_back(&connection);
     }
+    // Cycles and depths are judged on the whole graph only.
+    if (!faults_.empty()) return false;
 
     const ConnectionCheck check = CheckConnections(targets);
     switch (check.fault) {
@@ -738,25 +892,47 @@ class Parser {
   }
 
   const std::string& text_;
-  LibraryError& error_;
+  std::vector<Fault> faults_;  // in the order found
   std::unique_ptr<TextPlaces> places_;
   std::map<std::string, std::size_t> ids_;  // to the asset's index
-  std::vector<const cJSON*> idItems_;       // of each asset, in file order
+  std::vector<const cJSON*> idItems_;       // of each asset whose id was read, in file order
+  std::vector<std::string> assetIds_;       // their ids
   std::vector<NamedConnection> named_;
   std::map<std::string, std::shared_ptr<const SchemaDefinition>> schemas_;
 };
 
 }  // namespace
 
-bool ParseLibraryFile(const std::string& text, LibraryContent& content, LibraryError& error) {
+bool ParseLibraryFile(const std::string& text, LibraryContent& content, std::vector<LibraryError>& errors) {
   LibraryContent parsed;
-  Parser parser(text, error);
+  Parser parser(text);
   if (!parser.parse(parsed)) {
     content = LibraryContent();
+    std::vector<LibraryError> found;
+    // In file order, so lines are counted in one pass over the text.
+    LineCounter counter(text);
+    for (const Fault& fault : parser.faults()) {
+      LibraryError error;
+      counter.advance(fault.offset, error.line, error.column);
+      error.message = core::string::UTF8String(fault.message);
+      found.push_back(std::move(error));
+    }
+    errors = std::move(found);
     return false;
   }
   content = std::move(parsed);
   return true;
+}
+
+bool ParseLibraryFile(const std::string& text, LibraryContent& content, LibraryError& error) {
+  std::vector<LibraryError> errors;
+  if (ParseLibraryFile(text, content, errors)) return true;
+  if (!errors.empty()) {
+    error.line = errors.front().line;
+    error.column = errors.front().column;
+    error.message = errors.front().message;
+  }
+  return false;
 }
 
 }  // namespace host

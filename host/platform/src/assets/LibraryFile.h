@@ -30,11 +30,18 @@ struct LibraryContent {
 // JSON, a member missing or of the wrong kind, an unknown property type, a
 // duplicate id, a default outside its own range, a connection to an unknown
 // asset or one that leads back to its own...) answers false with `content`
-// empty and `error` saying what was wrong and where: its line, column and
-// message are set, its file is left as it was. The work is linear in the
+// empty and `error` saying what was wrong and where, the first fault in file
+// order: its line, column and message are set, its file is left as it was. The work is linear in the
 // size of the text.
 CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content,
                                                     LibraryError& error);
+// The same, telling every fault of the text in file order in `errors`
+// (replaced; each with its line, column and message, the file left empty).
+// A fault of the JSON syntax ends the reading, so it is told alone; past
+// that, each asset and property in fault is told and left out, and the
+// reading goes on. At most 100 faults are told.
+CORVANE_PLATFORM_INTERNAL_API bool ParseLibraryFile(const std::string& text, LibraryContent& content,
+                                                    std::vector<LibraryError>& errors);
 
 }  // namespace host
 }  // namespace assets

@@ -1,7 +1,10 @@
 #include "assets/LibraryPaths.h"
 
 #include <mutex>
+#include <new>
+#include <set>
 #include <system_error>
+#include <vector>
 
 #include "Utf.h"
 #include "assets/Model.h"
@@ -155,54 +158,89 @@ std::string Utf8FromPath(const fs::path& path) {
 
 namespace {
 
-// The private folder of the process, ended at unload. It is removed then
-// when it holds nothing. One that still holds files stays with them: callers
-// were handed their paths, and nothing here knows whether they are still in
-// use.
+// The private folder of the process, ended at unload. Every file that this
+// process extracted there is removed then, and the folder with them when
+// nothing else is left in it: nobody was told the folder's name, so no
+// caller could have chosen to keep them, and a folder of the system's
+// temporary folder must not grow with every run. Anything else found there
+// stays, with the folder.
 class PrivateFolder {
  public:
-  PrivateFolder() = default;
+  static PrivateFolder& Process() {
+    static PrivateFolder folder;
+    return folder;
+  }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   ~PrivateFolder() {
     std::error_code error;
-    if (path.empty() || !fs::is_directory(fs::symlink_status(path, error))) return;
-    // Removes the folder only when it is empty.
-    fs::remove(path, error);
+    for (const fs::path& file : extracted_) {
+      // A file renamed over ours is removed with the name; a folder is not.
+      if (!fs::is_directory(fs::symlink_status(file, error))) fs::remove(file, error);
+    }
+    for (const fs::path& folder : folders_) {
+      if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
+      // Removes the folder only when it is empty.
+      fs::remove(folder, error);
+    }
   }
 
-  fs::path path;
+  std::string path();
+  void record(const fs::path& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    extracted_.insert(file);
+  }
+
+ private:
+  PrivateFolder() = default;
+
+  // Readers and libraries of any thread come here: one folder is made, and
+  // it is checked and remade under the lock.
+  std::mutex mutex_;
+  fs::path current_;
+  // Every folder made, the current one last: one that vanished may be back.
+  std::vector<fs::path> folders_;
+  std::set<fs::path> extracted_;
 };
+
+std::string PrivateFolder::path() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::error_code error;
+  if (!current_.empty() && fs::is_directory(fs::symlink_status(current_, error))) return Utf8FromPath(current_);
+  // First use, or the folder is gone (a cleaner of the temporary folder)
+  // or its name now holds a link: a new one is made.
+  const fs::path temp = fs::temp_directory_path(error);
+  if (error) return std::string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path made = temp / ("corvane-assets-" + NewGuid());
+    // Only a folder made here is taken: one that already exists may have
+    // been prepared by someone else.
+    if (fs::create_directory(made, error) && !error) {
+      fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+      current_ = made;
+      folders_.push_back(made);
+      return Utf8FromPath(current_);
+    }
+  }
+  return std::string();
+}
 
 }  // namespace
 
 std::string PrivateExtractionFolder() {
   try {
-    // Readers and libraries of any thread come here: one folder is made,
-    // and it is checked and remade under the lock.
-    static std::mutex mutex;
-    static PrivateFolder privateFolder;
-    fs::path& folder = privateFolder.path;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::error_code error;
-    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, error))) return Utf8FromPath(folder);
-    // First use, or the folder is gone (a cleaner of the temporary folder)
-    // or its name now holds a link: a new one is made.
-    const fs::path temp = fs::temp_directory_path(error);
-    if (error) return std::string();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path made = temp / ("corvane-assets-" + NewGuid());
-      // Only a folder made here is taken: one that already exists may have
-      // been prepared by someone else.
-      if (fs::create_directory(made, error) && !error) {
-        fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
-        folder = made;
-        return Utf8FromPath(folder);
-      }
-    }
-    return std::string();
+    return PrivateFolder::Process().path();
   } catch (const std::system_error&) {
     return std::string();
+  }
+}
+
+void RecordPrivateExtraction(const fs::path& file) {
+  try {
+    PrivateFolder::Process().record(file);
+  } catch (const std::bad_alloc&) {
+    // Unrecorded, the file merely outlives the process, as it used to.
+  } catch (const std::system_error&) {
   }
 }
 

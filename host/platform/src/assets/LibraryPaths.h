@@ -71,9 +71,13 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // prepared, as a new folder (never one that already exists), readable by
 // the owner only; a new one is made should it vanish or turn into a link.
 // Empty when it cannot be made. Threads that ask at once get one folder. At
-// unload the folder is removed when it is empty; files still in it stay, with
-// the folder, for whoever was handed their paths to delete.
+// unload every file recorded with RecordPrivateExtraction is removed, then
+// the folder when nothing else is left in it.
 std::string PrivateExtractionFolder();
+
+// Records a file that this process extracted into the private folder, for
+// removal at unload. Any thread.
+void RecordPrivateExtraction(const std::filesystem::path& file);
 
 }  // namespace host
 }  // namespace assets

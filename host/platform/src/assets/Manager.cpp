@@ -169,33 +169,55 @@ bool Manager::getLibraryPath(unsigned int index, IString& path) const {
 }
 
 IAssetLibrary* Manager::openLibrary(const IString& path) {
-  LibraryError error;
-  IAssetLibrary* library = open(path.toUtf8(), error);
+  std::vector<LibraryError> errors;
+  IAssetLibrary* library = open(path.toUtf8(), errors);
+  // A refusal always has a reason to tell.
+  if (library == nullptr && errors.empty()) errors.emplace_back();
   std::lock_guard<std::mutex> lock(refusalsMutex_);
   if (library != nullptr) {
     refusals_.erase(std::this_thread::get_id());
   } else {
-    refusals_[std::this_thread::get_id()] = Refusal{ThreadSerial(), std::move(error)};
+    refusals_[std::this_thread::get_id()] = Refusal{ThreadSerial(), std::move(errors)};
   }
   return library;
 }
 
-bool Manager::getLastLibraryError(LibraryError& error) const {
-  std::lock_guard<std::mutex> lock(refusalsMutex_);
+const std::vector<LibraryError>* Manager::currentRefusal() const {
   auto found = refusals_.find(std::this_thread::get_id());
-  if (found == refusals_.end()) return false;
+  if (found == refusals_.end()) return nullptr;
   if (found->second.thread != ThreadSerial()) {
     // Left by an ended thread whose id this one was given again.
     refusals_.erase(found);
-    return false;
+    return nullptr;
   }
-  error = found->second.error;
+  return &found->second.errors;
+}
+
+bool Manager::getLastLibraryError(LibraryError& error) const {
+  return getLastLibraryErrorAt(0, error);
+}
+
+unsigned int Manager::getLastLibraryErrorCount() const {
+  std::lock_guard<std::mutex> lock(refusalsMutex_);
+  const std::vector<LibraryError>* errors = currentRefusal();
+  return errors == nullptr ? 0 : static_cast<unsigned int>(errors->size());
+}
+
+bool Manager::getLastLibraryErrorAt(unsigned int index, LibraryError& error) const {
+  std::lock_guard<std::mutex> lock(refusalsMutex_);
+  const std::vector<LibraryError>* errors = currentRefusal();
+  if (errors == nullptr || index >= errors->size()) return false;
+  error = (*errors)[index];
   return true;
 }
 
-IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
+IAssetLibrary* Manager::open(const std::string& path, std::vector<LibraryError>& faults) {
+  LibraryError error;
   const std::string filePath = Library::FilePathOf(path, &error);
-  if (filePath.empty()) return nullptr;
+  if (filePath.empty()) {
+    faults.assign(1, error);
+    return nullptr;
+  }
   // Held while the library is read, so that two threads opening the same
   // file at once share one library.
   std::lock_guard<std::mutex> lock(mutex_);
@@ -205,8 +227,11 @@ IAssetLibrary* Manager::open(const std::string& path, LibraryError& error) {
       return open.library.get();
     }
   }
-  std::unique_ptr<Library> library = Library::Open(path, &error);
-  if (!library) return nullptr;
+  std::unique_ptr<Library> library = Library::Open(path, &error, &faults);
+  if (!library) {
+    if (faults.empty()) faults.assign(1, error);
+    return nullptr;
+  }
   open_.push_back(OpenLibrary{std::move(library), 1});
   return open_.back().library.get();
 }

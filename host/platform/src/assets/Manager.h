@@ -101,6 +101,8 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
   bool getLibraryPath(unsigned int index, IString& path) const override;
   IAssetLibrary* openLibrary(const IString& path) override;
   bool getLastLibraryError(LibraryError& error) const override;
+  unsigned int getLastLibraryErrorCount() const override;
+  bool getLastLibraryErrorAt(unsigned int index, LibraryError& error) const override;
   // Ignores null and libraries that this manager has not open.
   void closeLibrary(IAssetLibrary* library) override;
   IAssetLibrary* findLibrary(const IString& identifier) override;
@@ -128,7 +130,10 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
     int type = 0;
   };
 
-  IAssetLibrary* open(const std::string& path, LibraryError& error);
+  IAssetLibrary* open(const std::string& path, std::vector<LibraryError>& faults);
+  // The calling thread's refusal, or null; drops one left by an ended
+  // thread. REQUIRES: refusalsMutex_ held.
+  const std::vector<LibraryError>* currentRefusal() const;
 
   std::atomic<long> references_{0};
   // Guards the directory and both lists.
@@ -140,7 +145,7 @@ class CORVANE_PLATFORM_INTERNAL_API Manager : public IAssetLibraryManager {
 
   struct Refusal {
     unsigned long long thread = 0;  // the serial of the thread it is for
-    LibraryError error;
+    std::vector<LibraryError> errors;  // never empty
   };
   mutable std::mutex refusalsMutex_;
   mutable std::map<std::thread::id, Refusal> refusals_;

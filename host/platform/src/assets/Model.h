@@ -465,6 +465,10 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   void addDefaultConnection(const std::string& name, const AssetDefinition* asset);
   // The default connections: property name and connected asset, in order.
   const std::vector<std::pair<std::string, DefinitionReference>>& defaultConnections() const { return connections_; }
+  // The version GUID of the instances made from this definition, or empty
+  // for a fresh random one each (see Instance::Create).
+  void setInstanceVersion(std::string guid) { instanceVersion_ = std::move(guid); }
+  const std::string& instanceVersion() const { return instanceVersion_; }
   // New instance holding copies of the defaults, its default connections
   // made to new instances of their assets, and theirs in turn. Within one
   // call, each asset reached is instantiated once and shared by all that
@@ -485,6 +489,7 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::vector<LocalizedText> categories_;
   std::vector<std::unique_ptr<Property>> defaults_;
   std::vector<std::pair<std::string, DefinitionReference>> connections_;
+  std::string instanceVersion_;
   mutable std::atomic<long> references_{1};
 };
 
@@ -569,6 +574,9 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
 CORVANE_PLATFORM_INTERNAL_API std::string NewGuid();
 // 64 fresh random bits as 16 lower-case hexadecimal digits.
 CORVANE_PLATFORM_INTERNAL_API std::string NewRandomToken();
+// The name-based GUID (SHA-1, in a namespace of the host's own) of name, in
+// the same form: the same name gives the same GUID, on any machine.
+CORVANE_PLATFORM_INTERNAL_API std::string NameGuid(const std::string& name);
 
 }  // namespace host
 }  // namespace assets

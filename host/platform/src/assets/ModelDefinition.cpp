@@ -97,6 +97,7 @@ Instance* InstantiateSharing(const AssetDefinition& definition, MadeInstances& m
   if (held) return held.get();
   held.reset(Instance::Create(definition.schema(), &definition));
   Instance* const instance = held.get();
+  if (!definition.instanceVersion().empty()) instance->setVersionGuid(definition.instanceVersion());
   instance->reserveProperties(definition.defaultProperties().size());
   for (const auto& property : definition.defaultProperties()) instance->addProperty(property->clone());
   // Library files are checked to connect acyclically and a few levels deep,

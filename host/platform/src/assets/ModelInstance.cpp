@@ -3,6 +3,9 @@
 #include <atomic>
 #include <map>
 #include <random>
+
+#include <boost/uuid/name_generator_sha1.hpp>
+#include <boost/uuid/uuid_io.hpp>
 #include <set>
 #include <string>
 #include <tuple>
@@ -74,6 +77,15 @@ std::string NewGuid() {
   text += '-';
   AppendHex(text, low, 12);
   return text;
+}
+
+std::string NameGuid(const std::string& name) {
+  // Drawn once at random for this purpose; never to change, or every name
+  // given before would change with it.
+  static const boost::uuids::uuid kNameSpace = {{0x5d, 0xbb, 0xc1, 0xe7, 0x4d, 0x2c, 0x46, 0xfe, 0xb3, 0x4f, 0x5e,
+                                                 0xfd, 0xc5, 0xe8, 0xab, 0x74}};
+  const boost::uuids::name_generator_sha1 generate(kNameSpace);
+  return boost::uuids::to_string(generate(name.data(), name.size()));
 }
 
 std::string NewRandomToken() {

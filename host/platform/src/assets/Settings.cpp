@@ -29,6 +29,21 @@ void Settings::addTextureFolder(const IString& folder) {
   textureFolders_.emplace_back(std::move(text));
 }
 
+bool Settings::hasTextureFolder(const IString& folder) const {
+  const std::string text = folder.toUtf8();
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  return std::any_of(textureFolders_.begin(), textureFolders_.end(),
+                     [&text](const SearchFolder& listed) { return listed.text() == text; });
+}
+
+void Settings::removeTextureFolder(const IString& folder) {
+  const std::string text = folder.toUtf8();
+  std::lock_guard<std::shared_mutex> lock(mutex_);
+  textureFolders_.erase(std::remove_if(textureFolders_.begin(), textureFolders_.end(),
+                                       [&text](const SearchFolder& listed) { return listed.text() == text; }),
+                        textureFolders_.end());
+}
+
 std::string Settings::libraryDirectory() const {
   std::shared_lock<std::shared_mutex> lock(mutex_);
   return libraryDirectory_.text();

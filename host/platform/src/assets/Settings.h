@@ -36,6 +36,9 @@ class CORVANE_PLATFORM_INTERNAL_API Settings : public ManagerSettings {
   // ":", ".." components and a trailing separator; fullPath is emptied then
   // and when no folder holds the file.
   bool resolveFilePath(const IString& path, IString& fullPath) const override;
+  bool hasTextureFolder(const IString& folder) const override;
+  // The later folders keep their order.
+  void removeTextureFolder(const IString& folder) override;
 
   std::string libraryDirectory() const;
   std::vector<std::string> textureFolders() const;

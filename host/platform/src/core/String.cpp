@@ -22,7 +22,13 @@ UTF8String::~UTF8String() = default;
 
 std::string UTF8String::toUtf8() const { return text_; }
 void UTF8String::assignUtf8(const char* text, std::size_t length) {
-  text_ = text ? std::string(text, length) : std::string();
+  // Into the room the string has: callers that read many texts into one
+  // string allocate once, not once per text.
+  if (text == nullptr) {
+    text_.clear();
+  } else {
+    text_.assign(text, length);
+  }
 }
 bool UTF8String::isEmpty() const { return text_.empty(); }
 const char* UTF8String::value() const { return text_.c_str(); }

@@ -210,9 +210,25 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
       {"truncated", R"({"identifier": "l", "assets": [)",
        "library.json:1:32: the file ends inside the JSON document"},
       {"bracket that closes nothing", "{\"identifier\": \"l\",\n \"assets\": [}",
-       "library.json:2:13: the text is not valid JSON"},
+       "library.json:2:13: expected a value (a string, number, object, array, true, false or null), not '}'"},
       {"single quotes", "{\n  \"identifier\": 'l',\n  \"assets\": []\n}",
-       "library.json:2:17: the text is not valid JSON"},
+       "library.json:2:17: expected a value, not \"'\"; strings take double quotes"},
+      {"trailing comma in an array", "{\"identifier\": \"l\", \"assets\": [{}, ]}",
+       "library.json:1:34: trailing comma before ']'"},
+      {"trailing comma in an object", "{\"identifier\": \"l\", \"assets\": [],\n}",
+       "library.json:1:33: trailing comma before '}'"},
+      {"members without a comma", "{\"identifier\": \"l\"\n \"assets\": []}",
+       "library.json:2:2: expected ',' or '}' after an object member, not '\"'"},
+      {"elements without a comma", "{\"identifier\": \"l\", \"assets\": [{} {}]}",
+       "library.json:1:35: expected ',' or ']' after an array element, not '{'"},
+      {"member without a colon", "{\"identifier\" \"l\", \"assets\": []}",
+       "library.json:1:15: expected ':' after the member name, not '\"'"},
+      {"member name without quotes", "{identifier: \"l\", \"assets\": []}",
+       "library.json:1:2: expected a member name in double quotes, not 'i'"},
+      {"member name in single quotes", "{'identifier': \"l\", \"assets\": []}",
+       "library.json:1:2: expected a member name in double quotes, not \"'\""},
+      {"escape JSON has not", "{\"identifier\": \"l\\q\", \"assets\": []}",
+       "library.json:1:18: the escape '\\q' is not one of JSON's"},
       {"trailing text", R"({"identifier": "l", "assets": []} x)",
        "library.json:1:35: text follows the JSON document"},
       {"NUL byte", std::string("{\"identifier\": \"l\",\0 \"assets\": []}", 34),
@@ -278,7 +294,11 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
       {"property without type", WithProperty(R"({"name": "p", "values": []})"),
        "library.json:2:1: property 'p' has no 'type'"},
       {"unknown type", WithProperty(R"({"name": "p", "type": "vector", "values": []})"),
-       "library.json:2:23: property 'p' has the unknown type 'vector'"},
+       "library.json:2:23: property 'p' has the unknown type 'vector'; the types are text, furthertext, uri, "
+       "boolean, integer, scalar, color, texture, choicelist, uuid, reference"},
+      {"misspelt type", WithProperty(R"({"name": "p", "type": "colour", "values": []})"),
+       "library.json:2:23: property 'p' has the unknown type 'colour'; did you mean 'color'?; the types are text, "
+       "furthertext, uri, boolean, integer, scalar, color, texture, choicelist, uuid, reference"},
       {"numeric type", WithProperty(R"({"name": "p", "type": 2, "values": []})"),
        "library.json:2:23: property 'p': 'type' must be a string"},
       {"no values", WithProperty(R"({"name": "p", "type": "text"})"),
@@ -314,7 +334,8 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
       {"color of two components", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0]]})"),
        "library.json:2:43: color 'p' value [1, 0] is not an array of 3 or 4 numbers"},
       {"flat color", WithProperty(R"({"name": "p", "type": "color", "values": [0.8, 0.8, 0.8]})"),
-       "library.json:2:43: color 'p' value 0.8 is not an array of 3 or 4 numbers"},
+       "library.json:2:43: color 'p' value 0.8 is not an array of 3 or 4 numbers; a colour property holds a list "
+       "of colours: write [[r, g, b]]"},
       {"color component not a number", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0, "0"]]})"),
        "library.json:2:50: color 'p' component \"0\" is not a finite number"},
       {"color component beyond any double", WithProperty(R"({"name": "p", "type": "color", "values": [[1, 0, -1e999]]})"),
@@ -369,6 +390,65 @@ TEST_F(LibraryFileTest, EveryRefusalSaysWhereAndWhatWasWrong) {
   }
 }
 
+// One reading tells every fault, in file order, even those found last (the
+// connections); an asset in fault still counts as named, so connecting to
+// it is no fault of its own, and the assets around a fault are read on.
+TEST_F(LibraryFileTest, EveryFaultOfTheFileIsToldInFileOrder) {
+  const std::string text = R"({"format": 1, "identifier": "woods",
+ "assets": [
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["oak-grian"]},
+    {"name": "generic_bump_map", "type": "texture", "connections": ["oak-floor-bmp"]},
+    {"name": "generic_glossiness", "type": "scalar", "values": [1.5, 0.2, 2], "maximum": 1},
+    {"name": "tint", "type": "color", "values": [0.5, 0.4, 0.3]}]},
+  {"id": "oak-grain", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+    {"name": "unifiedbitmap_Bitmap", "type": "uri", "values": [7]}]},
+  {"id": "oak-floor-bump", "schema": "UnifiedBitmapSchema", "type": "texture"},
+  {"id": "pine", "type": "materialappearance", "properties": [
+    {"name": "generic_diffuse", "type": "texture", "connections": ["oak-grain", "birch"]}]},
+  {"id": "oak", "schema": "GenericSchema", "type": "materialappearance"}
+ ]}
+)";
+  host::LibraryContent content;
+  std::vector<assets::LibraryError> errors;
+  ASSERT_FALSE(host::ParseLibraryFile(text, content, errors));
+  EXPECT_TRUE(content.assets.empty());
+  std::string told;
+  for (const assets::LibraryError& error : errors) told += Describe(error) + "\n";
+  EXPECT_EQ(
+      "4:68: asset 'oak' texture 'generic_diffuse' connects to 'oak-grian', which is not an asset of this library; "
+      "did you mean 'oak-grain'?\n"
+      "5:69: asset 'oak' texture 'generic_bump_map' connects to 'oak-floor-bmp', which is not an asset of this "
+      "library; did you mean 'oak-floor-bump'?\n"
+      "6:65: scalar 'generic_glossiness' value 1.5 is above its maximum 1\n"
+      "6:75: scalar 'generic_glossiness' value 2 is above its maximum 1\n"
+      "7:50: color 'tint' value 0.5 is not an array of 3 or 4 numbers; a colour property holds a list of colours: "
+      "write [[r, g, b]]\n"
+      "9:64: uri 'unifiedbitmap_Bitmap' value 7 is not a string\n"
+      "11:3: asset 'pine' has no 'schema'\n"
+      "12:81: asset 'pine' texture 'generic_diffuse' connects to 'birch', which is not an asset of this library\n"
+      "13:10: asset 'oak' is defined a second time (first on line 3)\n",
+      told);
+
+  // The first of them is the one fault that the single-error reading tells.
+  assets::LibraryError first;
+  ASSERT_FALSE(host::ParseLibraryFile(text, content, first));
+  EXPECT_EQ(Describe(errors.front()), Describe(first));
+}
+
+// A file of faults tells the first hundred, still in file order.
+TEST_F(LibraryFileTest, AFileOfManyFaultsTellsTheFirstHundred) {
+  std::string text = "{\"identifier\": \"l\", \"assets\": [";
+  for (int i = 0; i < 150; ++i) text += std::string(i == 0 ? "" : ",") + "\n{\"id\": \"a" + std::to_string(i) + "\", \"schema\": \"S\"}";
+  text += "]}";
+  host::LibraryContent content;
+  std::vector<assets::LibraryError> errors;
+  ASSERT_FALSE(host::ParseLibraryFile(text, content, errors));
+  ASSERT_EQ(100u, errors.size());
+  EXPECT_EQ("2:1: asset 'a0' has no 'type'", Describe(errors.front()));
+  EXPECT_EQ("101:1: asset 'a99' has no 'type'", Describe(errors.back()));
+}
+
 TEST_F(LibraryFileTest, ConnectionsUpToTheLimitsAreRead) {
   EXPECT_EQ("(accepted)", Refusal(Chain(64)));
   EXPECT_EQ("(accepted)", Refusal(Diamonds(16)));
@@ -390,7 +470,9 @@ TEST_F(LibraryFileTest, PlacesCountLinesAndCharactersAsAnEditorShowsThem) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(std::string(c.place) + ": the text is not valid JSON", Refusal(c.text));
+    EXPECT_EQ(std::string(c.place) +
+                  ": expected a value (a string, number, object, array, true, false or null), not 'x'",
+              Refusal(c.text));
   }
 }
 

@@ -450,5 +450,57 @@ TEST_F(ConnectedLibraryTest, SerializerWritesTheConnectionsAsInstancesOfTheBlob)
   EXPECT_EQ(expected, text.string());
 }
 
+// Named by content, two instantiations of one asset (each with ids of its
+// own) are written alike, connected instances included; the same asset of a
+// library of another identifier, or an instance changed since, is not.
+TEST_F(ConnectedLibraryTest, NamedByContentTheSameAssetIsWrittenAlike) {
+  ASSERT_TRUE(library_) << error_.describe().string();
+  assets::IAssetSerializer::Options options;
+  options.nameByContent = 1;
+  const auto written = [&](const assets::IAssetInstance& instance, std::string* id = nullptr) {
+    std::unique_ptr<assets::IAssetSerializer, host::Releaser> serializer(host::CreateSerializer(options));
+    UTF8String answered;
+    EXPECT_TRUE(serializer->addAsset(&instance, answered));
+    if (id != nullptr) *id = answered.string();
+    UTF8String text;
+    EXPECT_TRUE(serializer->writeToString(text, 0));
+    return text.string();
+  };
+  InstancePtr first = Instantiate(*library_, "Brick");
+  InstancePtr second = Instantiate(*library_, "Brick");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(InstanceIdOf(*first), InstanceIdOf(*second));
+  EXPECT_EQ(VersionOf(*first), VersionOf(*second));  // fresh from one library file: one version
+  std::string id;
+  const std::string text = written(*first, &id);
+  EXPECT_EQ(text, written(*second));
+  EXPECT_NE(InstanceIdOf(*first), id);
+  EXPECT_EQ(std::string::npos, text.find(InstanceIdOf(*Connected(*first, "generic_diffuse"))));
+  // Without the option, the instance's own id as ever.
+  options.nameByContent = 0;
+  std::string ownId;
+  written(*first, &ownId);
+  EXPECT_EQ(InstanceIdOf(*first), ownId);
+  options.nameByContent = 1;
+
+  std::string renamed = kConnectedLibrary;
+  renamed.replace(renamed.find("\"bricks\""), 8, "\"stones\"");
+  testsupport::TempDir otherRoot;
+  otherRoot.write("library.json", renamed);
+  std::unique_ptr<host::Library> other = host::Library::Open(otherRoot.path().string(), &error_);
+  ASSERT_TRUE(other) << error_.describe().string();
+  InstancePtr stone = Instantiate(*other, "Brick");
+  std::string stoneId;
+  written(*stone, &stoneId);
+  EXPECT_NE(id, stoneId);
+
+  assets::IProperty* environment = second->findPropertyForEdit(UTF8String("generic_environment"));
+  ASSERT_NE(nullptr, environment);
+  environment->setConnectedFlag(1);
+  std::string changedId;
+  written(*second, &changedId);
+  EXPECT_NE(id, changedId);
+}
+
 }  // namespace
 }  // namespace hostlibtest

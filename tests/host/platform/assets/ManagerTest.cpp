@@ -227,7 +227,7 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
       {std::string(), "no library path was given"},
       {root, root + ": the folder holds no library.json"},
       {folder.file("missing"), folder.file("missing") + ": there is no file or folder of this name"},
-      {folder.file("notes.txt"), folder.file("notes.txt") + ":1:1: the text is not valid JSON"},
+      {folder.file("notes.txt"), folder.file("notes.txt") + ":1:1: expected a value (a string, number, object, array, true, false or null), not 'n'"},
       {folder.file("broken"),
        testsupport::JoinPath(folder.file("broken"), "library.json") + ":1:16: the file ends inside the JSON document"},
       {folder.file("big/library.json"), folder.file("big/library.json") + ": the file is larger than 16 MiB"},

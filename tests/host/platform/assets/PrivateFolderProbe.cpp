@@ -1,9 +1,10 @@
 // Extracts one file of a library into the process's private folder, prints
-// its path and ends the process; with "remove" it deletes the file first.
-// CheckPrivateFolder.cmake runs it with a temporary folder of its own and
-// looks at what the process left there.
+// its path and ends the process; with "remove" it deletes the file first,
+// with "foreign" it puts a file of its own beside it. CheckPrivateFolder.cmake
+// runs it with a temporary folder of its own and looks at what the process
+// left there.
 //
-//   private_folder_probe remove|keep <temporary folder>
+//   private_folder_probe remove|keep|foreign <temporary folder>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,9 @@ namespace assets = corvane::platform::assets;
 using corvane::platform::core::string::UTF8String;
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "remove") != 0 && std::strcmp(argv[1], "keep") != 0)) {
-    std::fprintf(stderr, "usage: %s remove|keep <temporary folder>\n", argv[0]);
+  if (argc != 3 || (std::strcmp(argv[1], "remove") != 0 && std::strcmp(argv[1], "keep") != 0 &&
+                    std::strcmp(argv[1], "foreign") != 0)) {
+    std::fprintf(stderr, "usage: %s remove|keep|foreign <temporary folder>\n", argv[0]);
     return 2;
   }
   // Set here rather than by the caller: wine hands a Windows program no
@@ -40,7 +42,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nothing extracted\n");
     return 1;
   }
-  if (std::strcmp(argv[1], "remove") == 0) std::filesystem::remove(std::filesystem::u8path(path.string()));
+  const std::filesystem::path file = std::filesystem::u8path(path.string());
+  if (std::strcmp(argv[1], "remove") == 0) std::filesystem::remove(file);
+  if (std::strcmp(argv[1], "foreign") == 0) {
+    std::FILE* foreign = std::fopen((file.parent_path() / "foreign.txt").string().c_str(), "wb");
+    if (foreign == nullptr) return 1;
+    std::fclose(foreign);
+  }
   std::printf("%s\n", path.value());
   return 0;
 }

@@ -144,6 +144,22 @@ TEST_F(SettingsTest, TextureFoldersIgnoreEmptyAndRepeatedFolders) {
   EXPECT_EQ(Folder("more"), settings_.textureFolders()[1]);
 }
 
+// A folder taken out is no longer searched; the others keep their order, and
+// a folder not listed (or spelt otherwise) changes nothing.
+TEST_F(SettingsTest, RemovedTextureFoldersAreNoLongerSearched) {
+  const UTF8String textures(Folder("textures").c_str());
+  EXPECT_TRUE(settings_.hasTextureFolder(textures));
+  settings_.removeTextureFolder(UTF8String(Folder("nowhere").c_str()));
+  settings_.removeTextureFolder(UTF8String((Folder("textures") + "/").c_str()));
+  EXPECT_EQ(2u, settings_.textureFolders().size());
+  settings_.removeTextureFolder(textures);
+  EXPECT_FALSE(settings_.hasTextureFolder(textures));
+  EXPECT_EQ(std::vector<std::string>{Folder("more")}, settings_.textureFolders());
+  EXPECT_EQ("more c", Resolve("c.png"));
+  settings_.addTextureFolder(textures);
+  EXPECT_EQ((std::vector<std::string>{Folder("more"), Folder("textures")}), settings_.textureFolders());
+}
+
 TEST_F(SettingsTest, EmptyLibraryDirectoryLeavesTheTextureFolders) {
   settings_.setLibraryDirectory(UTF8String(""));
   EXPECT_EQ("textures a", Resolve("a.png"));

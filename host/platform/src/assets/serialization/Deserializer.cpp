@@ -294,14 +294,19 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     const std::string folderName = folderText.empty() ? PrivateExtractionFolder() : folderText;
     if (folderName.empty()) return false;
     auto known = folders_.find(folderName);
+    bool written = false;
     if (known != folders_.end()) {
-      if (write(source, file, known->second, target)) return true;
-      folders_.erase(known);
+      written = write(source, file, known->second, target);
+      if (!written) folders_.erase(known);
     }
-    PreparedFolder folder;
-    if (!prepare(folderName, folder)) return false;
-    known = folders_.emplace(folderName, std::move(folder)).first;
-    return write(source, file, known->second, target);
+    if (!written) {
+      PreparedFolder folder;
+      if (!prepare(folderName, folder)) return false;
+      known = folders_.emplace(folderName, std::move(folder)).first;
+      written = write(source, file, known->second, target);
+    }
+    if (written && folderText.empty()) RecordPrivateExtraction(target);
+    return written;
   }
 
   static bool write(const Source& source, const PackedFileRecord& file, const PreparedFolder& folder,

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/uuid/detail/sha1.hpp>
+
 #include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
@@ -182,9 +184,20 @@ struct PackedSource {
   std::uint64_t length = 0;
 };
 
+// With option 8 (nameByContent) written assets are named by what they are, so
+// that writing the same assets twice gives the same blob: an instance of a
+// library asset is written under the name-based GUID (NameGuid) of its
+// library, its asset id and its content with everything it connects to; the
+// blob's token comes from all that was written and the bytes of the files it
+// packs. An instance of no library asset keeps its own (random) id.
+
+// Stands for the token in packed URIs until the token is known.
+constexpr char kTokenToCome[] = "0000000000000000";
+
 class Serializer final : public IAssetSerializer, private LiveCounted {
  public:
-  explicit Serializer(const Options& options) : options_(options), blobToken_(NewRandomToken()) {}
+  explicit Serializer(const Options& options)
+      : options_(options), randomToken_(options.nameByContent != 0 ? std::string() : NewRandomToken()) {}
   Serializer(const Serializer&) = delete;
   Serializer& operator=(const Serializer&) = delete;
 
@@ -198,7 +211,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       return true;
     }
     std::size_t idHash = 0;  // of the candidate last tried, so of the id taken
-    std::string rootId = UniqueId(instance, [&](const std::string& candidate) {
+    std::string rootId = UniqueId(BaseId(instance), [&](const std::string& candidate) {
       idHash = std::hash<std::string>()(candidate);
       return !isRootId(candidate, idHash);
     });
@@ -222,8 +235,10 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     std::vector<PackedSource> sources;
     // Many tiny packed files would make a blob that the reader refuses.
     if (options_.packReferencedFiles != 0) {
-      packFiles(index, sources);
+      std::vector<std::string*> packedUris;
+      packFiles(index, sources, packedUris);
       if (!sources.empty() && !HasBoundedBuildCost(index)) return false;
+      if (!sources.empty() && !giveToken(index, sources, packedUris)) return false;
     }
     const std::string head = EncodeIndex(index, options_.writeHeader != 0);
     std::uint64_t total = head.size();
@@ -250,12 +265,42 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
  private:
   ~Serializer() override = default;
 
-  // The id under which an instance is written: its own instance id, made
-  // unique within the blob (foreign instances may share one) by the first
-  // suffix that `claim` accepts.
+  // The id under which an instance is written, before it is made unique: the
+  // name of its library asset and content (above), else its own instance id.
+  std::string BaseId(const IAssetInstance* instance) {
+    std::string derived = options_.nameByContent != 0 ? derivedId(instance) : std::string();
+    if (!derived.empty()) return derived;
+    return TextOf([&](IString& id) { return instance->getInstanceId(id); });
+  }
+
+  // The name of a library asset's instance by its content; empty for an
+  // instance of no library asset, or one whose connections could not be
+  // written.
+  std::string derivedId(const IAssetInstance* instance) {
+    std::string libraryId, assetId;
+    {
+      DefinitionOwner definition(instance->getAssetDefinition());
+      if (definition == nullptr) return std::string();
+      libraryId = TextOf([&](IString& text) { return definition->getLibraryId(text); });
+      assetId = TextOf([&](IString& text) { return definition->getId(text); });
+    }
+    if (libraryId.empty() || assetId.empty()) return std::string();
+    // The instance with what it reaches, as it would be written alone, less
+    // what is drawn at random.
+    BlobIndex alone;
+    if (!buildIndex({instance}, {std::string()}, false, alone)) return std::string();
+    for (AssetRecord& asset : alone.assets) {
+      asset.id.clear();
+      asset.versionGuid.clear();
+    }
+    return NameGuid("instance\n" + libraryId + "\n" + assetId + "\n" + EncodeIndex(alone, false));
+  }
+
+  // base made unique within the blob (foreign instances may share an id, and
+  // two instances of one content share a name) by the first suffix that
+  // `claim` accepts.
   template <typename Claim>
-  static std::string UniqueId(const IAssetInstance* instance, Claim claim) {
-    std::string base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
+  static std::string UniqueId(std::string base, Claim claim) {
     if (base.empty()) base = "asset";
     if (claim(base)) return base;
     for (int suffix = 2;; ++suffix) {
@@ -273,6 +318,19 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // Every taken instance and what it reaches, breadth first; false for a
   // connection cycle, a chain too deep or sharing too costly to be read back.
   bool buildIndex(BlobIndex& index) {
+    std::vector<const IAssetInstance*> instances;
+    std::vector<std::string> ids;
+    for (const Root& root : roots_) {
+      instances.push_back(root.instance.get());
+      ids.push_back(root.id);
+    }
+    return buildIndex(instances, ids, true, index);
+  }
+
+  // The same for the given roots under the given ids. Connected instances
+  // are named by their content (nameByContent) or by their own ids.
+  bool buildIndex(const std::vector<const IAssetInstance*>& rootInstances, const std::vector<std::string>& rootIds,
+                  bool nameByContent, BlobIndex& index) {
     std::map<const IAssetInstance*, std::uint32_t> assetIndexOf;
     std::map<std::pair<std::string, std::string>, std::uint32_t> libraryIndexOf;
     std::vector<InstanceOwner> held;  // connected instances, alive until the walk ends
@@ -298,15 +356,19 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
     // Roots keep the ids that addAsset answered; connected instances get
     // theirs afresh on every write, since only the roots are held between.
-    std::set<std::string> used;
-    for (const Root& root : roots_) used.insert(root.id);
-    for (const Root& root : roots_) assetIndex(root.instance.get());
+    std::set<std::string> used(rootIds.begin(), rootIds.end());
+    for (const IAssetInstance* root : rootInstances) assetIndex(root);
     for (std::size_t next = 0; next < queue.size(); ++next) {
       const IAssetInstance* instance = queue[next];
       AssetRecord asset = describe(instance);
-      asset.id = next < roots_.size()
-                     ? roots_[next].id
-                     : UniqueId(instance, [&](const std::string& id) { return used.insert(id).second; });
+      if (next < rootInstances.size()) {
+        asset.id = rootIds[next];
+      } else {
+        std::string base = nameByContent && options_.nameByContent != 0 ? derivedId(instance) : std::string();
+        if (base.empty()) base = TextOf([&](IString& id) { return instance->getInstanceId(id); });
+        asset.id = UniqueId(std::move(base), [&](const std::string& id) { return used.insert(id).second; });
+      }
+
       IteratorOwner iterator(instance);
       for (IPropertyIterator* it = iterator.get(); it != nullptr && it->isValid(); it->next()) {
         IProperty* property = it->current();
@@ -389,7 +451,9 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // every file path that a file-flagged URI property names and that can be
   // read, one packed file per distinct path. A path that cannot be read stays
   // as it is.
-  void packFiles(BlobIndex& index, std::vector<PackedSource>& sources) {
+  // The token of those URIs is left to come (giveToken); packedUris receives
+  // each string that holds one.
+  void packFiles(BlobIndex& index, std::vector<PackedSource>& sources, std::vector<std::string*>& packedUris) {
     std::map<std::string, std::string> uriOfPath;
     std::set<std::string> names;
     std::uint64_t offset = 0;
@@ -405,20 +469,60 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
           auto known = uriOfPath.find(key);
           if (known != uriOfPath.end()) {
             value = known->second;
+            packedUris.push_back(&value);
             continue;
           }
           std::error_code error;
           const std::uintmax_t length = fs::file_size(path, error);
           if (error) continue;
-          std::string uri = std::string(kAssetUriPrefixSlash) + blobToken_ + "/" + UniqueName(path, names);
+          std::string uri = std::string(kAssetUriPrefixSlash) + kTokenToCome + "/" + UniqueName(path, names);
           index.files.push_back({uri, offset, length});
           sources.push_back({path, length});
           offset += length;
           uriOfPath.emplace(key, uri);
           value = uri;
+          packedUris.push_back(&value);
         }
       }
     }
+    for (PackedFileRecord& file : index.files) packedUris.push_back(&file.uri);
+  }
+
+  // The token of the packed URIs. Named by content: 64 bits of a SHA-1 of
+  // everything written and the bytes of every packed file, so that blobs of
+  // other assets or other files never share a packed URI, and a blob of the
+  // same ones is the same; false when a packed file cannot be read.
+  // Otherwise the serializer's random one.
+  bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
+                 const std::vector<std::string*>& packedUris) {
+    const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
+    if (options_.nameByContent == 0) {
+      for (std::string* uri : packedUris) uri->replace(at, randomToken_.size(), randomToken_);
+      return true;
+    }
+    boost::uuids::detail::sha1 digest;
+    const std::string written = EncodeIndex(index, false);
+    digest.process_bytes(written.data(), written.size());
+    std::vector<char> piece(kCopyPieceSize);
+    for (const PackedSource& source : sources) {
+      RegularFileReader in(source.path);
+      if (!in.isOpen()) return false;
+      for (std::uint64_t left = source.length; left > 0;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        if (!in.readExact(piece.data(), size)) return false;
+        digest.process_bytes(piece.data(), size);
+        left -= size;
+      }
+    }
+    boost::uuids::detail::sha1::digest_type words;
+    digest.get_digest(words);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (int word = 0; word < 2; ++word) {
+      for (int shift = 28; shift >= 0; shift -= 4) token += kDigits[(words[word] >> shift) & 0xF];
+    }
+    for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
+    return true;
   }
 
   // The regular file that a URI value names: an absolute path as it stands
@@ -505,11 +609,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   Options options_;
-  // The part of every packed URI that sets this serializer's blobs apart
-  // from all others, so that a reader holding several blobs never answers a
-  // packed file of one from another. A serializer writes the same assets
-  // every time, so its blobs share it.
-  std::string blobToken_;
+  // Without naming by content, the part of every packed URI that sets this
+  // serializer's blobs apart from all others, so that a reader holding
+  // several blobs never answers a packed file of one from another. A
+  // serializer writes the same assets every time, so its blobs share it.
+  std::string randomToken_;
   // Each root with one reference held and the id that addAsset answered.
   // A deque grows without moving what it holds or doubling its memory.
   struct Root {

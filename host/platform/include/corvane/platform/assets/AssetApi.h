@@ -321,6 +321,12 @@ class CORVANE_PLATFORM_API IAssetSerializer {
     unsigned char includeConnectedAssets = 1;  // 5: write connected instances into the blob
     unsigned char writeTimestamps = 0;         // 6: reserved
     unsigned char keepLibraryReferences = 1;   // 7: reserved
+    // 8: name what is written by what it is, so that the same assets give
+    // the same blob: an instance of a library asset is written under a
+    // name-based UUID of its library, asset id and content, and the token of
+    // packed URIs comes from all that and the packed files' bytes. Otherwise
+    // each instance is written under its own id and the token is random.
+    unsigned char nameByContent = 0;
   };
 
   // Takes the instance (and, with option 5, what it connects to); id receives
@@ -369,6 +375,11 @@ class CORVANE_PLATFORM_API ManagerSettings {
   // folders, to a file that exists there and does not leave that folder.
   // Fills fullPath and answers true, or leaves it empty and answers false.
   virtual bool resolveFilePath(const IString& path, IString& fullPath) const = 0;
+  // Whether the folder is among the texture folders, spelt as it was added.
+  virtual bool hasTextureFolder(const IString& folder) const = 0;
+  // Takes the folder, spelt as it was added, out of the texture folders;
+  // nothing happens when it is not among them.
+  virtual void removeTextureFolder(const IString& folder) = 0;
 
  protected:
   virtual ~ManagerSettings();
@@ -411,6 +422,12 @@ class CORVANE_PLATFORM_API IAssetLibraryManager {
   // its own record, so threads never see each other's refusals. A manager
   // that keeps no reasons answers false.
   virtual bool getLastLibraryError(LibraryError& error) const;
+  // Every fault of that refusal: a malformed library file may hold many, in
+  // file order, the first being the one getLastLibraryError() answers. 0
+  // when there is none to tell; a manager that keeps one reason answers 1.
+  virtual unsigned int getLastLibraryErrorCount() const;
+  // Fault `index` of those; false, with `error` untouched, past the last.
+  virtual bool getLastLibraryErrorAt(unsigned int index, LibraryError& error) const;
   virtual void closeLibrary(IAssetLibrary* library) = 0;
   // A library that the manager already has open, borrowed; or null.
   virtual IAssetLibrary* findLibrary(const IString& identifier) = 0;

@@ -1,0 +1,142 @@
+// Reading a library file's text into its content, against a fast JSON
+// parser reading the same text, in one run:
+//   BM_ParseLibraryFile/N        the host's library-file reader over the
+//                                text of N materials (every tenth asset a
+//                                bitmap that the nine after it connect to),
+//                                per material; N = 10,000 is the baseline of
+//                                the larger files
+//   BM_RapidJsonParse/N          RapidJSON parsing the same text into its
+//                                DOM: the peer
+// Each reports the text's size and, on Linux, the most memory resident at
+// once while it ran (the process's high-water mark, reset before each
+// measurement), against the text's size.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include "BenchSupport.h"
+#include "assets/LibraryFile.h"
+
+namespace {
+
+namespace host = corvane::platform::assets::host;
+
+// The text of a library of `count` materials, as a user's library holds
+// them: a colour, scalars with and without units, a flag, a name, keywords,
+// and a texture connected to a bitmap with a file.
+std::string LibraryText(std::size_t count) {
+  std::string text = "{\"format\": 1, \"identifier\": \"bench-library\", \"assets\": [\n";
+  text.reserve(count * 640);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    if (i > 0) text += ",\n";
+    if (i % 10 == 0) {
+      text += "{\"id\": \"bitmap" + number +
+              "\", \"schema\": \"UnifiedBitmapSchema\", \"type\": \"texture\", \"properties\": [\n"
+              " {\"name\": \"unifiedbitmap_Bitmap\", \"type\": \"uri\", \"values\": [\"maps/m" + number +
+              ".png\"], \"flags\": 1},\n"
+              " {\"name\": \"texture_RealWorldScaleX\", \"type\": \"scalar\", \"values\": [60], \"unit\": \"cm\"}]},\n";
+    }
+    const std::string bitmap = std::to_string(i - i % 10);
+    text += "{\"id\": \"material" + number +
+            "\", \"schema\": \"GenericSchema\", \"type\": \"materialappearance\", \"keywords\": [\"bench\", \"m" +
+            number + "\"], \"categories\": [\"Bench\"], \"properties\": [\n"
+            " {\"name\": \"generic_diffuse\", \"type\": \"color\", \"values\": [[0.8, 0.6, 0.4]]},\n"
+            " {\"name\": \"generic_glossiness\", \"type\": \"scalar\", \"values\": [0.5], \"minimum\": 0, "
+            "\"maximum\": 1},\n"
+            " {\"name\": \"generic_is_metal\", \"type\": \"boolean\", \"values\": [false]},\n"
+            " {\"name\": \"description\", \"type\": \"text\", \"values\": [\"material " + number + "\"]},\n"
+            " {\"name\": \"generic_bump_map\", \"type\": \"texture\", \"connections\": [\"bitmap" + bitmap +
+            "\"]}]}";
+  }
+  text += "\n]}\n";
+  return text;
+}
+
+#ifdef __linux__
+// The most memory resident at once since the last reset, in bytes.
+bool ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  return static_cast<bool>(clear);
+}
+
+double PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0.0;
+}
+
+double ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0.0;
+}
+#endif
+
+// Times `parse` over the text of state.range(0) materials; parse answers
+// why it refused the text, or nothing.
+template <class Parse>
+void TimeParsing(benchmark::State& state, Parse parse) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text = LibraryText(count);
+#ifdef __linux__
+  const double before = ResidentBytes();
+  const bool peakKnown = ResetPeakResident();
+#endif
+  for (auto _ : state) {
+    const std::string refusal = parse(text);
+    if (!refusal.empty()) {
+      state.SkipWithError(refusal.c_str());
+      return;
+    }
+  }
+#ifdef __linux__
+  if (peakKnown) {
+    state.counters["peak_over_text"] = (PeakResidentBytes() - before) / static_cast<double>(text.size());
+  }
+#endif
+  state.counters["text_MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  benchsupport::ReportTimePerItem(state, "per_material", count);
+}
+
+void LibrarySizes(benchmark::internal::Benchmark* benchmark) {
+  for (int count : {10000, 100000, 1000000}) benchmark->Arg(count);
+  benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_ParseLibraryFile(benchmark::State& state) {
+  TimeParsing(state, [](const std::string& text) {
+    host::LibraryContent content;
+    corvane::platform::assets::LibraryError error;
+    const bool parsed = host::ParseLibraryFile(text, content, error);
+    benchmark::DoNotOptimize(content);
+    return parsed ? std::string() : "line " + std::to_string(error.line) + ": " + error.message.string();
+  });
+}
+BENCHMARK(BM_ParseLibraryFile)->Apply(LibrarySizes);
+
+void BM_RapidJsonParse(benchmark::State& state) {
+  TimeParsing(state, [](const std::string& text) {
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    benchmark::DoNotOptimize(document);
+    return document.HasParseError() ? std::string("not JSON") : std::string();
+  });
+}
+BENCHMARK(BM_RapidJsonParse)->Apply(LibrarySizes);
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchsupport::RunWithSystemLibrary(argc, argv); }
