@@ -168,6 +168,7 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
       {{"export-json", blob, "-o"}, "the option --output needs a value (DIR)", " export-json"},
       {{"pack", "library", "-o", "out", "--quiet", "--verbose"}, "--quiet and --verbose do not go together", " pack"},
       {{"unpack", blob, "-o", "-"}, "unpack writes files into a folder; -o - is not one", " unpack"},
+      {{"preview", blob, "-o", "-"}, "preview writes its page into a folder; -o - is not one", " preview"},
       {{"export-json", blob, "-o", "-"}, "-o - takes exactly one --asset: the standard output holds one document",
        " export-json"},
       {{"export-json", blob, "-o", "-", "--asset", "a", "--asset", "b"},

@@ -24,6 +24,7 @@
 #endif
 
 #include "Describe.h"
+#include "Failure.h"
 #include "Output.h"
 #include "Progress.h"
 #include "Sources.h"
@@ -167,6 +168,7 @@ fs::path PreviewPageBesideTool() {
 
 void Preview(const Context& context, const fs::path& path, const std::vector<std::string>& wanted,
              const fs::path& libraryFolder, const fs::path& folder, bool force, const fs::path& page) {
+  if (IsStandardStream(folder)) throw UsageError("preview writes its page into a folder; -o - is not one");
   const std::string pageTemplate = ReadTemplate(page);
   std::unique_ptr<Source> source = OpenBlobOrLibrary(path, libraryFolder);
   const std::vector<std::string> ids = source->Select(wanted);
