@@ -22,14 +22,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev
-  libtinygltf-dev nlohmann-json3-dev libstb-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev python3 python3-dev python3-pytest chromium)
+# pybind11 and the interpreter's headers: the Python module, which the
+# package ships beside the libraries; tqdm: the progress bar of its example,
+# which its tests run.
+build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev libb2-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev pybind11-dev python3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev python3 python3-dev python3-pytest python3-tqdm
+  chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
-i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libgtest-dev:i386 libgmock-dev:i386
-  libbenchmark-dev:i386)
-mingw_packages=(bison dpkg-dev xz-utils googletest g++-mingw-w64-i686-posix wine wine32:i386)
+i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libb2-dev:i386 libgtest-dev:i386
+  libgmock-dev:i386 libbenchmark-dev:i386)
+mingw_packages=(bison dpkg-dev xz-utils googletest autoconf automake libtool g++-mingw-w64-i686-posix wine
+  wine32:i386)
 
 with_tests=0 with_fuzz=0 with_i386=0 with_mingw=0
 for flag in "$@"; do

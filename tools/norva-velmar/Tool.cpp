@@ -9,6 +9,7 @@
 
 #include "Failure.h"
 #include "Paths.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/Version.h"
 
@@ -33,10 +34,16 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   bool strict = false;
+  bool allowOutside = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
   verb.add_flag("--force", options.force, "Replace files that already exist");
+}
+
+void AddAllowOutside(CLI::App& verb, Options& options) {
+  verb.add_flag("--allow-outside-files", options.allowOutside,
+                "Take absolute file paths of the library as they stand (only for a library you trust)");
 }
 
 void AddAssets(CLI::App& verb, Options& options) {
@@ -147,7 +154,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   app.get_formatter()->label("SUBCOMMAND", "VERB");
   std::string failedVerb;
   app.failure_message([&failedVerb](const CLI::App*, const CLI::Error& error) {
-    return std::string(kName) + ": " + UsageMessage(error) + "\n" + HelpPointer(failedVerb);
+    return std::string(kName) + ": " + Printable(UsageMessage(error)) + "\n" + HelpPointer(failedVerb);
   });
   const std::string exitCodes = "Exit codes: 0 success, 1 the work failed, 2 usage error.";
   app.footer(exitCodes + "\nRun '" + std::string(kName) + " help VERB' (or '" + kName +
@@ -167,6 +174,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       ->required();
   AddAssets(*pack, options);
   AddForce(*pack, options);
+  AddAllowOutside(*pack, options);
 
   CLI::App* unpack = app.add_subcommand("unpack", "Extract every asset of a blob and unpack its texture files "
                                                   "into a folder, one line per file written");
@@ -192,6 +200,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   check->add_option("LIBRARY", options.path, "A library folder")->required();
   check->add_flag("--json", options.json, "Print the findings as a JSON array");
   check->add_flag("--strict", options.strict, "Fail on warnings too");
+  AddAllowOutside(*check, options);
 
   CLI::App* exportGltf = app.add_subcommand("export-gltf", "Write the materials of a blob or library as one glTF "
                                                            "DIR/<name>.gltf (or .glb), each on a sphere, textures beside it");
@@ -261,7 +270,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     const bool known = std::any_of(verbs.begin(), verbs.end(),
                                    [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
     if (!known) {
-      err << kName << ": \"" << arguments.front() << "\" is not a verb; the verbs are " << kVerbList << "\n"
+      err << kName << ": " << Escaped(arguments.front()) << " is not a verb; the verbs are " << kVerbList << "\n"
           << HelpPointer("");
       return kExitUsage;
     }
@@ -298,7 +307,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (inspect->parsed()) {
       Inspect(context, path, options.json);
     } else if (pack->parsed()) {
-      Pack(context, path, options.assets, output, options.force);
+      Pack(context, path, options.assets, output, options.force, options.allowOutside);
     } else if (unpack->parsed()) {
       Unpack(context, path, output, options.force);
     } else if (exportJson->parsed()) {
@@ -310,7 +319,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     } else if (preview->parsed()) {
       Preview(context, path, options.assets, library, output, options.force, PreviewPageBesideTool());
     } else if (check->parsed()) {
-      code = Check(context, path, options.json, options.strict);
+      code = Check(context, path, options.json, options.strict, options.allowOutside);
     }
     out.flush();
     if (!out) {
@@ -319,14 +328,16 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     }
     return code;
   } catch (const UsageError& usage) {
-    err << kName << ": " << usage.what() << "\n" << HelpPointer(failedVerb);
+    err << kName << ": " << Printable(usage.what()) << "\n" << HelpPointer(failedVerb);
     return kExitUsage;
   } catch (const Failure& failure) {
-    err << kName << ": " << failure.what() << "\n";
+    // Every message passes here: whatever input text one still carries
+    // reaches the terminal escaped.
+    err << kName << ": " << Printable(failure.what()) << "\n";
   } catch (const std::bad_alloc&) {
     err << kName << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << kName << ": " << error.what() << "\n";
+    err << kName << ": " << Printable(error.what()) << "\n";
   }
   return kExitFailure;
 }

@@ -37,8 +37,9 @@ void Note(const Context& context, const std::string& text);
 void Detail(const Context& context, const std::string& text);
 
 void Inspect(const Context& context, const fs::path& path, bool json);
+// allowOutside: file paths of the library may be absolute (a trusted library).
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& ids, const fs::path& file,
-          bool force);
+          bool force, bool allowOutside);
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
@@ -60,7 +61,8 @@ void Preview(const Context& context, const fs::path& path, const std::vector<std
 // it is itself.
 fs::path PreviewPageBesideTool();
 // 0 when the library holds no error (and, with strict, no warning), 1 when
-// it printed some; json prints the findings as one JSON array.
-int Check(const Context& context, const fs::path& library, bool json, bool strict);
+// it printed some; json prints the findings as one JSON array. allowOutside
+// as for Pack.
+int Check(const Context& context, const fs::path& library, bool json, bool strict, bool allowOutside);
 
 }  // namespace velmar

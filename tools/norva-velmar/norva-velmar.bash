@@ -45,13 +45,13 @@ _norva_velmar() {
   local options="--help --quiet --verbose"
   case "$verb" in
     inspect) options+=" --json" ;;
-    pack) options+=" --output --asset --force" ;;
+    pack) options+=" --output --asset --force --allow-outside-files" ;;
     unpack) options+=" --output --force" ;;
     export-json) options+=" --output --asset --library --force" ;;
     export-gltf) options+=" --output --asset --library --binary --embed --force" ;;
     import-gltf) options+=" --output --force" ;;
     preview) options+=" --output --asset --library --force" ;;
-    check) options+=" --json --strict" ;;
+    check) options+=" --json --strict --allow-outside-files" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$current")
       return 0
