@@ -52,6 +52,11 @@ tool="$prefix/bin/norva-velmar"
 "$tool" check samples/library || fail "the installed tool refuses the sample library"
 "$tool" pack samples/library -o "$work/sample.blob" >/dev/null || fail "the installed tool cannot pack the sample"
 "$tool" unpack "$work/sample.blob" -o "$work/sample-images" >/dev/null || fail "the installed tool cannot unpack"
+# The gallery page template, found beside the moved tool (it is built where
+# the npm packages are installed).
+if [ -d node_modules/three ]; then
+  "$tool" preview samples/library -o "$work/gallery" >/dev/null || fail "the moved tool finds no preview page"
+fi
 
 # The examples through find_package, from the moved prefix only.
 cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \

@@ -157,7 +157,7 @@ TEST(ToolCommandLine, VersionIsTheProjects) {
 
 TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
   const std::string blob = Native(ToolData("sample.blob"));
-  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf and help";
+  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf, preview and help";
   // The whole message, in the tool's own words; the pointer names the verb
   // whose help would have helped.
   const struct {
@@ -174,6 +174,7 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
       {{"export-json", blob, "-o"}, "the option --output needs a value (DIR)", " export-json"},
       {{"pack", "library", "-o", "out", "--quiet", "--verbose"}, "--quiet and --verbose do not go together", " pack"},
       {{"unpack", blob, "-o", "-"}, "unpack writes files into a folder; -o - is not one", " unpack"},
+      {{"preview", blob, "-o", "-"}, "preview writes its page into a folder; -o - is not one", " preview"},
       {{"export-json", blob, "-o", "-"}, "-o - takes exactly one --asset: the standard output holds one document",
        " export-json"},
       {{"export-json", blob, "-o", "-", "--asset", "a", "--asset", "b"},

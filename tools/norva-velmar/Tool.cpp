@@ -18,7 +18,8 @@ namespace velmar {
 namespace {
 
 constexpr const char kName[] = "norva-velmar";
-constexpr const char kVerbList[] = "inspect, pack, unpack, export-json, check, export-gltf, import-gltf and help";
+constexpr const char kVerbList[] =
+    "inspect, pack, unpack, export-json, check, export-gltf, import-gltf, preview and help";
 
 struct Options {
   std::string path;
@@ -134,6 +135,8 @@ constexpr VerbText kExamples[] = {
     {"export-gltf", "  norva-velmar export-gltf samples/library -o gltf\n"
                     "  norva-velmar export-gltf sample.blob --library samples/library --binary -o gltf\n"},
     {"import-gltf", "  norva-velmar import-gltf gltf/library.glb -o my-library\n"},
+    {"preview", "  norva-velmar preview samples/library -o gallery\n"
+                "  norva-velmar preview sample.blob --library samples/library -o gallery\n"},
     {"help", "  norva-velmar help pack\n"},
 };
 
@@ -215,10 +218,18 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   importGltf->add_option("-o,--output", options.output, "The library folder to make")->type_name("LIBDIR")->required();
   AddForce(*importGltf, options);
 
+  CLI::App* preview = app.add_subcommand("preview", "Write a gallery page DIR/index.html that shows each material "
+                                                    "of a blob or library on a sphere, with its properties");
+  preview->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  preview->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddLibrary(*preview, options);
+  AddAssets(*preview, options);
+  AddForce(*preview, options);
+
   CLI::App* help = app.add_subcommand("help", "Show this help, or the help of a verb");
   help->add_option("VERB", options.verb, "The verb to explain");
 
-  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, exportGltf, importGltf, help};
+  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, exportGltf, importGltf, preview, help};
   for (CLI::App* verb : verbs) {
     verb->group("Verbs");
     if (verb != help) AddVerbosity(*verb, options);
@@ -305,6 +316,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       ExportGltf(context, path, options.assets, library, output, GltfOptions{options.binary, options.embed, options.force});
     } else if (importGltf->parsed()) {
       ImportGltf(context, path, output, options.force);
+    } else if (preview->parsed()) {
+      Preview(context, path, options.assets, library, output, options.force, PreviewPageBesideTool());
     } else if (check->parsed()) {
       code = Check(context, path, options.json, options.strict, options.allowOutside);
     }

@@ -14,7 +14,7 @@ _norva_velmar() {
     esac
   done
 
-  local verbs="inspect pack unpack export-json check export-gltf import-gltf help"
+  local verbs="inspect pack unpack export-json check export-gltf import-gltf preview help"
   if [[ -z "$verb" ]]; then
     if [[ "$current" == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W "--help --version -h -V" -- "$current")
@@ -50,6 +50,7 @@ _norva_velmar() {
     export-json) options+=" --output --asset --library --force" ;;
     export-gltf) options+=" --output --asset --library --binary --embed --force" ;;
     import-gltf) options+=" --output --force" ;;
+    preview) options+=" --output --asset --library --force" ;;
     check) options+=" --json --strict --allow-outside-files" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$current")
