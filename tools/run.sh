@@ -8,8 +8,7 @@
 # build/sample-run/, made anew on every run; the last lines say where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
-bash tools/web-deps.sh
+bash tools/deps.sh --web
 cmake --preset package >/dev/null
 cmake --build --preset package --target norva-velmar
 tool=./build/package/tools/norva-velmar
