@@ -18,6 +18,7 @@ declare -A below=(
   [access]="assetio assetapi errors model streams"
   [convert]="access assetio assetapi errors model streams"
   [jsonexport]="convert access assetio assetapi errors model streams"
+  [gltf]="convert access assetio assetapi errors model streams"
 )
 everywhere="norva norvacore corvane"
 

@@ -52,6 +52,11 @@ tool="$prefix/bin/norva-velmar"
 "$tool" check samples/library || fail "the installed tool refuses the sample library"
 "$tool" pack samples/library -o "$work/sample.blob" >/dev/null || fail "the installed tool cannot pack the sample"
 "$tool" unpack "$work/sample.blob" -o "$work/sample-images" >/dev/null || fail "the installed tool cannot unpack"
+# The gallery page template, found beside the moved tool (it is built where
+# the npm packages are installed).
+if [ -d node_modules/three ]; then
+  "$tool" preview samples/library -o "$work/gallery" >/dev/null || fail "the moved tool finds no preview page"
+fi
 
 # The examples through find_package, from the moved prefix only.
 cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
@@ -73,4 +78,35 @@ echo "pkg-config: $flags"
 g++ -std=c++17 -Wall -Wextra -Werror -o "$work/export_material_json" "$root/examples/export_material_json.cpp" $flags \
   -Wl,-rpath,"$(pkg-config --variable=libdir norva-velmar)"
 "$work/export_material_json" "$work/export"
-echo "ci-install: the moved package builds and runs the examples"
+
+# The Python module, from the moved tree alone: found through PYTHONPATH,
+# its libraries through its RUNPATH, the system library content as the
+# libraries find it, and none of the test hooks.
+python_dir="$(find "$prefix/lib" -mindepth 2 -maxdepth 2 -type d -path '*/python3*/site-packages')"
+[ -n "$python_dir" ] || fail "no Python folder under lib/"
+module="$(find "$python_dir" -maxdepth 1 -name 'norva_velmar*.so')"
+[ -f "$module" ] || fail "the Python module was not installed"
+[ -f "$python_dir/norva_velmar.pyi" ] || fail "the Python module's stubs were not installed"
+[ -z "$(find "$prefix" -name '_norva_velmar_testing*')" ] || fail "the tests' Python module was installed"
+runpath="$(readelf -d "$module" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+[ "$runpath" = '$ORIGIN/../..' ] || fail "the Python module runs with RUNPATH '$runpath', not \$ORIGIN/../.."
+env -u LD_LIBRARY_PATH PYTHONPATH="$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 - "$prefix" "$version" "$work/python" <<'PYTHON' ||
+import pathlib, sys
+prefix, version, folder = pathlib.Path(sys.argv[1]), sys.argv[2], pathlib.Path(sys.argv[3])
+import norva_velmar as nv
+assert pathlib.Path(nv.__file__).parent.parent.parent.parent == prefix, nv.__file__
+assert nv.__version__ == version, nv.__version__
+# The system library of the moved tree gives the bitmap, with its image there.
+bitmap = nv.new_asset("UnifiedBitmap")
+style = nv.RenderStyle()
+style.diffuse_texture = "checker"
+document, files = nv.render_style_to_json(style, {"checker": bitmap})
+assert files and all(pathlib.Path(f.full_path).is_relative_to(prefix) for f in files), [f.full_path for f in files]
+with nv.Library("samples/library") as library:
+    blob = nv.read_blob(nv.write_blob(library))
+    assets = blob.extract(blob.asset_ids(), folder)
+    assert [a.to_json()[0] for a in assets if a.type == "materialappearance"]
+print(f"python: {nv.__file__} imports from the moved tree")
+PYTHON
+  fail "the moved Python module does not import or work"
+echo "ci-install: the moved package builds and runs the examples, and its Python module imports"

@@ -3,8 +3,8 @@
 # MinGW-w64 (i686, posix threads), warnings as errors, the tests run under
 # wine. Prints the skipped tests and their number.
 #
-# Debian packages no Windows builds of Boost.Filesystem or cJSON (nor CLI11's
-# headers where a Windows build finds them): they are built here from
+# Debian packages no Windows builds of Boost.Filesystem, cJSON or libb2 (nor
+# CLI11's headers where a Windows build finds them): they are built here from
 # Debian's own source packages, and GoogleTest from /usr/src/googletest, into
 # the user's cache folder (~/.cache/norva-velmar/mingw-i686, or below
 # XDG_CACHE_HOME), which every clone on the machine shares. A rerun finds them
@@ -26,10 +26,11 @@ boost_package=$(apt-cache depends libboost-filesystem-dev | awk '/Depends:/ { pr
 boost_version=$(apt-cache policy "$boost_package" | awk '/Candidate:/ { print $2 }')
 cjson_version=$(apt-cache policy libcjson-dev | awk '/Candidate:/ { print $2 }')
 cli11_version=$(apt-cache policy libcli11-dev | awk '/Candidate:/ { print $2 }')
+b2_version=$(apt-cache policy libb2-dev | awk '/Candidate:/ { print $2 }')
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 compiler_version=$("$target-g++-posix" -dumpfullversion)
-recipe=3  # raise when the way the dependencies are built changes
-stamp="recipe $recipe; $boost_package $boost_version; cjson $cjson_version; cli11 $cli11_version;"
+recipe=4  # raise when the way the dependencies are built changes
+stamp="recipe $recipe; $boost_package $boost_version; cjson $cjson_version; cli11 $cli11_version; libb2 $b2_version;"
 stamp+=" googletest $gtest_version;"
 stamp+=" $target-g++-posix $compiler_version; prefix $deps"
 
@@ -60,7 +61,7 @@ build_dependencies() {
   if [ -s "$work/deb-src.sources" ]; then as_root cp "$work/deb-src.sources" "$sources"; fi
   apt_get update -qq
   (cd "$work" && apt-get source -qq "$boost_package=$boost_version" "libcjson-dev=$cjson_version" \
-    "libcli11-dev=$cli11_version" >/dev/null)
+    "libcli11-dev=$cli11_version" "libb2-dev=$b2_version" >/dev/null)
   as_root rm -f "$list" "$sources"
   trap - EXIT
   apt_get update -qq
@@ -78,6 +79,15 @@ build_dependencies() {
     --with-filesystem \
     toolset=gcc-mingw target-os=windows address-model=32 architecture=x86 threading=multi \
     link=shared runtime-link=shared variant=release install)
+
+  # libb2 with its own autotools build (the source package ships none of
+  # its generated files), static, so that no DLL of it has to be found.
+  local b2
+  b2=$(find "$work" -maxdepth 1 -type d -name 'libb2-*' | head -n 1)
+  (cd "$b2" && autoreconf -fi >/dev/null 2>&1 &&
+    ./configure -q --host="$target" CC="$target-gcc-posix" --prefix="$deps" --disable-shared --enable-static \
+      --disable-openmp --disable-native --enable-fat=no >/dev/null &&
+    make -s -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null && make -s install >/dev/null)
 
   # cJSON, CLI11 (headers only) and GoogleTest with their own CMake builds.
   local cjson
@@ -112,6 +122,13 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
 else
   echo "ci: Windows dependencies up to date in $deps"
 fi
+# The glTF floor's dependencies are headers alone: Debian's own (deps.sh
+# installs them), copied where the cross build looks, which is never the
+# build machine's /usr. Under the lock, like the rest of the prefix.
+mkdir -p "$deps/include/stb"
+cp -u /usr/include/tiny_gltf.h "$deps/include/"
+cp -ru /usr/include/nlohmann "$deps/include/"
+cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$deps/include/stb/"
 exec 9>&-
 
 cmake --preset "$preset" -DCMAKE_PREFIX_PATH="$deps"

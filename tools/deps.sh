@@ -3,10 +3,12 @@
 # apt-get update for all that is asked at once.
 #
 #   deps.sh            what the libraries, the tool and the examples need
+#   deps.sh --web      that, and Node.js with the pinned npm packages (npm ci):
+#                      the glTF validator, and three.js and its bundler for
+#                      the preview page, which is bundled at build time
 #   deps.sh --tests    that, and what the test suite and the benchmarks need:
-#                      GoogleTest, Google Benchmark, the glTF validator's and
-#                      the browser test's Node.js packages (npm ci), Chromium,
-#                      Python with pytest
+#                      GoogleTest, Google Benchmark, RapidJSON, Chromium for
+#                      the browser test, Python with pytest
 #   deps.sh --fuzz     clang with libFuzzer, for the fuzz targets
 #   deps.sh --i386     the 32-bit Linux build: multilib and the :i386 packages
 #   deps.sh --mingw    the 32-bit Windows build: MinGW-w64, wine and what the
@@ -22,23 +24,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev python3 python3-dev python3-pytest chromium)
+# pybind11 and the interpreter's headers: the Python module, which the
+# package ships beside the libraries; tqdm: the progress bar of its example,
+# which its tests run.
+build_packages=(cmake ninja-build g++ pkg-config ccache libboost-filesystem-dev libcjson-dev libcli11-dev libb2-dev
+  libtinygltf-dev nlohmann-json3-dev libstb-dev pybind11-dev python3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev python3 python3-dev python3-pytest python3-tqdm
+  chromium)
 locale_packages=(locales)
 fuzz_packages=(clang libclang-rt-dev)
-i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libgtest-dev:i386 libgmock-dev:i386
-  libbenchmark-dev:i386)
-mingw_packages=(bison dpkg-dev xz-utils googletest g++-mingw-w64-i686-posix wine wine32:i386)
+i386_packages=(g++-multilib libboost-filesystem-dev:i386 libcjson-dev:i386 libb2-dev:i386 libgtest-dev:i386
+  libgmock-dev:i386 libbenchmark-dev:i386)
+mingw_packages=(bison dpkg-dev xz-utils googletest autoconf automake libtool g++-mingw-w64-i686-posix wine
+  wine32:i386)
 
-with_tests=0 with_fuzz=0 with_i386=0 with_mingw=0
+with_web=0 with_tests=0 with_fuzz=0 with_i386=0 with_mingw=0
 for flag in "$@"; do
   case "$flag" in
-    --tests) with_tests=1 ;;
+    --web) with_web=1 ;;
+    --tests) with_tests=1 with_web=1 ;;
     --fuzz) with_fuzz=1 ;;
     --i386) with_i386=1 ;;
     --mingw) with_mingw=1 ;;
-    --all) with_tests=1 with_fuzz=1 with_i386=1 with_mingw=1 ;;
-    *) echo "usage: deps.sh [--tests] [--fuzz] [--i386] [--mingw] [--all]" >&2; exit 2 ;;
+    --all) with_web=1 with_tests=1 with_fuzz=1 with_i386=1 with_mingw=1 ;;
+    *) echo "usage: deps.sh [--web] [--tests] [--fuzz] [--i386] [--mingw] [--all]" >&2; exit 2 ;;
   esac
 done
 
@@ -55,9 +64,10 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
 wanted=("${build_packages[@]}")
-if ((with_tests)); then
-  wanted+=("${test_packages[@]}")
-  # Node.js may come from elsewhere than Debian; only a missing one is added.
+if ((with_tests)); then wanted+=("${test_packages[@]}"); fi
+if ((with_web)); then
+  # By command, not by package: a Node.js from elsewhere (one that brings its
+  # own npm) conflicts with Debian's npm package and is kept.
   command -v node >/dev/null || wanted+=(nodejs)
   command -v npm >/dev/null || wanted+=(npm)
 fi
@@ -96,9 +106,10 @@ if ((locale_missing)); then
   fi
 fi
 
-# The Node.js packages of the tests, exactly as the lock file pins them;
-# again only when the lock file is newer than the last install.
-if ((with_tests)) && ! [ node_modules/.norva-installed -nt package-lock.json ]; then
+# The npm packages, exactly as the lock file pins them; again only when the
+# lock file is newer than the last install. Configure after this: the preview
+# page is bundled where they are found.
+if ((with_web)) && ! [ node_modules/.norva-installed -nt package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
   touch node_modules/.norva-installed
 fi

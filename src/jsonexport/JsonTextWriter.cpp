@@ -70,7 +70,9 @@ std::size_t QuotedLength(std::string_view text, std::size_t first) {
 char* WriteQuoted(char* out, std::string_view text, std::size_t first) {
   static const char kHexDigits[] = "0123456789abcdef";
   *out++ = '"';
-  std::memcpy(out, text.data(), first);
+  // An empty text may have no bytes at all (a null data pointer), which
+  // memcpy must not be given even for a length of 0.
+  if (first > 0) std::memcpy(out, text.data(), first);
   out += first;
   std::size_t runStart = first;
   for (std::size_t i = first; i < text.size(); ++i) {
@@ -89,7 +91,7 @@ char* WriteQuoted(char* out, std::string_view text, std::size_t first) {
       *out++ = kHexDigits[byte & 0xf];
     }
   }
-  std::memcpy(out, text.data() + runStart, text.size() - runStart);
+  if (text.size() > runStart) std::memcpy(out, text.data() + runStart, text.size() - runStart);
   out += text.size() - runStart;
   *out++ = '"';
   return out;

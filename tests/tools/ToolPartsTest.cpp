@@ -4,13 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -22,9 +25,11 @@
 #include "Progress.h"
 #include "SafeName.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Tool.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/MockAssetApi.h"
+#include "support/RunAtOnce.h"
 #include "support/TempDir.h"
 
 namespace tooltest {
@@ -52,7 +57,7 @@ TEST(SafeName, AnyOtherIdGetsAPlainDistinctName) {
     SCOPED_TRACE(id);
     const std::string name = velmar::SafeName(id);
     ASSERT_FALSE(name.empty());
-    EXPECT_LE(name.size(), 81u);
+    EXPECT_LE(name.size(), 97u);
     EXPECT_EQ(std::string::npos, name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-~"));
     const std::string base = name.substr(0, name.find('~'));
     for (const char* device : {"con", "nul", "lpt1"}) EXPECT_NE(device, base);
@@ -61,7 +66,7 @@ TEST(SafeName, AnyOtherIdGetsAPlainDistinctName) {
     EXPECT_TRUE(names.insert(lower).second) << "met again: " << name;
   }
   const std::string readable = velmar::SafeName("Oak Floor");
-  EXPECT_TRUE(std::regex_match(readable, std::regex("Oak_Floor~[0-9a-f]{16}"))) << readable;
+  EXPECT_TRUE(std::regex_match(readable, std::regex("Oak_Floor~[0-9a-f]{32}"))) << readable;
 }
 
 TEST(NameBook, ANameMetAgainInARunGetsANumber) {
@@ -233,6 +238,94 @@ TEST_F(AtomicWrite, AFolderThatIsNotThereFailsAndMakesNothing) {
   EXPECT_TRUE(Names().empty());
 }
 
+// Two runs that make the same missing folder at once both take it: the
+// folder is made first and looked at after.
+TEST_F(AtomicWrite, TwoRunsMakingOneFolderAtOnceBothTakeIt) {
+  int failed = 0;
+  for (int round = 0; round < 100; ++round) {
+    const std::string folder = At("r" + std::to_string(round) + "/c");
+    std::atomic<int> failures{0};
+    testsupport::RunAtOnce(2, [&](int) {
+      try {
+        velmar::OutputFolder output(folder, true);
+      } catch (const velmar::Failure&) {
+        ++failures;
+      }
+    });
+    failed += failures.load();
+  }
+  EXPECT_EQ(0, failed);
+}
+
+// Texts of a library or blob that would drive a terminal: ESC, BEL, CR, BS,
+// NUL, DEL and a C1 CSI, in a schema, an asset type, a property name, a
+// choice entry, an id and a connection that names no asset.
+const char kHostileLibrary[] = R"({"format": 1, "identifier": "hostile", "assets": [
+  {"id": "a\u001b[2J", "schema": "S\u001b]0;pwned\u0007", "type": "t\r\b\u007f",
+   "properties": [
+     {"name": "p\u0008\u009b31m", "type": "scalar", "values": [1]},
+     {"name": "c", "type": "choicelist", "entries": ["x\u001b[5m"], "values": [0]}
+   ]}
+]})";
+const char kHostileConnection[] = R"({"format": 1, "identifier": "hostile", "assets": [
+  {"id": "b", "schema": "S", "type": "t",
+   "properties": [{"name": "m", "type": "texture", "connections": ["\u001b]0;gone\u0007"]}]}
+]})";
+
+// No byte that a terminal takes for a control, but line ends and the tabs
+// of the JSON layout.
+bool HasNoControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+  }
+  return true;
+}
+
+TEST(TerminalText, ControlsAndBytesThatAreNoUtf8ComeOutEscaped) {
+  EXPECT_EQ("S\\x1b]0;pwned\\x07", velmar::Printable("S\x1b]0;pwned\x07"));
+  const char kControls[] = "\0\b\r\x7f\xC2\x9B \xC2 \xFF \xC3\xA9 \\ \"";
+  EXPECT_EQ("\\x00\\x08\\x0d\\x7f\\u009b \\xc2 \\xff \xC3\xA9 \\ \"",
+            velmar::Printable(std::string(kControls, sizeof kControls - 1)));
+  EXPECT_EQ("\"a\\\"b\\\\c\\n\\x1b\"", velmar::Escaped("a\"b\\c\n\x1b"));
+  EXPECT_EQ("[\"\\u009b\\u007f\xC3\xA9\"]", velmar::JsonPrintable("[\"\xC2\x9B\x7F\xC3\xA9\"]"));
+}
+
+// Every verb that shows a hostile library's texts, and every message about
+// them, prints them escaped.
+TEST(HostileTexts, ReachTheTerminalEscaped) {
+  testsupport::TempDir dir_;
+  dir_.write("lib/library.json", kHostileLibrary);
+  dir_.write("bad/library.json", kHostileConnection);
+  const std::string library = dir_.file("lib");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {{"inspect", library}, "schema: S\\x1b]0;pwned\\x07 (t\\x0d\\x08\\x7f)"},
+      {{"inspect", library}, "p\\x08\\u009b31m: scalar"},
+      {{"inspect", library}, "x\\x1b[5m [0]"},
+      {{"inspect", library, "--json"}, "\"S\\u001b]0;pwned\\u0007\""},
+      {{"inspect", library, "--json"}, "\"p\\b\\u009b31m\""},
+      {{"check", dir_.file("bad")}, "'\\u001B]0;gone\\u0007'"},
+      {{"pack", library, "--asset", "\x1b]0;x\x07", "-o", dir_.file("out.blob")}, "holds no asset \"\\x1b]0;x\\x07\""},
+      {{"export-json", library, "--asset", "\x1b[2J", "-o", dir_.file("json")}, "holds no asset \"\\x1b[2J\""},
+      {{"\x1b]0;verb\x07"}, "\"\\x1b]0;verb\\x07\" is not a verb"},
+      {{"inspect", library, "--\x1b[2J"}, "\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.shows);
+    std::ostringstream out;
+    std::ostringstream err;
+    velmar::RunTool(c.arguments, out, err, false);
+    EXPECT_TRUE(HasNoControls(out.str())) << out.str();
+    EXPECT_TRUE(HasNoControls(err.str())) << err.str();
+    EXPECT_THAT(out.str() + err.str(), HasSubstr(c.shows));
+  }
+}
+
 // The process-wide manager, with a fake in front of it that passes every
 // call on but the ones a test takes over.
 class PassingManager : public ::testing::Test {
@@ -305,6 +398,209 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   EXPECT_EQ("", out.str());
   EXPECT_TRUE(boost::filesystem::is_empty(dir_.path() / "out"));
   EXPECT_EQ(nullptr, host);
+}
+
+// A library names its files through its folders: a file path that is
+// absolute or climbs out with ".." is an error of check (at the value's
+// place) and refused by pack (before anything is written), whatever file it
+// names; one that leads out through a link is not found there, which check
+// warns of and pack refuses. --allow-outside-files takes absolute paths, for a
+// library the user trusts; nothing takes the others.
+TEST(OutsideFiles, CheckAndPackRefuseFilePathsLeavingTheLibrary) {
+  testsupport::TempDir dir;
+  dir.write("secret.txt", "the victim's secret");
+  dir.write("lib/maps/oak.png", "oak");
+  const bool links = testsupport::SymbolicLinksUnavailable().empty();
+  if (links) boost::filesystem::create_symlink(dir.path() / "secret.txt", dir.path() / "lib" / "maps" / "link.png");
+  struct Case {
+    std::string value;
+    bool needsLinks;
+    const char* fault;   // in check's line; empty when the library is sound
+    bool allowedWhenTrusted;
+    bool checkWarns;  // check finds it no error, only a warning
+  };
+  const std::string absolute = testsupport::Utf8FromPath(dir.path() / "secret.txt");
+  const Case cases[] = {
+      {"maps/oak.png", false, "", true, false},
+      {absolute, false, ", an absolute path;", true, false},
+      {"../secret.txt", false, ", a path that leaves the library's folders;", false, false},
+      {"maps/../../secret.txt", false, ", a path that leaves the library's folders;", false, false},
+      {"maps/link.png", true, ", which is not in the library's folders", false, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsLinks && !links) continue;
+    SCOPED_TRACE(c.value);
+    std::string escaped;
+    for (char ch : c.value) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    dir.write("lib/library.json", "{\"format\": 1, \"identifier\": \"l\", \"assets\": [\n"
+        "  {\"id\": \"oak\", \"schema\": \"UnifiedBitmapSchema\", \"type\": \"texture\", \"properties\": [\n"
+        "    {\"name\": \"unifiedbitmap_Bitmap\", \"type\": \"uri\", \"flags\": 1, \"values\": [\"" + escaped + "\"]}]}]}\n");
+    boost::system::error_code ignored;
+    boost::filesystem::remove(dir.path() / "out.blob", ignored);
+    for (bool trusted : {false, true}) {
+      std::vector<std::string> check = {"check", dir.file("lib")};
+      std::vector<std::string> pack = {"pack", dir.file("lib"), "-o", dir.file("out.blob"), "--force"};
+      if (trusted) {
+        check.push_back("--allow-outside-files");
+        pack.push_back("--allow-outside-files");
+      }
+      const bool sound = *c.fault == '\0' || (trusted && c.allowedWhenTrusted);
+      std::ostringstream out, err;
+      EXPECT_EQ(sound || c.checkWarns ? velmar::kExitSuccess : velmar::kExitFailure,
+                velmar::RunTool(check, out, err, false))
+          << trusted;
+      if (!sound) {
+        EXPECT_THAT(out.str(), HasSubstr(c.fault)) << trusted;
+        // The place of the value: line 3, column 76 of the file above (its opening quote).
+        {
+          EXPECT_THAT(out.str(), HasSubstr(testsupport::JoinPath(dir.file("lib"), "library.json") +
+                                           ":3:76: " + (c.checkWarns ? "warning: " : "") +
+                                           "asset 'oak' uri 'unifiedbitmap_Bitmap' names the file"))
+              << trusted;
+        }
+      }
+      std::ostringstream packOut, packErr;
+      EXPECT_EQ(sound ? velmar::kExitSuccess : velmar::kExitFailure, velmar::RunTool(pack, packOut, packErr, false))
+          << trusted << packErr.str();
+      EXPECT_EQ(sound, boost::filesystem::exists(dir.path() / "out.blob")) << trusted;
+      if (!sound) {
+        EXPECT_THAT(packErr.str(), HasSubstr("names the file")) << trusted;
+      }
+    }
+  }
+}
+
+// A blob of one bitmap whose file-path value is a packed URI with a byte
+// that is no UTF-8, packing `bytes`; laid out as docs/serialized-format.md
+// gives it.
+std::string BlobWithUriThatIsNoUtf8(const std::string& uri, const std::string& bytes) {
+  const auto u32 = [](std::uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto u64 = [&](std::uint64_t value) { return u32(static_cast<std::uint32_t>(value)) + u32(static_cast<std::uint32_t>(value >> 32)); };
+  const auto text = [&](const std::string& value) { return u32(static_cast<std::uint32_t>(value.size())) + value; };
+  std::string index = u32(0);                                                  // libraries
+  index += u32(1) + text("bitmap") + text("UnifiedBitmapSchema") + text("texture");
+  index += std::string(1, '\0') + text("") + u32(1);                         // no definition, version, 1 property
+  index += text("unifiedbitmap_Bitmap") + u32(4) + u32(1) + std::string(1, '\0');  // type 4, flags 1, not connected
+  index += std::string(1, '\1') + u32(1) + text(uri) + u32(0);                // one text value, no connection
+  index += u32(1) + text(uri) + u64(0) + u64(bytes.size());                   // the packed file
+  return "CVAB" + u32(1) + u64(index.size()) + index + bytes;
+}
+
+// inspect finds the packed file of such a URI, as unpack writes it.
+TEST(PackedFiles, AUriThatIsNoUtf8IsFoundAsUnpackWritesIt) {
+  testsupport::TempDir dir;
+  const std::string blob = dir.write("odd.blob", BlobWithUriThatIsNoUtf8("zem:?asset=/\xFFodd.png", "12345"));
+  std::ostringstream out, err;
+  ASSERT_EQ(velmar::kExitSuccess, velmar::RunTool({"inspect", blob}, out, err, false)) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("files: 1\n    \"zem:?asset=/\xEF\xBF\xBDodd.png\": 5 bytes\n"));
+  std::ostringstream unpackOut, unpackErr;
+  EXPECT_EQ(velmar::kExitSuccess, velmar::RunTool({"unpack", blob, "-o", dir.file("out")}, unpackOut, unpackErr, false))
+      << unpackErr.str();
+  EXPECT_EQ(1u, testsupport::EntryNames(dir.path() / "out").size());
+}
+
+// A file no blob can hold is named before any byte of it is read: the
+// sparse file of 4 GiB takes no disk, and the run ends at once.
+TEST(PackedFiles, PackNamesAFileTooLargeForABlobBeforeReadingIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a sparse file of 4 GiB is not sure to stay sparse there";
+#else
+  testsupport::TempDir dir;
+  dir.write("lib/library.json", R"({"format": 1, "identifier": "l", "assets": [
+    {"id": "big", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [
+      {"name": "unifiedbitmap_Bitmap", "type": "uri", "flags": 1, "values": ["maps/big.png"]}]}]})");
+  const std::string big = dir.write("lib/maps/big.png", "");
+  boost::filesystem::resize_file(big, std::uint64_t{4} << 30);
+  std::ostringstream out, err;
+  EXPECT_EQ(velmar::kExitFailure, velmar::RunTool({"pack", dir.file("lib"), "-o", dir.file("out.blob")}, out, err, false));
+  EXPECT_THAT(err.str(), HasSubstr("big.png\": 4294967296 bytes, more than a blob can hold"));
+  EXPECT_FALSE(boost::filesystem::exists(dir.file("out.blob")));
+#endif
+}
+
+// unpack --force puts every file in place or none: when the second cannot
+// replace what holds its name (a folder), the first file it had replaced is
+// put back and nothing of the run stays.
+TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows moves one by one; see docs/reliability.md";
+#else
+  testsupport::TempDir dir;
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  std::ostringstream out, err;
+  ASSERT_EQ(velmar::kExitSuccess, velmar::RunTool({"unpack", blob, "-o", dir.file("names")}, out, err, false));
+  const std::vector<std::string> names = testsupport::EntryNames(dir.path() / "names");
+  ASSERT_EQ(2u, names.size());
+  dir.write("out/" + names[0], "the older first file");
+  dir.write("out/" + names[1] + "/inside", "a folder under the second name");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(velmar::kExitFailure, velmar::RunTool({"unpack", blob, "-o", dir.file("out"), "--force"}, out2, err2, false));
+  EXPECT_THAT(err2.str(), HasSubstr(names[1]));
+  EXPECT_EQ("", out2.str());
+  EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
+  EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
+#endif
+}
+
+// Whoever can write the output folder renames each staging folder as it
+// appears and puts a link to a folder outside in its place, while unpack
+// runs again and again. The folder outside holds files of the very names the
+// host gives the blob's files, so that a move or a write through the link
+// would show. Runs may fail; none may touch a file outside the output folder.
+TEST_F(PassingManager, UnpackTouchesNothingOutsideWhenItsStagingFolderIsSwappedForALink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows steps go by path; see docs/reliability.md";
+#else
+  namespace bfs = boost::filesystem;
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  ASSERT_EQ(velmar::kExitSuccess, Run({"unpack", blob, "-o", dir_.file("names")}));
+  std::map<std::string, std::string> outside;
+  for (const std::string& name : testsupport::EntryNames(dir_.path() / "names")) outside[name] = "victim's " + name;
+  outside["other.txt"] = "victim's other file";
+  for (const auto& file : outside) dir_.write("victim/" + file.first, file.second);
+  bfs::create_directory(dir_.path() / "out");
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> swapped{0};
+  std::thread swapper([&] {
+    for (int moved = 0; !stop.load();) {
+      for (bfs::directory_iterator it(dir_.path() / "out"), end; it != end; ++it) {
+        const std::string name = it->path().filename().string();
+        boost::system::error_code error;
+        if (name.rfind(".norva-velmar-", 0) != 0 || !bfs::is_directory(it->symlink_status())) continue;
+        bfs::rename(it->path(), dir_.path() / ("moved-" + std::to_string(moved++)), error);
+        if (error) continue;
+        bfs::create_directory_symlink(dir_.path() / "victim", it->path(), error);
+        if (!error) ++swapped;
+        break;  // the listing no longer holds
+      }
+    }
+  });
+  int succeeded = 0;
+  for (int round = 0; round < 40; ++round) {
+    out.str("");
+    err.str("");
+    if (Run({"unpack", blob, "-o", dir_.file("out"), "--force"}) == velmar::kExitSuccess) ++succeeded;
+  }
+  stop = true;
+  swapper.join();
+
+  std::map<std::string, std::string> found;
+  for (const std::string& name : testsupport::EntryNames(dir_.path() / "victim")) {
+    found[name] = ReadFile(dir_.file("victim/" + name));
+  }
+  EXPECT_EQ(outside, found) << swapped.load() << " swaps, " << succeeded << " of 40 runs succeeded";
+  EXPECT_GT(swapped.load(), 0);
+  // The links the swapper left are removed with the folder; the moved
+  // staging folders were emptied through their handles.
+  for (bfs::directory_iterator it(dir_.path() / "out"), end; it != end; ++it) {
+    if (bfs::is_symlink(it->symlink_status())) bfs::remove(it->path());
+  }
+#endif
 }
 
 }  // namespace

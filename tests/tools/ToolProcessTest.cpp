@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -23,6 +25,10 @@
 #include "support/Owned.h"
 #include "support/TempDir.h"
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #if defined(__linux__)
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -45,7 +51,7 @@ using Owned = testsupport::Owned<corvane::platform::assets::IAssetInstance>;
 
 // The name under which the host unpacks the colour image of the checked-in
 // sample blob: its own name and a hash of its URI, which holds the blob's part.
-const char kSampleColourImage[] = "brick-color~74aa535e6731e3d8.png";
+const char kSampleColourImage[] = "brick-color~c7df6395a81fe596c5bb9648760e21cd.png";
 
 std::string Native(const fs::path& path) { return path.string(); }
 
@@ -151,7 +157,7 @@ TEST(ToolCommandLine, VersionIsTheProjects) {
 
 TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
   const std::string blob = Native(ToolData("sample.blob"));
-  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check and help";
+  const std::string verbs = "the verbs are inspect, pack, unpack, export-json, check, export-gltf, import-gltf, preview and help";
   // The whole message, in the tool's own words; the pointer names the verb
   // whose help would have helped.
   const struct {
@@ -168,6 +174,7 @@ TEST(ToolCommandLine, UsageErrorsExitWithTwo) {
       {{"export-json", blob, "-o"}, "the option --output needs a value (DIR)", " export-json"},
       {{"pack", "library", "-o", "out", "--quiet", "--verbose"}, "--quiet and --verbose do not go together", " pack"},
       {{"unpack", blob, "-o", "-"}, "unpack writes files into a folder; -o - is not one", " unpack"},
+      {{"preview", blob, "-o", "-"}, "preview writes its page into a folder; -o - is not one", " preview"},
       {{"export-json", blob, "-o", "-"}, "-o - takes exactly one --asset: the standard output holds one document",
        " export-json"},
       {{"export-json", blob, "-o", "-", "--asset", "a", "--asset", "b"},
@@ -253,7 +260,7 @@ TEST_F(BadInputs, EachFailsWithOneLineNamingTheFileAndTheCause) {
        "\"@DIR@/existing.blob\": already exists; give --force to replace it"},
       {{"pack", "@SAMPLES@", "--asset", "brick", "--asset", "marble", "-o", "@DIR@/out.blob"},
        "\"@SAMPLES@\": the library holds no asset \"marble\""},
-      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick-color~74aa535e6731e3d8.png\": already exists; give --force to replace it"},
+      {{"unpack", "@BLOB@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick-color~c7df6395a81fe596c5bb9648760e21cd.png\": already exists; give --force to replace it"},
       {{"unpack", "@BLOB@", "-o", "@DIR@/existing.blob"}, "\"@DIR@/existing.blob\": is not a folder"},
       {{"export-json", "@SAMPLES@", "-o", "@DIR@/taken"}, "\"@DIR@/taken@/@brick.json\": already exists; give --force to replace it"},
       {{"export-json", "@BLOB@", "-o", "@DIR@/out"},
@@ -699,7 +706,8 @@ TEST_F(Workspace, QuietAndVerboseSetWhatIsToldOnStderr) {
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("a.blob"))}, note},
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("b.blob")), "--quiet"}, ""},
       {{"pack", library, "--asset", "plaster", "--asset", "plaster-map", "-o", Native(At("c.blob")), "-v"},
-       note + "norva-velmar: packed \"" + Native(At("library") / "plaster.png") + "\"\n"},
+       // In the form the host resolves a library's files in (lexically normal).
+       note + "norva-velmar: packed \"" + Native(At("library").lexically_normal() / "plaster.png") + "\"\n"},
       {{"export-json", library, "--asset", "plaster", "-o", Native(At("json"))}, ""},
       {{"export-json", library, "--asset", "plaster", "-o", Native(At("json")), "--force", "--verbose"},
        "norva-velmar: asset \"plaster\": property \"plaster_notes\" is left out of the document: the document has "
@@ -919,6 +927,28 @@ TEST_F(Workspace, AnOutputThatCannotBeWrittenFailsTheRun) {
   const Outcome run = RunTool({"inspect", Native(SampleLibrary())}, "/dev/full");
   EXPECT_EQ(1, run.code);
   EXPECT_EQ("norva-velmar: the output cannot be written\n", run.err);
+}
+
+// Under a file-size limit the tool is not killed by SIGXFSZ (exit 153): the
+// write fails, the run says so with exit 1, and nothing is left. The limit
+// is set in a child, whose default signal disposition the tool inherits.
+TEST_F(Workspace, AFileSizeLimitIsAFailedWriteNotADeath) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit bound;
+    bound.rlim_cur = bound.rlim_max = 1024;  // the sample blob is about 3 KiB
+    if (::setrlimit(RLIMIT_FSIZE, &bound) != 0) ::_exit(90);
+    const Outcome run = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("out.blob"))});
+    const bool said = run.err.find("out.blob") != std::string::npos && run.err.find('\n') == run.err.size() - 1;
+    ::_exit(run.code == 1 && said ? 0 : run.code < 0 ? 91 : 92);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "91: the tool died of a signal; 92: another code or message";
+  EXPECT_TRUE(Listing(dir_.path()).empty());
 }
 #endif
 

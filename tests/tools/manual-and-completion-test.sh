@@ -9,7 +9,7 @@ tool="$1" manual="$2" completion="$3"
 failures=0
 fail() { echo "$*" >&2; failures=$((failures + 1)); }
 
-verbs="inspect pack unpack export-json check help"
+verbs="inspect pack unpack export-json check export-gltf import-gltf help"
 for verb in $verbs; do
   grep -q "^\.BI\? \"\?$verb\b" "$manual" || grep -q "\"$verb " "$manual" || fail "the manual page lacks the verb $verb"
   grep -qw -- "$verb" "$completion" || fail "the completion lacks the verb $verb"
@@ -40,7 +40,9 @@ check_completion() {  # expected answers, then the words
   [[ "$got" == "$expected" ]] || fail "completing '$*' gives '$got', not '$expected'"
 }
 check_completion "pack" norva-velmar pa
-check_completion "export-json" norva-velmar ex
+check_completion "export-json export-gltf" norva-velmar ex
+check_completion "import-gltf" norva-velmar im
+check_completion "--binary" norva-velmar export-gltf lib --bi
 check_completion "--force" norva-velmar pack lib --fo
 check_completion "--library" norva-velmar export-json blob --li
 check_completion "--json" norva-velmar inspect x --js

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "Describe.h"
+#include "FilePaths.h"
 #include "LibraryPlaces.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarUtil.h"
@@ -137,18 +139,35 @@ void CheckTextureConnections(const CheckedLibrary& library, std::vector<Finding>
   }
 }
 
-// A file path that leads to no file through the library's folders: pack
-// refuses the asset, and an export names a file that is not there.
-void CheckFiles(const CheckedLibrary& library, std::vector<Finding>& findings) {
+// A file path that is absolute or climbs out of the library's folders: an
+// error, since pack refuses it (absolute ones not with allowOutside). One
+// that leads to no file through the folders: pack refuses the asset, and an
+// export names a file that is not there.
+void CheckFiles(const CheckedLibrary& library, bool allowOutside, std::vector<Finding>& findings) {
   for (const AssetDescription& asset : library.assets) {
     std::set<std::string> missing;
+    std::set<std::string> outside;
     for (const FileDescription& file : asset.files) {
-      if (!file.size) missing.insert(file.uri);
+      if (!OutsideFilePathFault(file.uri, allowOutside).empty()) {
+        outside.insert(file.uri);
+      } else if (!file.size) {
+        missing.insert(file.uri);
+      }
     }
-    if (missing.empty()) continue;
+    if (missing.empty() && outside.empty()) continue;
     for (const PropertyDescription& property : asset.properties) {
       if (property.type != "uri") continue;
       for (std::size_t i = 0; i < property.values.size(); ++i) {
+        const std::string& value = property.values[i].text;
+        if (outside.count(value) != 0) {
+          findings.push_back(Finding{Finding::Severity::kError, library.file,
+                                     library.places.PropertyElement(asset.id, property.name, "values", i),
+                                     "asset " + Quote(asset.id) + " uri " + Quote(property.name) + " names the file " +
+                                         Quote(value) + ", " + OutsideFilePathFault(value, allowOutside) +
+                                         "; a library's files are found through its folders (give "
+                                         "--allow-outside-files for a library you trust)"});
+          continue;
+        }
         if (missing.count(property.values[i].text) == 0) continue;
         Warn(findings, library, library.places.PropertyElement(asset.id, property.name, "values", i),
              "asset " + Quote(asset.id) + " uri " + Quote(property.name) + " names the file " +
@@ -167,9 +186,11 @@ std::string ReadText(const fs::path& file) {
 
 void PrintText(const std::vector<Finding>& findings, std::ostream& out) {
   for (const Finding& finding : findings) {
-    out << finding.file;
+    // Texts of the library reach the terminal escaped.
+    out << Printable(finding.file);
     if (finding.place.line > 0) out << ":" << finding.place.line << ":" << finding.place.column;
-    out << ": " << (finding.severity == Finding::Severity::kWarning ? "warning: " : "") << finding.message << "\n";
+    out << ": " << (finding.severity == Finding::Severity::kWarning ? "warning: " : "") << Printable(finding.message)
+        << "\n";
   }
 }
 
@@ -194,12 +215,12 @@ void PrintJson(const std::vector<Finding>& findings, std::ostream& out) {
   }
   std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_Print(array.get()), &cJSON_free);
   if (!text) throw std::bad_alloc();
-  out << text.get() << "\n";
+  out << JsonPrintable(text.get()) << "\n";
 }
 
 }  // namespace
 
-int Check(const Context& context, const fs::path& library, bool json, bool strict) {
+int Check(const Context& context, const fs::path& library, bool json, bool strict, bool allowOutside) {
   // A path that names no library at all is a failed run, not a finding.
   const fs::path file = LibraryFileOf(library);
   RequireReadableFile(file, "a library file");
@@ -235,7 +256,7 @@ int Check(const Context& context, const fs::path& library, bool json, bool stric
     const CheckedLibrary checked{where, places, assets};
     CheckDefinitions(checked, findings);
     CheckTextureConnections(checked, findings);
-    CheckFiles(checked, findings);
+    CheckFiles(checked, allowOutside, findings);
     // In file order; those without a place last, as found.
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
       const auto key = [](const Finding& f) {

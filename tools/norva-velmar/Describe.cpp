@@ -1,4 +1,5 @@
 #include "Describe.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,6 +69,7 @@ const char* UnitName(Norva::UnitTypeEnum unit) {
 ValueDescription TextValue(const PlatformUTF8String& text) {
   ValueDescription value;
   value.text = Text(text);
+  value.stored = text.string();
   return value;
 }
 
@@ -160,28 +162,6 @@ bool IsFileProperty(const PropertyDescription& property) {
   return property.type == "uri" && (property.flags & (assets::kFlagFilePath | assets::kFlagFilePathAlternate)) != 0;
 }
 
-std::string Escaped(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\x%02x", c);
-          out += code;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string ValueText(const ValueDescription& value) {
   switch (value.kind) {
     case ValueDescription::Kind::kText:
@@ -194,7 +174,8 @@ std::string ValueText(const ValueDescription& value) {
       return "(" + NumberText(value.numbers.at(0)) + ", " + NumberText(value.numbers.at(1)) + ", " +
              NumberText(value.numbers.at(2)) + ", " + NumberText(value.numbers.at(3)) + ")";
     case ValueDescription::Kind::kChoice:
-      return (value.text.empty() ? std::string("(none)") : value.text) + " [" + NumberText(value.numbers.at(0)) + "]";
+      return (value.text.empty() ? std::string("(none)") : Printable(value.text)) + " [" +
+             NumberText(value.numbers.at(0)) + "]";
   }
   return std::string();
 }
@@ -298,28 +279,31 @@ AssetDescription Describe(const std::string& id, const assets::IAssetInstance& i
   for (const PropertyDescription& property : described.properties) {
     if (!IsFileProperty(property)) continue;
     for (const ValueDescription& value : property.values) {
-      if (!value.text.empty() && std::find(uris.begin(), uris.end(), value.text) == uris.end()) {
-        uris.push_back(value.text);
+      if (!value.stored.empty() && std::find(uris.begin(), uris.end(), value.stored) == uris.end()) {
+        uris.push_back(value.stored);
       }
     }
   }
+  // Looked up by the stored bytes, shown cleaned.
   const std::vector<std::optional<unsigned long long>> sizes = source.FileSizes(instance, uris);
-  for (std::size_t i = 0; i < uris.size() && i < sizes.size(); ++i) described.files.push_back({uris[i], sizes[i]});
+  for (std::size_t i = 0; i < uris.size() && i < sizes.size(); ++i) {
+    described.files.push_back({CleanText(uris[i]), sizes[i]});
+  }
   return described;
 }
 
 void PrintText(const std::vector<AssetDescription>& assets, std::ostream& out) {
   for (const AssetDescription& asset : assets) {
     out << "asset " << Escaped(asset.id) << "\n";
-    out << "  schema: " << asset.schema << " (" << asset.assetType << ")\n";
+    out << "  schema: " << Printable(asset.schema) << " (" << Printable(asset.assetType) << ")\n";
     if (!asset.definition.empty() || !asset.library.empty()) {
       out << "  definition: " << Escaped(asset.definition) << " in library " << Escaped(asset.library) << "\n";
     }
     if (!asset.name.empty()) out << "  name: " << Escaped(asset.name) << "\n";
     out << "  properties: " << asset.properties.size() << "\n";
     for (const PropertyDescription& property : asset.properties) {
-      out << "    " << property.name << ": " << property.type;
-      if (!property.unit.empty()) out << " in " << property.unit;
+      out << "    " << Printable(property.name) << ": " << property.type;
+      if (!property.unit.empty()) out << " in " << Printable(property.unit);
       if (property.flags != 0) out << ", flags " << FlagsText(property.flags);
       if (!property.values.empty()) {
         out << " =";
@@ -378,7 +362,7 @@ void PrintJson(const std::vector<AssetDescription>& assets, std::ostream& out) {
   }
   std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_Print(root.get()), &cJSON_free);
   if (!text) throw std::bad_alloc();
-  out << text.get() << "\n";
+  out << JsonPrintable(text.get()) << "\n";
 }
 
 }  // namespace velmar

@@ -16,6 +16,7 @@ struct ValueDescription {
   enum class Kind { kText, kNumber, kBoolean, kColor, kChoice };
   Kind kind = Kind::kText;
   std::string text;             // kText; kChoice: the selected entry's name, empty when none
+  std::string stored;           // kText: the bytes as stored, which name a packed file even when no UTF-8
   std::vector<double> numbers;  // kNumber: one; kColor: red, green, blue, alpha; kChoice: the index
   bool boolean = false;         // kBoolean
 };

@@ -8,6 +8,7 @@
 #include "Progress.h"
 #include "SafeName.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarUtil.h"
 
@@ -92,8 +93,9 @@ std::string DefinitionIdOf(const assets::IAssetInstance& instance) {
 // no address is taken twice.
 void TellLeftOut(const Context& context, const std::string& id, const assets::IAssetInstance& instance,
                  std::set<const assets::IAssetInstance*>& walked, std::vector<InstanceOwner>& held) {
-  const std::string owner = walked.empty() ? "asset \"" + id + "\"" : "asset \"" + id + "\" (its connected \"" +
-                                                                          DefinitionIdOf(instance) + "\")";
+  const std::string owner = walked.empty() ? "asset " + Escaped(id)
+                                           : "asset " + Escaped(id) + " (its connected " +
+                                                 Escaped(DefinitionIdOf(instance)) + ")";
   walked.insert(&instance);
   // The instance's own first, then what it connects to.
   const std::size_t firstConnected = held.size();
@@ -137,14 +139,14 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
     for (const std::string& id : ids) {
       progress.Update(done++);
       InstanceOwner instance = source->Get(id);
-      if (!instance) throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be read");
+      if (!instance) throw Failure(Quoted(path) + ": asset " + Escaped(id) + " cannot be read");
       // Named assets are exported whatever they are; otherwise materials.
       if (wanted.empty() && !IsMaterial(*instance)) continue;
       Norva::UTF8String json;
       std::vector<Norva::FileReference> files;
       if (!Norva::VelmarUtil::MaterialToJSON(instance.get(), json, files)) {
         const bool libraryClosed = Norva::LastError().code == Norva::ErrorCode::kLibraryNotOpen;
-        throw Failure(WithLibraryReason(Quoted(path) + ": asset \"" + id + "\" cannot be written as a document") +
+        throw Failure(WithLibraryReason(Quoted(path) + ": asset " + Escaped(id) + " cannot be written as a document") +
                       (libraryClosed ? " (give its folder with --library)" : ""));
       }
       if (context.verbosity == Verbosity::kVerbose) {

@@ -1,6 +1,7 @@
 #include "Describe.h"
 #include "Progress.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 
 namespace velmar {
@@ -14,7 +15,7 @@ void Inspect(const Context& context, const fs::path& path, bool json) {
     Progress progress(context.err, context.errIsTerminal, "reading assets", ids.size());
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
-      if (!instance) throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be read");
+      if (!instance) throw Failure(Quoted(path) + ": asset " + Escaped(id) + " cannot be read");
       assets.push_back(Describe(id, *instance, *source));
       progress.Update(assets.size());
     }

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "Failure.h"
 #include "streams/SafeOutput.h"
@@ -82,12 +91,28 @@ void WriteFile(const fs::path& target, std::string_view bytes, bool replace, con
 }
 
 OutputFolder::OutputFolder(const fs::path& folder, bool force) : folder_(folder), force_(force) {
-  std::error_code error;
   if (folder.empty()) throw Failure("the output folder is empty");
-  if (fs::is_directory(folder, error)) return;
-  if (Exists(folder)) Fail(folder, "is not a folder");
+  // Made first and looked at after: a check before the make would fail a run
+  // whose folder another run makes in between.
+  std::error_code error;
   fs::create_directories(folder, error);
-  if (error) Fail(folder, "cannot be made (" + error.message() + ")");
+  std::error_code statusError;
+  if (!fs::is_directory(folder, statusError)) {
+    if (Exists(folder)) Fail(folder, "is not a folder");
+    Fail(folder, "cannot be made (" + (error ? error : statusError).message() + ")");
+  }
+#if !defined(_WIN32)
+  // The folder named on the command line is the user's: a link there is
+  // followed, once.
+  descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor_ < 0) Fail(folder, "cannot be opened (" + std::error_code(errno, std::generic_category()).message() + ")");
+#endif
+}
+
+OutputFolder::~OutputFolder() {
+#if !defined(_WIN32)
+  if (descriptor_ >= 0) ::close(descriptor_);
+#endif
 }
 
 fs::path OutputFolder::Target(const std::string& name) const { return folder_ / PathFromUtf8(name); }
@@ -107,14 +132,17 @@ fs::path OutputFolder::MoveInto(const fs::path& source, const std::string& name)
   return target;
 }
 
-StagingFolder::StagingFolder(const OutputFolder& output) {
+#if defined(_WIN32)
+
+StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    path_ = output.Target(".norva-velmar-" + RandomPart());
+    name_ = ".norva-velmar-" + RandomPart();
+    path_ = output.Target(name_);
     std::error_code error;
     if (fs::create_directory(path_, error)) return;
     path_.clear();
     // Without an error the name was taken by another run: try another one.
-    if (error) Fail(output.path(), "cannot be written (" + error.message() + ")");
+    if (error) Fail(output.path(), error);
   }
   path_.clear();
   Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
@@ -124,5 +152,146 @@ StagingFolder::~StagingFolder() {
   std::error_code ignored;
   if (!path_.empty()) fs::remove_all(path_, ignored);
 }
+
+fs::path StagingFolder::MoveInto(const std::string& name) const {
+  return output_.MoveInto(path_ / PathFromUtf8(name), name);
+}
+
+void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
+  for (const std::string& name : names) MoveInto(name);
+}
+
+#else
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+// Removes `name` inside the folder open as `parent`, with all it holds,
+// through handles alone: a link met on the way is removed itself, never
+// followed. Folders nested deeper than any run makes are left.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT || depth > 64) return;
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* entries = ::fdopendir(folder);
+  if (entries == nullptr) {
+    ::close(folder);
+    return;
+  }
+  std::vector<std::string> names;
+  for (dirent* entry = ::readdir(entries); entry != nullptr; entry = ::readdir(entries)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(entryName);
+  }
+  for (const std::string& entryName : names) RemoveTreeAt(::dirfd(entries), entryName.c_str(), depth + 1);
+  ::closedir(entries);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+  const int parent = output.descriptor();
+  for (int attempt = 0; attempt < 8 && descriptor_ < 0; ++attempt) {
+    const std::string candidate = ".norva-velmar-" + RandomPart();
+    // mkdir makes a new folder or fails, as mkdtemp does.
+    if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;  // taken by another run: try another name
+      Fail(output.path(), LastError());
+    }
+    name_ = candidate;
+    // Swapped for a link before it was opened, it is refused. A folder put
+    // in its place is inside DIR, where whoever put it may write anyway.
+    descriptor_ = ::openat(parent, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor_ < 0) Fail(output.path(), "cannot be written (its temporary folder was replaced while the run made it)");
+  }
+  if (descriptor_ < 0) Fail(output.path(), "cannot be written (no fresh name for a temporary folder)");
+  path_ = output.Target(name_);
+  cleanup_.emplace(InterruptCleanup::Folder(parent, name_, descriptor_));
+}
+
+StagingFolder::~StagingFolder() {
+  cleanup_.reset();
+  if (descriptor_ < 0) return;
+  // Emptied through its own handle: were the name a link by now, nothing
+  // it leads to is touched. What a run put there may be a folder tree (a
+  // library that import-gltf replaced).
+  const int listing = ::dup(descriptor_);
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (entries == nullptr && listing >= 0) ::close(listing);
+  std::vector<std::string> names;
+  for (dirent* entry = entries != nullptr ? ::readdir(entries) : nullptr; entry != nullptr;
+       entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (entries != nullptr) ::closedir(entries);
+  for (const std::string& name : names) RemoveTreeAt(descriptor_, name.c_str(), 0);
+  ::close(descriptor_);
+  // A link or someone else's folder put in its place is not emptied; an
+  // empty folder of that name is removed, a link is refused.
+  ::unlinkat(output_.descriptor(), name_.c_str(), AT_REMOVEDIR);
+}
+
+fs::path StagingFolder::MoveInto(const std::string& name) const {
+  const fs::path target = output_.Target(name);
+  const int into = output_.descriptor();
+  if (output_.force()) {
+    // A link of that name has no bits worth keeping: it is replaced itself.
+    struct stat old;
+    if (::fstatat(into, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+      ::fchmodat(descriptor_, name.c_str(), old.st_mode & 07777, 0);
+    }
+    if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
+    return target;
+  }
+  // A hard link refuses an existing target at the moment of the move; where
+  // the file system has no hard links, the check before the rename has to do.
+  if (::linkat(descriptor_, name.c_str(), into, name.c_str(), 0) == 0) {
+    ::unlinkat(descriptor_, name.c_str(), 0);  // a name left here is only a second name of the file
+    return target;
+  }
+  if (errno == EEXIST) Fail(target, LastError());
+  output_.RequireFree(name);
+  if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
+  return target;
+}
+
+void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
+  const int into = output_.descriptor();
+  struct Moved {
+    std::string name;
+    bool keptOld;
+  };
+  std::vector<Moved> moved;
+  moved.reserve(names.size());  // so that only a move can throw below
+  try {
+    for (const std::string& name : names) {
+      // What the move replaces is kept under a second name in the staging
+      // folder (no staged name starts with a dot), to be put back should a
+      // later move fail. Where no hard link can be made, it cannot be.
+      const std::string old = ".old-" + name;
+      struct stat status;
+      const bool keptOld = output_.force() &&
+                           ::fstatat(into, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           !S_ISDIR(status.st_mode) && ::linkat(into, name.c_str(), descriptor_, old.c_str(), 0) == 0;
+      moved.push_back({name, keptOld});
+      MoveInto(name);
+    }
+  } catch (...) {
+    moved.pop_back();  // the one that failed replaced nothing
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      if (it->keptOld) {
+        ::renameat(descriptor_, (".old-" + it->name).c_str(), into, it->name.c_str());
+      } else {
+        ::unlinkat(into, it->name.c_str(), 0);
+      }
+    }
+    throw;
+  }
+}
+
+#endif
 
 }  // namespace velmar

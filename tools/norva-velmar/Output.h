@@ -14,9 +14,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Interrupt.h"
 #include "Paths.h"
 
 namespace velmar {
@@ -36,12 +39,18 @@ void WriteFile(const fs::path& target, std::string_view bytes, bool replace, con
 void RequireFree(const fs::path& target, bool replace);
 
 // The folder of one run's output: made when missing, written only directly
-// inside, and never overwriting a file without --force.
+// inside, and never overwriting a file without --force. It is opened once;
+// on POSIX systems the staging folder's steps go relative to that handle
+// (see StagingFolder).
 class OutputFolder {
  public:
-  // Makes the folder (and its parents) when missing. Failure when it cannot
-  // be made or names something that is not a folder.
+  // Makes the folder (and its parents) when missing; one that exists, also
+  // one that another run makes at the same moment, is taken. Failure when it
+  // cannot be made or names something that is not a folder.
   OutputFolder(const fs::path& folder, bool force);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
 
   const fs::path& path() const { return folder_; }
   bool force() const { return force_; }
@@ -55,15 +64,23 @@ class OutputFolder {
   // Moves the finished file source (inside the folder, as the staging
   // folder's files are) to name; answers its path.
   fs::path MoveInto(const fs::path& source, const std::string& name) const;
+  // The open folder (POSIX); -1 on Windows.
+  int descriptor() const { return descriptor_; }
 
  private:
   fs::path folder_;
   bool force_;
+  int descriptor_ = -1;
 };
 
 // A fresh folder of the run's own inside the output folder (same file
 // system, so its files can be renamed into place), removed with whatever it
-// still holds when the object ends.
+// still holds when the object ends, or when SIGINT or SIGTERM ends the run.
+// Whoever can write the output folder can rename this one and put a link in
+// its place; so on POSIX systems it is made exclusively, owner-only, opened
+// once without following a link, and every later step (the moves, the
+// removal) goes relative to the two open folders, never through the path.
+// Windows has no such calls: there the steps go by path.
 class StagingFolder {
  public:
   explicit StagingFolder(const OutputFolder& output);
@@ -71,10 +88,25 @@ class StagingFolder {
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;
 
+  // Where the reader is to write: the host opens it once, without
+  // following a link, too.
   const fs::path& path() const { return path_; }
 
+  // Moves the staged file name (a single plain name) into the output folder
+  // under the same name, by the output folder's rules; answers the target.
+  // Failure names the target.
+  fs::path MoveInto(const std::string& name) const;
+  // Moves every one of names so, all or none: when one fails, those moved
+  // before it are taken out again and the files they replaced put back
+  // (POSIX; Windows moves one by one). Failure names the target that failed.
+  void MoveAllInto(const std::vector<std::string>& names) const;
+
  private:
+  const OutputFolder& output_;
+  std::string name_;
   fs::path path_;
+  int descriptor_ = -1;
+  std::optional<InterruptCleanup> cleanup_;  // POSIX: removed on SIGINT and SIGTERM
 };
 
 }  // namespace velmar

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "Describe.h"
+#include "FilePaths.h"
 #include "Output.h"
 #include "Progress.h"
 #include "Sources.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
@@ -26,20 +28,52 @@ constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
 // and break on the next machine: every file the assets (and what they
 // connect to) name must be found before anything is written. The full path
 // of each is added to found.
+
+// What a blob can hold: its size is a 32-bit count. Files are weighed before
+// any is read, so that one too large is named instead of read whole first.
+class FileBudget {
+ public:
+  void Take(const fs::path& file) {
+    if (!taken_.insert(file.lexically_normal()).second) return;  // packed once
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) return;
+    if (size > kBlobLimit - total_) {
+      throw Failure(Quoted(file) + ": " + std::to_string(size) + " bytes, more than a blob can hold beside the " +
+                    std::to_string(total_) + " bytes of the files before it (4 GiB in all)");
+    }
+    total_ += size;
+  }
+
+ private:
+  static constexpr std::uintmax_t kBlobLimit = 0xFFFFFFFFu - (1u << 20);  // room for the index
+  std::set<fs::path> taken_;
+  std::uintmax_t total_ = 0;
+};
 void RequireFilesFound(const fs::path& library, const std::string& id, const corvane::platform::assets::IAssetInstance& instance,
-                       std::set<std::string>& found) {
+                       bool allowOutside, const ValuePlaces& places, FileBudget& budget, std::set<std::string>& found) {
   Norva::UTF8String json;
   std::vector<Norva::FileReference> files;
   if (!Norva::VelmarUtil::MaterialToJSON(&instance, json, files)) return;
   for (const Norva::FileReference& file : files) {
+    const std::string uri = file.uri.Value();
+    const std::string fault = OutsideFilePathFault(uri, allowOutside);
+    if (!fault.empty()) {
+      // Unquoted with a place, as editors and problem matchers read it.
+      const std::string at = places.Of(id, uri);
+      const std::string where =
+          at.empty() ? Quoted(LibraryFileOf(library)) : Printable(Utf8FromPath(LibraryFileOf(library))) + at;
+      throw Failure(where + ": " + OutsideFilePathMessage(id, uri, fault));
+    }
     std::error_code error;
     const std::string fullPath = file.fullPath.Value();
     if (!fullPath.empty() && fs::is_regular_file(PathFromUtf8(fullPath), error)) {
+      budget.Take(PathFromUtf8(fullPath));
       found.insert(fullPath);
       continue;
     }
-    throw Failure(Quoted(LibraryFileOf(library)) + ": asset \"" + id + "\" names the file \"" + file.uri.Value() +
-                  "\", which is not in the library's folders");
+    throw Failure(Quoted(LibraryFileOf(library)) + ": asset " + Escaped(id) + " names the file " + Escaped(file.uri.Value()) +
+                  ", which is not in the library's folders");
   }
 }
 
@@ -76,7 +110,7 @@ void AddConnectedIds(const corvane::platform::assets::IAssetInstance& instance, 
 }  // namespace
 
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& wanted, const fs::path& file,
-          bool force) {
+          bool force, bool allowOutside) {
   const bool toStandardOutput = IsStandardStream(file);
   // A blob is bytes for a program, not for a terminal, where it would
   // garble the screen.
@@ -85,6 +119,8 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
                   "pipe");
   }
   std::unique_ptr<Source> source = OpenLibrary(library);
+  const ValuePlaces places(LibraryFileOf(library));
+  FileBudget budget;
   const std::vector<std::string> ids = source->Select(wanted);
   if (!toStandardOutput) RequireFree(file, force);
 
@@ -98,8 +134,8 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     std::vector<InstanceOwner> held;
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
-      if (!instance) throw Failure(Quoted(library) + ": asset \"" + id + "\" cannot be instantiated");
-      RequireFilesFound(library, id, *instance, files);
+      if (!instance) throw Failure(Quoted(library) + ": asset " + Escaped(id) + " cannot be instantiated");
+      RequireFilesFound(library, id, *instance, allowOutside, places, budget, files);
       AddConnectedIds(*instance, DefinitionText(*instance, true), walked, held, connected);
       instances.push_back(std::move(instance));
       progress.Update(instances.size());
@@ -112,7 +148,7 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     if (connected.count(ids[i]) == 0) {
       set.Add(instances[i].get());
     } else if (!wanted.empty()) {
-      Note(context, "asset \"" + ids[i] + "\" is written with an asset that connects to it, not again on its own");
+      Note(context, "asset " + Escaped(ids[i]) + " is written with an asset that connects to it, not again on its own");
     }
   }
 

@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "TerminalText.h"
 
 namespace velmar {
 
@@ -23,6 +24,7 @@ Norva::UTF16String LibraryText(const fs::path& path) { return Norva::UTF16String
 
 bool IsStandardStream(const fs::path& path) { return path == "-"; }
 
-std::string Quoted(const fs::path& path) { return "\"" + Utf8FromPath(path) + "\""; }
+// Printable, not Escaped: a Windows path keeps its backslashes as they are.
+std::string Quoted(const fs::path& path) { return "\"" + Printable(Utf8FromPath(path)) + "\""; }
 
 }  // namespace velmar

@@ -1,7 +1,6 @@
 #include "Progress.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -55,16 +54,17 @@ void Progress::Update(unsigned long long done) {
 
 std::string ByteCount(unsigned long long bytes) {
   if (bytes < 1000) return std::to_string(bytes) + " B";
+  // In whole tenths of the unit, rounded half up: integers, so that every
+  // build (x87 arithmetic on 32-bit x86 among them) picks the same unit.
   static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
-  double value = static_cast<double>(bytes) / 1000.0;
+  unsigned long long tenth = 100;  // a tenth of a kB
   std::size_t unit = 0;
-  while (value >= 999.95 && unit + 1 < std::size(kUnits)) {
-    value /= 1000.0;
-    ++unit;
+  for (;; ++unit, tenth *= 1000) {
+    const unsigned long long tenths = bytes / tenth + (bytes % tenth >= (tenth + 1) / 2 ? 1 : 0);
+    if (tenths < 10000 || unit + 1 == std::size(kUnits)) {
+      return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
+    }
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
 }
 
 bool StderrIsTerminal() {

@@ -1,7 +1,8 @@
 #include "SafeName.h"
 
+#include <blake2.h>
+
 #include <cstdint>
-#include <cstdio>
 
 namespace velmar {
 
@@ -33,10 +34,18 @@ bool IsDeviceName(const std::string& stem) {
   return false;
 }
 
-std::uint64_t Fnv1a(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
+// BLAKE2b with a 16-byte digest, as hex: nobody can search out two ids of
+// one name, so that the documents of two runs never replace each other's.
+std::string Hash(const std::string& text) {
+  std::uint8_t digest[16];
+  blake2b(digest, text.data(), nullptr, sizeof digest, text.size(), 0);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
 }
 
 }  // namespace
@@ -58,9 +67,7 @@ std::string SafeName(const std::string& id) {
   while (!stem.empty() && stem.front() == '_') stem.erase(0, 1);
   if (stem.size() > kMaximumPlainLength) stem.resize(kMaximumPlainLength);
   if (stem.empty() || IsDeviceName(stem)) stem = "asset" + stem;
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a(id)));
-  return stem + hash;
+  return stem + "~" + Hash(id);
 }
 
 std::string NameBook::Give(const std::string& id) {

@@ -2,9 +2,9 @@
 // "..", a drive letter, a device name or nothing printable at all, and two
 // ids may differ only in case. SafeName keeps an id that is already a
 // plain lower-case name as it is; any other id becomes a sanitized stem
-// followed by "~" and a hash of the whole id, so that it can never name a
-// path outside the folder and two ids rarely meet. NameBook settles the
-// rare meeting within one run.
+// followed by "~" and a cryptographic hash of the whole id, so that it can
+// never name a path outside the folder and two ids do not meet. NameBook
+// still numbers a meeting within one run.
 #pragma once
 
 #include <set>
@@ -14,7 +14,7 @@ namespace velmar {
 
 // A single plain file name stem: letters, digits, '_', '-' and '~' only
 // (no '.', so that "<stem>.json" and "<stem>.files.json" of two ids never
-// meet), at most 81 bytes, never a Windows device name.
+// meet), at most 97 bytes, never a Windows device name.
 std::string SafeName(const std::string& id);
 
 // The names given in one run, compared without regard to case: a name met

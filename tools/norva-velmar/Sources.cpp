@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Failure.h"
+#include "TerminalText.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarAssetReader.h"
 
@@ -104,10 +105,10 @@ class LibrarySource : public Source {
     if (library_.IsOpen()) return;
     const Norva::VelmarAssetLibraryError error = library_.Error();
     // Unquoted with a place, as editors and problem matchers read it.
-    std::string place = error.line > 0 ? std::string(error.file.Value()) + ":" + std::to_string(error.line) + ":" +
-                                             std::to_string(error.column)
-                                       : "\"" + std::string(error.file.Value()) + "\"";
-    throw Failure(place + ": " + error.message.Value());
+    const std::string file = Printable(error.file.Value());
+    std::string place = error.line > 0 ? file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column)
+                                       : "\"" + file + "\"";
+    throw Failure(place + ": " + Printable(error.message.Value()));
   }
 
   const char* kind() const override { return "library"; }
@@ -163,7 +164,7 @@ std::vector<std::string> Source::Select(const std::vector<std::string>& wanted) 
   std::vector<std::string> chosen;
   for (const std::string& id : wanted) {
     if (std::find(all.begin(), all.end(), id) == all.end()) {
-      throw Failure(Quoted(path()) + ": the " + kind() + " holds no asset \"" + id + "\"");
+      throw Failure(Quoted(path()) + ": the " + kind() + " holds no asset " + Escaped(id));
     }
     if (std::find(chosen.begin(), chosen.end(), id) == chosen.end()) chosen.push_back(id);
   }

@@ -9,6 +9,7 @@
 
 #include "Failure.h"
 #include "Paths.h"
+#include "TerminalText.h"
 #include "Verbs.h"
 #include "norva/Version.h"
 
@@ -17,7 +18,8 @@ namespace velmar {
 namespace {
 
 constexpr const char kName[] = "norva-velmar";
-constexpr const char kVerbList[] = "inspect, pack, unpack, export-json, check and help";
+constexpr const char kVerbList[] =
+    "inspect, pack, unpack, export-json, check, export-gltf, import-gltf, preview and help";
 
 struct Options {
   std::string path;
@@ -27,13 +29,21 @@ struct Options {
   std::vector<std::string> assets;
   bool json = false;
   bool force = false;
+  bool binary = false;
+  bool embed = false;
   bool quiet = false;
   bool verbose = false;
   bool strict = false;
+  bool allowOutside = false;
 };
 
 void AddForce(CLI::App& verb, Options& options) {
   verb.add_flag("--force", options.force, "Replace files that already exist");
+}
+
+void AddAllowOutside(CLI::App& verb, Options& options) {
+  verb.add_flag("--allow-outside-files", options.allowOutside,
+                "Take absolute file paths of the library as they stand (only for a library you trust)");
 }
 
 void AddAssets(CLI::App& verb, Options& options) {
@@ -122,6 +132,11 @@ constexpr VerbText kExamples[] = {
                     "  norva-velmar export-json sample.blob --library samples/library --asset brick -o -\n"},
     {"check", "  norva-velmar check samples/library\n"
               "  norva-velmar check my-library/library.json\n"},
+    {"export-gltf", "  norva-velmar export-gltf samples/library -o gltf\n"
+                    "  norva-velmar export-gltf sample.blob --library samples/library --binary -o gltf\n"},
+    {"import-gltf", "  norva-velmar import-gltf gltf/library.glb -o my-library\n"},
+    {"preview", "  norva-velmar preview samples/library -o gallery\n"
+                "  norva-velmar preview sample.blob --library samples/library -o gallery\n"},
     {"help", "  norva-velmar help pack\n"},
 };
 
@@ -139,7 +154,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   app.get_formatter()->label("SUBCOMMAND", "VERB");
   std::string failedVerb;
   app.failure_message([&failedVerb](const CLI::App*, const CLI::Error& error) {
-    return std::string(kName) + ": " + UsageMessage(error) + "\n" + HelpPointer(failedVerb);
+    return std::string(kName) + ": " + Printable(UsageMessage(error)) + "\n" + HelpPointer(failedVerb);
   });
   const std::string exitCodes = "Exit codes: 0 success, 1 the work failed, 2 usage error.";
   app.footer(exitCodes + "\nRun '" + std::string(kName) + " help VERB' (or '" + kName +
@@ -159,6 +174,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       ->required();
   AddAssets(*pack, options);
   AddForce(*pack, options);
+  AddAllowOutside(*pack, options);
 
   CLI::App* unpack = app.add_subcommand("unpack", "Extract every asset of a blob and unpack its texture files "
                                                   "into a folder, one line per file written");
@@ -184,11 +200,36 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
   check->add_option("LIBRARY", options.path, "A library folder")->required();
   check->add_flag("--json", options.json, "Print the findings as a JSON array");
   check->add_flag("--strict", options.strict, "Fail on warnings too");
+  AddAllowOutside(*check, options);
+
+  CLI::App* exportGltf = app.add_subcommand("export-gltf", "Write the materials of a blob or library as one glTF "
+                                                           "DIR/<name>.gltf (or .glb), each on a sphere, textures beside it");
+  exportGltf->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  exportGltf->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddAssets(*exportGltf, options);
+  AddLibrary(*exportGltf, options);
+  exportGltf->add_flag("--binary", options.binary, "Write a .glb holding its images");
+  exportGltf->add_flag("--embed", options.embed, "Put the images into the .gltf as data URIs");
+  AddForce(*exportGltf, options);
+
+  CLI::App* importGltf = app.add_subcommand("import-gltf", "Write the materials of a glTF as a library folder "
+                                                           "(library.json and its images)");
+  importGltf->add_option("FILE", options.path, "A .gltf or .glb file")->required();
+  importGltf->add_option("-o,--output", options.output, "The library folder to make")->type_name("LIBDIR")->required();
+  AddForce(*importGltf, options);
+
+  CLI::App* preview = app.add_subcommand("preview", "Write a gallery page DIR/index.html that shows each material "
+                                                    "of a blob or library on a sphere, with its properties");
+  preview->add_option("PATH", options.path, "A blob file or a library folder")->required();
+  preview->add_option("-o,--output", options.output, "The folder to write into")->type_name("DIR")->required();
+  AddLibrary(*preview, options);
+  AddAssets(*preview, options);
+  AddForce(*preview, options);
 
   CLI::App* help = app.add_subcommand("help", "Show this help, or the help of a verb");
   help->add_option("VERB", options.verb, "The verb to explain");
 
-  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, help};
+  const std::vector<CLI::App*> verbs = {inspect, pack, unpack, exportJson, check, exportGltf, importGltf, preview, help};
   for (CLI::App* verb : verbs) {
     verb->group("Verbs");
     if (verb != help) AddVerbosity(*verb, options);
@@ -229,7 +270,7 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     const bool known = std::any_of(verbs.begin(), verbs.end(),
                                    [&](const CLI::App* verb) { return verb->check_name(arguments.front()); });
     if (!known) {
-      err << kName << ": \"" << arguments.front() << "\" is not a verb; the verbs are " << kVerbList << "\n"
+      err << kName << ": " << Escaped(arguments.front()) << " is not a verb; the verbs are " << kVerbList << "\n"
           << HelpPointer("");
       return kExitUsage;
     }
@@ -266,13 +307,19 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (inspect->parsed()) {
       Inspect(context, path, options.json);
     } else if (pack->parsed()) {
-      Pack(context, path, options.assets, output, options.force);
+      Pack(context, path, options.assets, output, options.force, options.allowOutside);
     } else if (unpack->parsed()) {
       Unpack(context, path, output, options.force);
     } else if (exportJson->parsed()) {
       ExportJson(context, path, options.assets, library, output, options.force);
+    } else if (exportGltf->parsed()) {
+      ExportGltf(context, path, options.assets, library, output, GltfOptions{options.binary, options.embed, options.force});
+    } else if (importGltf->parsed()) {
+      ImportGltf(context, path, output, options.force);
+    } else if (preview->parsed()) {
+      Preview(context, path, options.assets, library, output, options.force, PreviewPageBesideTool());
     } else if (check->parsed()) {
-      code = Check(context, path, options.json, options.strict);
+      code = Check(context, path, options.json, options.strict, options.allowOutside);
     }
     out.flush();
     if (!out) {
@@ -281,14 +328,16 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
     }
     return code;
   } catch (const UsageError& usage) {
-    err << kName << ": " << usage.what() << "\n" << HelpPointer(failedVerb);
+    err << kName << ": " << Printable(usage.what()) << "\n" << HelpPointer(failedVerb);
     return kExitUsage;
   } catch (const Failure& failure) {
-    err << kName << ": " << failure.what() << "\n";
+    // Every message passes here: whatever input text one still carries
+    // reaches the terminal escaped.
+    err << kName << ": " << Printable(failure.what()) << "\n";
   } catch (const std::bad_alloc&) {
     err << kName << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << kName << ": " << error.what() << "\n";
+    err << kName << ": " << Printable(error.what()) << "\n";
   }
   return kExitFailure;
 }

@@ -67,7 +67,7 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
   // The reader writes every file under a name of the host's choosing into
   // the staging folder; only then is each one checked against what the
   // output folder holds and moved there.
-  std::vector<fs::path> staged;
+  std::vector<std::string> staged;
   {
     Norva::VelmarAssetReader reader(Norva::UTF16String(), LibraryText(staging.path()));
     const bool read = standardInput ? reader.Read(static_cast<unsigned int>(bytes.size()),
@@ -96,14 +96,13 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
     reader.ExtractedTextureFiles(0, files);
     std::unique_ptr<Norva::UTF16String[]> owned(files);
     for (unsigned int i = 0; files != nullptr && i < reader.ExtractedTextureFileCount(); ++i) {
-      staged.push_back(PathFromUtf8(Norva::UTF8String(files[i]).Value()));
+      staged.push_back(Utf8FromPath(PathFromUtf8(Norva::UTF8String(files[i]).Value()).filename()));
     }
   }
 
-  for (const fs::path& path : staged) output.RequireFree(Utf8FromPath(path.filename()));
-  for (const fs::path& path : staged) {
-    context.out << Utf8FromPath(output.MoveInto(path, Utf8FromPath(path.filename()))) << "\n";
-  }
+  for (const std::string& name : staged) output.RequireFree(name);
+  staging.MoveAllInto(staged);
+  for (const std::string& name : staged) context.out << Utf8FromPath(output.Target(name)) << "\n";
 }
 
 }  // namespace velmar

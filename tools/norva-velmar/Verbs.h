@@ -37,13 +37,32 @@ void Note(const Context& context, const std::string& text);
 void Detail(const Context& context, const std::string& text);
 
 void Inspect(const Context& context, const fs::path& path, bool json);
+// allowOutside: file paths of the library may be absolute (a trusted library).
 void Pack(const Context& context, const fs::path& library, const std::vector<std::string>& ids, const fs::path& file,
-          bool force);
+          bool force, bool allowOutside);
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force);
 void ExportJson(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
                 const fs::path& libraryFolder, const fs::path& folder, bool force);
+// Textures left out are notes; properties kept under extras are details.
+struct GltfOptions {
+  bool binary = false;
+  bool embed = false;
+  bool force = false;
+};
+void ExportGltf(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
+                const fs::path& libraryFolder, const fs::path& folder, const GltfOptions& options);
+void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force);
+// The gallery page DIR/index.html of the materials, made from the page
+// template page (see PreviewPageBesideTool).
+void Preview(const Context& context, const fs::path& path, const std::vector<std::string>& ids,
+             const fs::path& libraryFolder, const fs::path& folder, bool force, const fs::path& page);
+// Where the preview page template lies: below the tool's own folder, in the
+// build tree as in an installed tree. Empty when the tool cannot tell where
+// it is itself.
+fs::path PreviewPageBesideTool();
 // 0 when the library holds no error (and, with strict, no warning), 1 when
-// it printed some; json prints the findings as one JSON array.
-int Check(const Context& context, const fs::path& library, bool json, bool strict);
+// it printed some; json prints the findings as one JSON array. allowOutside
+// as for Pack.
+int Check(const Context& context, const fs::path& library, bool json, bool strict, bool allowOutside);
 
 }  // namespace velmar

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Interrupt.h"
 #include "Progress.h"
 #include "Tool.h"
 
@@ -30,7 +31,13 @@ int wmain(int argc, wchar_t** argv) {
                          velmar::StdoutIsTerminal());
 }
 #else
+#include <csignal>
+
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+  // the run reports and cleans up after, instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
+  velmar::RemoveOnInterrupt();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return velmar::RunTool(arguments, std::cout, std::cerr, velmar::StderrIsTerminal(), &std::cin,
                          velmar::StdoutIsTerminal());

@@ -14,7 +14,7 @@ _norva_velmar() {
     esac
   done
 
-  local verbs="inspect pack unpack export-json check help"
+  local verbs="inspect pack unpack export-json check export-gltf import-gltf preview help"
   if [[ -z "$verb" ]]; then
     if [[ "$current" == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W "--help --version -h -V" -- "$current")
@@ -45,10 +45,13 @@ _norva_velmar() {
   local options="--help --quiet --verbose"
   case "$verb" in
     inspect) options+=" --json" ;;
-    pack) options+=" --output --asset --force" ;;
+    pack) options+=" --output --asset --force --allow-outside-files" ;;
     unpack) options+=" --output --force" ;;
     export-json) options+=" --output --asset --library --force" ;;
-    check) options+=" --json --strict" ;;
+    export-gltf) options+=" --output --asset --library --binary --embed --force" ;;
+    import-gltf) options+=" --output --force" ;;
+    preview) options+=" --output --asset --library --force" ;;
+    check) options+=" --json --strict --allow-outside-files" ;;
     help)
       mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$current")
       return 0

@@ -21,8 +21,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
 #endif
 
 #include "assets/LibraryPaths.h"
@@ -49,8 +47,15 @@ constexpr int kNameAttempts = 8;
 // link), raw writes, close, and a rename that replaces the target entry.
 
 #if defined(_WIN32)
-int CreateExclusively(const fs::path& path) {
-  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+// Windows has no calls relative to an open folder: the steps go by path.
+int OpenFolder(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(folder, error)) ? 0 : -1;
+}
+void CloseFolder(int) {}
+int CreateExclusively(const ExtractionFolder& folder, const std::string& name) {
+  return ::_wopen((folder.path() / PathFromUtf8(name)).c_str(),
+                  _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 long WriteSome(int descriptor, const char* bytes, std::size_t length) {
   return ::_write(descriptor, bytes, static_cast<unsigned int>(length));
@@ -68,14 +73,37 @@ int OpenRegularFile(const fs::path& path) {
 long ReadSome(int descriptor, char* bytes, std::size_t length) {
   return ::_read(descriptor, bytes, static_cast<unsigned int>(length));
 }
-bool ReplaceName(const fs::path& from, const fs::path& to) {
-  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+bool ReplaceName(const ExtractionFolder& folder, const std::string& from, const std::string& to) {
+  return ::MoveFileExW((folder.path() / PathFromUtf8(from)).c_str(), (folder.path() / PathFromUtf8(to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+}
+void RemoveName(const ExtractionFolder& folder, const std::string& name) {
+  std::error_code ignored;
+  fs::remove(folder.path() / PathFromUtf8(name), ignored);
+}
+// Whether name may be replaced: missing, a file or a link.
+bool Replaceable(const ExtractionFolder& folder, const std::string& name) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder.path() / PathFromUtf8(name), error);
+  return !fs::exists(status) || fs::is_regular_file(status) || fs::is_symlink(status);
 }
 #else
-int CreateExclusively(const fs::path& path) {
+// The folder itself is not followed when it is a link; its parents are.
+int OpenFolder(const fs::path& folder) {
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+void CloseFolder(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+int CreateExclusively(const ExtractionFolder& folder, const std::string& name) {
+  int descriptor = -1;
+  do {
+    descriptor =
+        ::openat(folder.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }
@@ -85,6 +113,17 @@ long WriteSome(int descriptor, const char* bytes, std::size_t length) {
     written = static_cast<long>(::write(descriptor, bytes, length));
   } while (written < 0 && errno == EINTR);
   return written;
+}
+bool ReplaceName(const ExtractionFolder& folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder.descriptor(), from.c_str(), folder.descriptor(), to.c_str()) == 0;
+}
+void RemoveName(const ExtractionFolder& folder, const std::string& name) {
+  ::unlinkat(folder.descriptor(), name.c_str(), 0);
+}
+bool Replaceable(const ExtractionFolder& folder, const std::string& name) {
+  struct stat status;
+  if (::fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
 }
 // A failed close may mean bytes that never reached the file.
 bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
@@ -109,7 +148,6 @@ long ReadSome(int descriptor, char* bytes, std::size_t length) {
   } while (got < 0 && errno == EINTR);
   return got;
 }
-bool ReplaceName(const fs::path& from, const fs::path& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 #endif
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -173,22 +211,34 @@ std::string ExtractionName(const fs::path& folder, const std::string& uri) {
   return ExtractionNameForKey(ExtractionFolderKey(folder), uri);
 }
 
-ExtractedFile::ExtractedFile(const fs::path& folder, const std::string& name)
-    : target_(folder / PathFromUtf8(name)) {}
+ExtractionFolder::ExtractionFolder(const fs::path& folder) : path_(folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  descriptor_ = OpenFolder(folder);
+  open_ = descriptor_ >= 0;
+#if defined(_WIN32)
+  descriptor_ = -1;
+#endif
+}
+
+ExtractionFolder::~ExtractionFolder() { CloseFolder(descriptor_); }
+
+bool ExtractionFolder::isOpen() const { return open_; }
+
+ExtractedFile::ExtractedFile(const ExtractionFolder& folder, const std::string& name)
+    : folder_(folder), name_(name), target_(folder.path() / PathFromUtf8(name)) {}
 
 ExtractedFile::~ExtractedFile() {
   if (!committed_) discard();
 }
 
 bool ExtractedFile::open() {
-  if (descriptor_ >= 0 || committed_) return false;
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(target_, error);
-  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) return false;
+  if (descriptor_ >= 0 || committed_ || !folder_.isOpen()) return false;
+  if (!Replaceable(folder_, name_)) return false;
   // The private name starts with a dot, which no extracted name does.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const fs::path candidate = target_.parent_path() / PathFromUtf8(".corvane-" + NewGuid() + ".part");
-    descriptor_ = CreateExclusively(candidate);
+    const std::string candidate = ".corvane-" + NewGuid() + ".part";
+    descriptor_ = CreateExclusively(folder_, candidate);
     if (descriptor_ >= 0) {
       private_ = candidate;
       return true;
@@ -223,7 +273,7 @@ bool ExtractedFile::commit() {
   if (descriptor_ < 0 || committed_) return false;
   const bool closed = CloseFile(descriptor_);
   descriptor_ = -1;
-  if (!closed || !ReplaceName(private_, target_)) {
+  if (!closed || !ReplaceName(folder_, private_, name_)) {
     discard();
     return false;
   }
@@ -236,8 +286,7 @@ void ExtractedFile::discard() {
   if (descriptor_ >= 0) CloseFile(descriptor_);
   descriptor_ = -1;
   if (private_.empty()) return;
-  std::error_code ignored;
-  fs::remove(private_, ignored);
+  RemoveName(folder_, private_);
   private_.clear();
 }
 

@@ -9,6 +9,11 @@
 // the name can only lose its link. Until the rename an older file of the
 // name stays as it was; whatever fails, the private file is removed.
 //
+// The folder is opened once (ExtractionFolder) and every later step works
+// relative to that handle, so that whoever can write the folder's parent
+// cannot redirect a step by swapping the folder for a link meanwhile.
+// Windows has no such calls; there the steps go by path.
+//
 // The file system calls sit behind a small seam here (POSIX or Windows).
 //
 // Names: see ExtractionName below; SafeFileName.h gives the first choice.
@@ -38,11 +43,33 @@ std::string ExtractionFolderKey(const std::filesystem::path& folder);
 // ExtractionName for the folder of `folderKey`.
 std::string ExtractionNameForKey(const std::string& folderKey, const std::string& uri);
 
+// An extraction folder, made when missing and opened once. The folder
+// itself must not be a symbolic link (its parents may be): a link there is
+// what someone who swapped the folder would have left.
+class ExtractionFolder {
+ public:
+  explicit ExtractionFolder(const std::filesystem::path& folder);
+  ~ExtractionFolder();
+  ExtractionFolder(const ExtractionFolder&) = delete;
+  ExtractionFolder& operator=(const ExtractionFolder&) = delete;
+
+  // False when the folder could not be made or opened, or is a link.
+  bool isOpen() const;
+  const std::filesystem::path& path() const { return path_; }
+  // The open folder (POSIX); -1 on Windows.
+  int descriptor() const { return descriptor_; }
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+  bool open_ = false;
+};
+
 class ExtractedFile {
  public:
-  // The file `name` (a single plain name, UTF-8) inside `folder`, which
-  // exists.
-  ExtractedFile(const std::filesystem::path& folder, const std::string& name);
+  // The file `name` (a single plain name, UTF-8) inside `folder`, which is
+  // open and outlives this object.
+  ExtractedFile(const ExtractionFolder& folder, const std::string& name);
   // Removes the private file unless commit() put it in place.
   ~ExtractedFile();
   ExtractedFile(const ExtractedFile&) = delete;
@@ -65,8 +92,10 @@ class ExtractedFile {
  private:
   void discard();
 
+  const ExtractionFolder& folder_;
+  std::string name_;
   std::filesystem::path target_;
-  std::filesystem::path private_;
+  std::string private_;
   int descriptor_ = -1;
   bool committed_ = false;
 };

@@ -218,11 +218,10 @@ bool Library::extractFile(IString& path, const IString& uri, const IString& fold
     if (intoPrivateFolder) target = PrivateExtractionFolder();
     if (target.empty()) return false;
     std::error_code code;
-    const fs::path targetFolder = PathFromUtf8(target);
-    fs::create_directories(targetFolder, code);
-    if (code) return false;
+    const ExtractionFolder targetFolder(PathFromUtf8(target));
+    if (!targetFolder.isOpen()) return false;
 
-    ExtractedFile destination(targetFolder, ExtractionName(targetFolder, uriText));
+    ExtractedFile destination(targetFolder, ExtractionName(targetFolder.path(), uriText));
     const fs::path sourcePath = PathFromUtf8(source);
     // Extracting into the library's own folder may name the source itself,
     // or a link of the library's to it: replacing either would take the file

@@ -9,18 +9,20 @@
 // with an already plain <name> in lower case keeps that name as it is; every
 // other URI ("Wood.png" included) gets a sanitized name carrying "~" and a
 // lower-case hash of the whole URI before its extension. A plain name never
-// contains "~", so the two forms cannot meet. Two hashed names may still
-// meet when the hashes do (they can be searched for): this is the first
-// choice only, and ExtractionName (ExtractedFile.h) numbers a name that the
-// folder has already given to another URI.
+// contains "~", so the two forms cannot meet. The hash is cryptographic
+// (BLAKE2b, 128 bits), so that two URIs of one name cannot be searched out,
+// also not for two processes that share no memory; ExtractionName
+// (ExtractedFile.h) still numbers a name that the folder has already given
+// to another URI.
 //
-// Header-only so that host tests can check the rule directly.
+// Header-only but for the hash, so that host tests can check the rule
+// directly.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "InternalExport.h"
 
 namespace corvane {
 namespace platform {
@@ -71,16 +73,6 @@ inline bool IsPlainName(const std::string& name) {
   return !IsDeviceName(name);
 }
 
-// FNV-1a, 64 bits.
-inline std::uint64_t Hash(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 inline std::string Sanitize(const std::string& text) {
   std::string out;
   for (char c : text) out += (IsPlainCharacter(c) && c != ' ') ? c : '_';
@@ -88,6 +80,9 @@ inline std::string Sanitize(const std::string& text) {
 }
 
 }  // namespace safe_file_name_detail
+
+// 32 lower-case hex digits: BLAKE2b of text with a 16-byte digest.
+CORVANE_PLATFORM_INTERNAL_API std::string NameHash(const std::string& text);
 
 constexpr const char* kAssetUriPrefixSlash = "zem:?asset=/";
 constexpr const char* kAssetUriPrefixBackslash = "zem:?asset=\\";
@@ -134,9 +129,7 @@ inline std::string SafeFileName(const std::string& uri) {
   if (stem.empty() || IsDeviceName(stem)) stem = "file" + stem;
   while (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
 
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Hash(uri)));
-  std::string result = stem + "~" + hash;
+  std::string result = stem + "~" + NameHash(uri);
   if (!extension.empty()) result += "." + extension;
   return result;
 }

@@ -268,19 +268,18 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return schema;
   }
 
-  // A folder made, checked and given its name key once per deserializer.
+  // A folder made, opened and given its name key once per deserializer.
   struct PreparedFolder {
-    fs::path path;
+    explicit PreparedFolder(const std::string& text) : folder(PathFromUtf8(text)) {}
+    ExtractionFolder folder;
     std::string key;
   };
 
-  static bool prepare(const std::string& folderText, PreparedFolder& folder) {
-    std::error_code error;
-    folder.path = PathFromUtf8(folderText);
-    fs::create_directories(folder.path, error);
-    if (!fs::is_directory(folder.path, error)) return false;
-    folder.key = ExtractionFolderKey(folder.path);
-    return true;
+  static std::unique_ptr<PreparedFolder> prepare(const std::string& folderText) {
+    auto prepared = std::make_unique<PreparedFolder>(folderText);
+    if (!prepared->folder.isOpen()) return nullptr;
+    prepared->key = ExtractionFolderKey(prepared->folder.path());
+    return prepared;
   }
 
   // Writes the packed file into the folder under the name that
@@ -296,14 +295,14 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     auto known = folders_.find(folderName);
     bool written = false;
     if (known != folders_.end()) {
-      written = write(source, file, known->second, target);
+      written = write(source, file, *known->second, target);
       if (!written) folders_.erase(known);
     }
     if (!written) {
-      PreparedFolder folder;
-      if (!prepare(folderName, folder)) return false;
+      std::unique_ptr<PreparedFolder> folder = prepare(folderName);
+      if (folder == nullptr) return false;
       known = folders_.emplace(folderName, std::move(folder)).first;
-      written = write(source, file, known->second, target);
+      written = write(source, file, *known->second, target);
     }
     if (written && folderText.empty()) RecordPrivateExtraction(target);
     return written;
@@ -311,7 +310,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
 
   static bool write(const Source& source, const PackedFileRecord& file, const PreparedFolder& folder,
                     fs::path& target) {
-    ExtractedFile out(folder.path, ExtractionNameForKey(folder.key, file.uri));
+    ExtractedFile out(folder.folder, ExtractionNameForKey(folder.key, file.uri));
     const auto start = static_cast<std::int64_t>(source.packedStart + file.offset);
     if (source.stream->seekRead(start, 0) != start || !out.open()) return false;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(file.length, kCopyPieceSize)));
@@ -330,7 +329,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   std::vector<std::string> ids_;
   std::set<std::string> knownIds_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
-  std::map<std::string, PreparedFolder> folders_;  // by the folder's text
+  std::map<std::string, std::unique_ptr<PreparedFolder>> folders_;  // by the folder's text
 };
 
 }  // namespace

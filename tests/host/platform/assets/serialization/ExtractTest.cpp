@@ -144,13 +144,19 @@ TEST_F(Extract, NameWithCapitalsGetsItsOwnReadableName) {
   EXPECT_EQ(testsupport::ReadFile(capitals), "file 2");
 }
 
-// Names never rest on a hash alone: two URIs whose hashes are equal (found
-// by search) still get two files, also from two readers of one folder and
-// also where the file system ignores case.
-TEST(ExtractNames, UrisWithEqualHashesGetTwoFiles) {
-  const std::vector<std::string> uris = {"zem:?asset=/8a7be4349a13b50e/wood.png",
-                                         "zem:?asset=/ea987c1f2b6aaf4d/wood.png"};
-  ASSERT_EQ(host::SafeFileName(uris[0]), host::SafeFileName(uris[1]));
+// Pairs of URIs that a search found sharing the 64-bit hash that names were
+// made with before: each of a pair now gets a name of its own from the first
+// choice alone, which is all that two processes extracting into one folder
+// share. Within a process the names stay apart and stable as ever, from any
+// reader of the folder, also where the file system ignores case.
+TEST(ExtractNames, UrisWhoseOldHashesMetGetTwoFiles) {
+  const std::vector<std::vector<std::string>> pairs = {
+      {"zem:?asset=/8a7be4349a13b50e/wood.png", "zem:?asset=/ea987c1f2b6aaf4d/wood.png"},
+      {"zem:?asset=/3194542bd0ee4d48/wood.png", "zem:?asset=/0782bca0d66483d2/wood.png"}};
+  for (const std::vector<std::string>& pair : pairs) {
+    EXPECT_NE(CaseFolded(host::SafeFileName(pair[0])), CaseFolded(host::SafeFileName(pair[1]))) << pair[0];
+  }
+  const std::vector<std::string>& uris = pairs[0];
   testsupport::TempDir folder;
   TestStream both(BlobPacking(uris));
   TestStream onlyFirst(BlobPacking({uris[0]}));
@@ -226,6 +232,30 @@ TEST_F(Extract, LinkInTheFolderIsNotFollowed) {
 }
 
 #ifndef _WIN32
+// The folder is opened once. Swapped for a link to another folder after the
+// first file, the later files still go where the first went; a folder that
+// is a link when it is first used is refused, since that is what a swap
+// leaves.
+TEST_F(Extract, AFolderSwappedForALinkLeadsNowhereElse) {
+  const std::string elsewhere = root.file("elsewhere");
+  bfs::create_directory(elsewhere);
+  std::string first;
+  ASSERT_TRUE(ExtractInto("zem:?asset=/wood.png", folder, first));
+  bfs::rename(folder, root.file("moved"));
+  bfs::create_directory_symlink(elsewhere, folder);
+  std::string second;
+  EXPECT_TRUE(ExtractInto(HostileUris()[2], folder, second));
+  EXPECT_TRUE(testsupport::EntryNames(elsewhere).empty());
+  EXPECT_EQ(testsupport::EntryNames(root.path() / "moved").size(), 2u);
+
+  DeserializerPtr fresh(host::CreateDeserializer());
+  ASSERT_TRUE(fresh->read(&stream, nullptr));
+  UTF8String path;
+  EXPECT_FALSE(fresh->extractFile(path, UTF8String("zem:?asset=/wood.png"), UTF8String(folder), 0));
+  EXPECT_TRUE(testsupport::EntryNames(elsewhere).empty());
+  bfs::remove(folder);
+}
+
 // Not a test of the suite: a check to run by hand, since the outcome of a race
 // is not deterministic. A second thread keeps planting a link to a file
 // outside under the name being extracted; no byte may ever land there.

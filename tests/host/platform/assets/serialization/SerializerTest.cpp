@@ -679,7 +679,7 @@ TEST(Serializer, PackedNamesArePlainAndUnique) {
     const std::size_t dot = name.rfind('.');
     const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
     EXPECT_EQ(file.substr(0, stem.size() + 1), stem + "~") << file;
-    EXPECT_EQ(file.size(), stem.size() + 17 + extension.size()) << file;
+    EXPECT_EQ(file.size(), stem.size() + 33 + extension.size()) << file;
     EXPECT_EQ(file.substr(file.size() - extension.size()), extension) << file;
   }
   // The same file named twice is packed once.
