@@ -3,8 +3,13 @@
 // reach, run through the same command line as the executable.
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <regex>
@@ -568,6 +573,49 @@ TEST(AllOrNothing, AnExportThatFailsHalfWayLeavesNoneOfItsFiles) {
       after[name] = ReadFile(dir.file("out/" + name));
     }
     EXPECT_EQ(c.before, after);
+  }
+#endif
+}
+
+// SIGINT and SIGTERM remove what the run registered, a staging folder with
+// its files and a named temporary file, and end the run by the same signal.
+TEST(Interrupt, RemovesWhatTheRunMadeAndEndsByTheSignal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no handler is installed there";
+#else
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    testsupport::TempDir dir;
+    boost::filesystem::create_directories(dir.path() / "out");
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      try {
+        velmar::RemoveOnInterrupt();
+        velmar::OutputFolder output(dir.file("out"), false);
+        velmar::StagingFolder staging(output);
+        staging.Write("brick.json", "staged");
+        const velmar::InterruptCleanup cleanup =
+            velmar::InterruptCleanup::File(dir.write("out/.norva-0123456789abcdef.tmp", "half written"));
+        if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // until the signal ends it
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool heard = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, heard ? signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(heard) << "the child ended with " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::EntryNames(dir.path() / "out"));
   }
 #endif
 }

@@ -73,6 +73,13 @@ void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Pol
            const WriteProgress& progress) {
   SafeOutput output(Native(target), policy);
   if (!output.Open()) Fail(target, output.error());
+  // A new file with a name (elsewhere than on Linux, or a file system with
+  // no unnamed files) goes on SIGINT and SIGTERM; once Commit renamed it,
+  // no file has that name any more.
+  std::optional<InterruptCleanup> cleanup;
+#if !defined(_WIN32)
+  if (!output.TemporaryName().empty()) cleanup.emplace(InterruptCleanup::File(output.TemporaryName().string()));
+#endif
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t piece = std::min(kWritePiece, bytes.size() - done);
     if (!output.Write(bytes.data() + done, piece)) Fail(target, output.error());
