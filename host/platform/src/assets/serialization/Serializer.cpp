@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <boost/uuid/detail/sha1.hpp>
+#include <blake2.h>
 
 #include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
@@ -488,11 +488,12 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     for (PackedFileRecord& file : index.files) packedUris.push_back(&file.uri);
   }
 
-  // The token of the packed URIs. Named by content: 64 bits of a SHA-1 of
+  // The token of the packed URIs. Named by content: 64 bits of a BLAKE2b of
   // everything written and the bytes of every packed file, so that blobs of
   // other assets or other files never share a packed URI, and a blob of the
   // same ones is the same; false when a packed file cannot be read.
-  // Otherwise the serializer's random one.
+  // Otherwise the serializer's random one. (BLAKE2b rather than SHA-1: it
+  // reads every packed byte, and runs at several times SHA-1's speed here.)
   bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
                  const std::vector<std::string*>& packedUris) {
     const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
@@ -500,9 +501,11 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       for (std::string* uri : packedUris) uri->replace(at, randomToken_.size(), randomToken_);
       return true;
     }
-    boost::uuids::detail::sha1 digest;
+    constexpr std::size_t kTokenBytes = 8;
+    blake2b_state digest;
+    if (blake2b_init(&digest, kTokenBytes) != 0) return false;
     const std::string written = EncodeIndex(index, false);
-    digest.process_bytes(written.data(), written.size());
+    blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
     std::vector<char> piece(kCopyPieceSize);
     for (const PackedSource& source : sources) {
       RegularFileReader in(source.path);
@@ -510,16 +513,17 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       for (std::uint64_t left = source.length; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
         if (!in.readExact(piece.data(), size)) return false;
-        digest.process_bytes(piece.data(), size);
+        blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(piece.data()), size);
         left -= size;
       }
     }
-    boost::uuids::detail::sha1::digest_type words;
-    digest.get_digest(words);
+    std::uint8_t bytes[kTokenBytes];
+    if (blake2b_final(&digest, bytes, kTokenBytes) != 0) return false;
     static const char kDigits[] = "0123456789abcdef";
     std::string token;
-    for (int word = 0; word < 2; ++word) {
-      for (int shift = 28; shift >= 0; shift -= 4) token += kDigits[(words[word] >> shift) & 0xF];
+    for (std::uint8_t byte : bytes) {
+      token += kDigits[byte >> 4];
+      token += kDigits[byte & 0xF];
     }
     for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
     return true;
