@@ -571,25 +571,13 @@ bool HasBoundedAcyclicConnections(const BlobIndex& index) {
 }
 
 bool HasBoundedBuildCost(const BlobIndex& index) {
-  const std::size_t count = index.assets.size();
-  std::vector<std::uint64_t> weight(count);
-  std::vector<std::vector<std::uint32_t>> targets(count);
   std::uint64_t encoded = 0;
   std::string scratch;
-  for (std::size_t asset = 0; asset < count; ++asset) {
+  for (const AssetRecord& asset : index.assets) {
     scratch.clear();
     Encoder out(scratch);
-    EncodeAsset(out, index.assets[asset]);
+    EncodeAsset(out, asset);
     encoded += scratch.size();
-    weight[asset] = scratch.size() + kAssetBuildCost;
-    for (const PropertyRecord& property : index.assets[asset].properties) {
-      for (const ConnectionRecord& connection : property.connections) {
-        if (connection.kind == ConnectionKind::kLibrary) weight[asset] += kLibraryConnectionBuildCost;
-        if (connection.kind != ConnectionKind::kAsset) continue;
-        if (connection.target >= count) return false;
-        targets[asset].push_back(connection.target);
-      }
-    }
   }
   // Packed lengths are not checked against the blob yet (the serializer
   // asks before it writes): the sum saturates instead of wrapping.
@@ -602,31 +590,7 @@ bool HasBoundedBuildCost(const BlobIndex& index) {
                                    : kMaximumBuildFactor * encoded + kMinimumBuildBudget;
   // Each packed file is written out once, however many assets name it. The
   // count is bounded by the index's bytes, so the product does not wrap.
-  std::uint64_t total = kPackedFileBuildCost * index.files.size();
-  if (total > budget) return false;
-
-  // The assets that each asset reaches, each counted once, by a walk of its
-  // own; stopped as soon as the sum passes the budget. Every step of a walk
-  // passes over a connection whose bytes are in the weight of the asset that
-  // holds it, so the walks cost no more than the budget either.
-  std::vector<std::size_t> reachedIn(count, count);  // the walk that last reached it
-  std::vector<std::uint32_t> pending;
-  for (std::size_t start = 0; start < count; ++start) {
-    pending.assign(1, static_cast<std::uint32_t>(start));
-    reachedIn[start] = start;
-    while (!pending.empty()) {
-      const std::uint32_t asset = pending.back();
-      pending.pop_back();
-      total += weight[asset];
-      if (total > budget) return false;
-      for (std::uint32_t target : targets[asset]) {
-        if (reachedIn[target] == start) continue;
-        reachedIn[target] = start;
-        pending.push_back(target);
-      }
-    }
-  }
-  return true;
+  return kPackedFileBuildCost * index.files.size() <= budget;
 }
 
 std::string FormatIndexAsText(const BlobIndex& index) {

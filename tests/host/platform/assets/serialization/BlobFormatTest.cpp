@@ -432,14 +432,14 @@ std::uint64_t PackedBytes(const host::BlobIndex& index) {
   return bytes;
 }
 
-// Building every asset with all it reaches, once per asset, stays within a
-// small multiple of the blob: small assets that all lead to one big one are
-// refused, materials that share their textures are not. Each library
-// connection and each packed file is charged the work a reader does for it,
-// which the few bytes that name them do not pay for: blobs made of little
-// else are refused, large blobs of ordinary materials with their maps and
-// textures, packed or not, are not.
-TEST(BlobFormat, SharingIsBoundedInBuildCost) {
+// Reading builds each asset once and each library asset once per
+// resolution, so no shape of sharing or of library connections costs more
+// than its bytes: hubs reached from thousands of roots and blobs full of
+// library connections, which writers make, are taken (they once were
+// refused). Each packed file is still charged the work a reader does for it,
+// which a few bytes of blob do not pay for: a blob of thousands of tiny files
+// is refused, textures of kilobytes are not.
+TEST(BlobFormat, OnlyTinyPackedFilesAreBoundedInBuildCost) {
   const struct {
     const char* name;
     host::BlobIndex index;
@@ -447,12 +447,12 @@ TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   } cases[] = {
       {"materials sharing ten textures", SharedTextures(400, 10), true},
       {"a hub reached from a few roots", Hub(4, 3000), true},
-      {"a hub reached from thousands of roots", Hub(3000, 3000), false},
+      {"a hub reached from thousands of roots", Hub(3000, 3000), true},
       {"2,000 materials with library maps, textures not packed", Materials(2000, 0), true},
       {"2,000 materials with library maps and packed 4 KiB textures", Materials(2000, 4096), true},
       {"2,000 materials with library maps and packed 256 KiB textures", Materials(2000, 256 * 1024), true},
       {"a few assets with many connections to one library asset", LibraryFanOut(4, 256), true},
-      {"a blob full of connections to one library asset", LibraryFanOut(252, 256), false},
+      {"a blob full of connections to one library asset", LibraryFanOut(252, 256), true},
       {"fifty tiny packed files", PackedFiles(50, 8), true},
       {"a blob full of tiny packed files", PackedFiles(13760, 8), false},
       {"as many packed files of 4 KiB", PackedFiles(13760, 4096), true},
