@@ -24,6 +24,9 @@
 //   BM_ExtractAllFrom/ManyPackedFilesBlob
 //                                    tiny packed files, each named by a URI
 //                                    value, so that reading writes them all
+//   BM_ExtractAllFrom/HubWithAMissingLibraryBlob
+//                                    a shared hub whose last leaf names an
+//                                    asset of a library that is not there
 //   BM_ExtractAllFrom/LibraryMapsBlob, WideLibraryMapsBlob,
 //                     HubOfAnEarlierWriterBlob
 //                                    blobs that writers make for ordinary
@@ -340,6 +343,24 @@ Blob HubOfAnEarlierWriterBlob() {
   return Encode(index);
 }
 
+// The hub blob of 3,000 leaves, its last leaf connected to an asset of a
+// library that is not there: every id that reaches the hub leaves it
+// unresolved, and would walk it again.
+Blob HubWithAMissingLibraryBlob() {
+  host::BlobIndex index = SharedHubIndex(3000);
+  index.libraries.push_back({"/no/such/library", "no-such-library"});
+  host::PropertyRecord property;
+  property.name = "t";
+  property.type = 9;
+  host::ConnectionRecord connection;
+  connection.kind = host::ConnectionKind::kLibrary;
+  connection.target = 0;
+  connection.assetId = "x";
+  property.connections.push_back(connection);
+  index.assets[3000].properties.push_back(property);
+  return Encode(index);
+}
+
 // Packed files of `size` bytes, 64 to a texture, each named by one URI
 // value, until the blob is full.
 struct PackedFiles {
@@ -447,6 +468,9 @@ BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedManyPackedFilesBlob, &Cost
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, HubWithAMissingLibraryBlob, &HubWithAMissingLibraryBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, LibraryMapsBlob, &LibraryMapsBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, WideLibraryMapsBlob, &WideLibraryMapsBlob)
     ->Unit(benchmark::kMillisecond)

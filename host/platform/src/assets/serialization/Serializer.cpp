@@ -316,7 +316,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
-  // connection cycle or a chain too deep to be read back.
+  // connection cycle, a chain too deep or walks too costly to be read back.
   bool buildIndex(BlobIndex& index) {
     std::vector<const IAssetInstance*> instances;
     std::vector<std::string> ids;
@@ -426,7 +426,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       index.assets.push_back(std::move(asset));
     }
     // What the reader would refuse is not written.
-    return HasBoundedAcyclicConnections(index);
+    return HasBoundedAcyclicConnections(index) && HasBoundedBuildCost(index);
   }
 
   static AssetRecord describe(const IAssetInstance* instance) {
