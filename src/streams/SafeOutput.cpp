@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #endif
 
 namespace Norva {
@@ -130,6 +133,41 @@ Restored Restore(int descriptor, const Kept& kept) {
   const mode_t bits = kept.mode & (ownerKept ? 07777 : 01777);
   if (::fchmod(descriptor, bits) != 0) return Restored::kFailed;
   return ownerKept ? Restored::kAll : Restored::kOwnerLost;
+}
+
+#endif
+
+#if defined(__linux__) && defined(O_TMPFILE)
+
+// The name through which an open file can be given a name of its own with
+// linkat(AT_SYMLINK_FOLLOW), or opened again. linkat(AT_EMPTY_PATH) would
+// need no /proc, but most kernels grant it only to a process that may read
+// any file (CAP_DAC_READ_SEARCH).
+std::string DescriptorPath(int descriptor) {
+  char text[40];
+  std::snprintf(text, sizeof text, "/proc/self/fd/%d", descriptor);
+  return text;
+}
+
+// A new file in folder with no name at all, so that a process killed before
+// Commit leaves nothing behind. -1, errno set, when the folder takes no new
+// file; -2 when the file system (or the kernel) has no unnamed files, or no
+// /proc to name one through: a named file then does instead.
+int CreateUnnamed(const fs::path& folder, bool privateBits) {
+  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_NOCTTY | kNoInherit, privateBits ? 0600 : 0666);
+  if (descriptor < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -2 : -1;
+  struct stat status;
+  if (::stat(DescriptorPath(descriptor).c_str(), &status) != 0) {
+    ::close(descriptor);
+    return -2;
+  }
+  return descriptor;
+}
+
+// Gives the unnamed file open as descriptor the name `name`; false, errno
+// set (EEXIST for a name already taken), when it cannot.
+bool LinkUnnamed(int descriptor, const fs::path& name) {
+  return ::linkat(AT_FDCWD, DescriptorPath(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 #endif
@@ -271,6 +309,7 @@ bool SafeOutput::Prepare(bool writesThroughDescriptor, const fs::path* finished)
   const Plan plan = Decide(target_, policy_);
   if (plan.error) return Fail(plan.error);
   finalTarget_ = plan.finalTarget;
+  route_ = plan.route;
 
   bool inPlace = false;
   switch (plan.route) {
@@ -344,8 +383,9 @@ bool SafeOutput::Prepare(bool writesThroughDescriptor, const fs::path* finished)
     }
   } else {
     writePath_ = newFile_;
-    // The caller's stream opens the new file by its name.
-    if (!writesThroughDescriptor) CloseDescriptor();
+    // The caller's stream opens the new file by its name; an unnamed file
+    // lives only while it is open, and is opened again through /proc.
+    if (!writesThroughDescriptor && !unnamed_) CloseDescriptor();
   }
   opened_ = true;
   return true;
@@ -361,6 +401,16 @@ bool SafeOutput::MakeNewFile(const fs::path& folder, bool privateBits, const fs:
     madeNewFile_ = false;
     return true;
   }
+#if defined(__linux__) && defined(O_TMPFILE)
+  const int unnamed = CreateUnnamed(folder, privateBits);
+  if (unnamed == -1) return Fail(LastSystemError());
+  if (unnamed >= 0) {
+    descriptor_ = unnamed;
+    unnamed_ = true;
+    newFile_ = DescriptorPath(unnamed);
+    return true;
+  }
+#endif
   // A name nobody can have prepared: 64 random bits from the system's
   // source, and a create that refuses any name already there.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -389,6 +439,9 @@ bool SafeOutput::Write(const void* bytes, std::size_t count) {
 
 bool SafeOutput::Commit() {
   if (!opened_ || committed_) return false;
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (unnamed_) return CommitUnnamed();
+#endif
   if (descriptor_ >= 0) {
     // Buffered bytes of a network file system reach the file at the close,
     // which may still fail.
@@ -434,6 +487,75 @@ bool SafeOutput::Commit() {
   return true;
 }
 
+#if defined(__linux__) && defined(O_TMPFILE)
+
+bool SafeOutput::CommitUnnamed() {
+  // Late write errors (a network or user-space file system) come with a
+  // close; a copy of the descriptor is closed for them, since the file
+  // vanishes with its last descriptor.
+  const int copy = ::dup(descriptor_);
+  if (copy < 0 || ::close(copy) != 0) {
+    const std::error_code error = LastSystemError();
+    Discard();
+    return Fail(error);
+  }
+  if (route_ == Route::kCreate) {
+    // The link refuses a name taken since Decide at the moment it is made,
+    // as Existing::kRefuse wants; under kReplace such a file is replaced
+    // below like any other.
+    if (LinkUnnamed(descriptor_, finalTarget_)) return Named();
+    if (errno != EEXIST) {
+      const std::error_code error = LastSystemError();
+      Discard();
+      return Fail(error);
+    }
+    if (policy_.existing == Existing::kRefuse) {
+      Discard();
+      return Fail(std::make_error_code(std::errc::file_exists));
+    }
+  }
+  // A link cannot take a name that is in use, and removing the old file
+  // first would leave, for a moment, no file at all: a process killed then
+  // loses it. So the file gets a fresh private name and is renamed over the
+  // target, the one call that swaps a name in a single step. A kill between
+  // the two calls leaves that name, the one window in which one is left.
+  const fs::path folder = FolderOf(finalTarget_);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    boost::system::error_code naming;
+    const fs::path name = fs::unique_path(".norva-%%%%%%%%%%%%%%%%.tmp", naming);
+    if (naming || name.empty()) {
+      Discard();
+      return Fail(FromBoost(naming));
+    }
+    const fs::path candidate = folder / name;
+    if (!LinkUnnamed(descriptor_, candidate)) {
+      if (errno == EEXIST) continue;
+      const std::error_code error = LastSystemError();
+      Discard();
+      return Fail(error);
+    }
+    if (::rename(candidate.c_str(), finalTarget_.c_str()) != 0) {
+      const std::error_code error = LastSystemError();
+      ::unlink(candidate.c_str());
+      Discard();
+      return Fail(error);
+    }
+    return Named();
+  }
+  Discard();
+  return Fail(std::make_error_code(std::errc::file_exists));
+}
+
+bool SafeOutput::Named() {
+  // The bytes reached the file at the closed copy; the file has its name.
+  CloseDescriptor();
+  newFile_.clear();
+  committed_ = true;
+  return true;
+}
+
+#endif
+
 bool SafeOutput::Fail(std::error_code error) {
   error_ = error ? error : std::make_error_code(std::errc::io_error);
   return false;
@@ -447,7 +569,8 @@ void SafeOutput::CloseDescriptor() {
 
 void SafeOutput::Discard() {
   // Closed before removal: Windows keeps an open file's name.
-  CloseDescriptor();
+  CloseDescriptor();  // an unnamed file goes with it
+  unnamed_ = false;
   if (newFile_.empty()) return;
   boost::system::error_code ignored;
   if (madeNewFile_) fs::remove(newFile_, ignored);

@@ -7,7 +7,10 @@
 //   private name in the target's folder, which takes the target's name in
 //   one rename once every byte is written and the file is closed. Until then,
 //   and whenever anything fails, the target keeps its old bytes, and no file
-//   of this object's is left behind. A replaced file's permission bits pass
+//   of this object's is left behind. On Linux the fresh file has no name at
+//   all until Commit (O_TMPFILE, named with linkat through /proc), so that
+//   not even a process killed outright leaves it; where the file system has
+//   no such files, or /proc is missing, it is a named one as elsewhere. A replaced file's permission bits pass
 //   to the new one, and its owner and group where the process may set them;
 //   a new file gets the bits that any new file gets.
 // - A device, a pipe or a socket: written in place, as it stands. It has no
@@ -80,6 +83,11 @@ class SafeOutput {
   const boost::filesystem::path& WritePath() const { return writePath_; }
   // Whether the target is written in place rather than replaced.
   bool InPlace() const { return inPlace_; }
+  // The name of the new file in the target's folder while it has one and is
+  // this object's to remove, for a handler that removes it when the process
+  // is interrupted; empty when writing in place, for an unnamed file
+  // (Linux), for OpenWith, and after Commit or a failure.
+  const boost::filesystem::path& TemporaryName() const { return madeNewFile_ ? newFile_ : noName_; }
 
   // Writes count bytes to the file that Open opened. False when the system
   // refused them (error() says why).
@@ -98,6 +106,8 @@ class SafeOutput {
   static Plan Decide(const boost::filesystem::path& target, const Policy& policy);
   bool Prepare(bool writesThroughDescriptor, const boost::filesystem::path* finished);
   bool MakeNewFile(const boost::filesystem::path& folder, bool privateBits, const boost::filesystem::path* finished);
+  bool CommitUnnamed();
+  bool Named();
   bool Fail(std::error_code error);
   void CloseDescriptor();
   void Discard();
@@ -106,8 +116,11 @@ class SafeOutput {
   Policy policy_;
   boost::filesystem::path finalTarget_;  // where the bytes end: the target with its links followed
   boost::filesystem::path writePath_;
-  boost::filesystem::path newFile_;      // empty when writing in place
+  boost::filesystem::path newFile_;      // empty when writing in place; /proc's name of an unnamed file
+  boost::filesystem::path noName_;
   bool madeNewFile_ = false;             // newFile_ is this object's, to remove when not put in place
+  bool unnamed_ = false;                 // descriptor_ is a file without a name, named at Commit
+  Route route_ = Route::kRefused;
   int descriptor_ = -1;
   bool inPlace_ = false;
   bool opened_ = false;

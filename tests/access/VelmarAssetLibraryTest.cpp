@@ -211,9 +211,13 @@ TEST_F(FakeManagerLibraryTest, TheFolderAddedIsRemovedOnce) {
   NiceMock<testsupport::MockManagerSettings> settings;
   ON_CALL(manager, getSettings()).WillByDefault(Return(&settings));
   EXPECT_CALL(manager, openLibrary(_)).WillOnce(Return(&library));
-  EXPECT_CALL(settings, hasTextureFolder(testsupport::TextIs("/libraries/woods"))).WillOnce(Return(false));
-  EXPECT_CALL(settings, addTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
-  EXPECT_CALL(settings, removeTextureFolder(testsupport::TextIs("/libraries/woods"))).Times(1);
+  // The folder as the library names it: absolute and lexically normal
+  // ("Z:/libraries\woods" under wine).
+  const std::string folder = testsupport::Utf8FromPath(
+      boost::filesystem::absolute(testsupport::PathFromUtf8("/libraries/woods")).lexically_normal());
+  EXPECT_CALL(settings, hasTextureFolder(testsupport::TextIs(folder))).WillOnce(Return(false));
+  EXPECT_CALL(settings, addTextureFolder(testsupport::TextIs(folder))).Times(1);
+  EXPECT_CALL(settings, removeTextureFolder(testsupport::TextIs(folder))).Times(1);
   EXPECT_CALL(manager, closeLibrary(&library)).Times(1);
   VelmarAssetLibrary opened(PathOf("/libraries/woods"));
   EXPECT_TRUE(opened.IsOpen());

@@ -3,12 +3,20 @@
 // the move, and a finished file put in place.
 #include "streams/SafeOutput.h"
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "support/TempDir.h"
 
@@ -109,6 +117,84 @@ TEST(SafeOutput, AFinishedFileIsMovedIntoPlaceOrCopiedIntoADevice) {
   ASSERT_TRUE(output.Commit());
   EXPECT_EQ("for nobody", ReadFile(again));
   EXPECT_EQ(fs::character_file, fs::status("/dev/null").type());
+}
+
+#if defined(__linux__) && defined(O_TMPFILE)
+// Empty when the folder takes files without a name; otherwise why not.
+std::string UnnamedFilesUnavailable(const fs::path& folder) {
+  const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) return "the temporary folder's file system has no unnamed files (O_TMPFILE)";
+  const std::string through = "/proc/self/fd/" + std::to_string(probe);
+  const bool reachable = ::access(through.c_str(), F_OK) == 0;
+  ::close(probe);
+  return reachable ? std::string() : "no /proc to name an unnamed file through";
+}
+#endif
+
+// A writer killed outright half way (SIGKILL: nothing of its own runs)
+// leaves nothing in the folder: no new file, and a replaced one holds its
+// old bytes. The bytes go through the descriptor, and through a stream of
+// the caller's that opens WritePath (as the library's saves do).
+TEST(SafeOutput, AWriterKilledHalfWayLeavesNothing) {
+#if !defined(__linux__) || !defined(O_TMPFILE)
+  GTEST_SKIP() << "only Linux has files without a name; elsewhere a killed writer leaves its temporary file";
+#else
+  TempDir dir;
+  const std::string unavailable = UnnamedFilesUnavailable(dir.path());
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const struct {
+    const char* name;
+    bool replaces;
+    bool callersStream;
+  } kCases[] = {
+      {"new file, descriptor", false, false},
+      {"new file, caller's stream", false, true},
+      {"replaced file, descriptor", true, false},
+      {"replaced file, caller's stream", true, true},
+  };
+  const std::string piece(65536, 'x');
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir.path() / "out.bin";
+    if (c.replaces) dir.write("out.bin", "old");
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      SafeOutput output(target, PolicyOf(SafeOutput::Existing::kReplace, SafeOutput::Links::kFollow));
+      bool written = false;
+      if (c.callersStream) {
+        std::FILE* stream = output.OpenPath() ? std::fopen(output.WritePath().c_str(), "wb") : nullptr;
+        written = stream != nullptr && std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size() &&
+                  std::fflush(stream) == 0;
+      } else {
+        written = output.Open() && output.Write(piece.data(), piece.size());
+      }
+      const char said = written ? 'w' : 'f';
+      if (::write(ready[1], &said, 1) != 1) ::_exit(2);
+      for (;;) ::pause();  // half way, until killed
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool heard = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(heard);
+    EXPECT_EQ('w', said) << "the child could not write";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (c.replaces) {
+      EXPECT_EQ(std::vector<std::string>{"out.bin"}, testsupport::EntryNames(dir.path()));
+      EXPECT_EQ("old", ReadFile(target.string()));
+      fs::remove(target);
+    } else {
+      EXPECT_EQ(std::vector<std::string>{}, testsupport::EntryNames(dir.path()));
+    }
+  }
+#endif
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 // reach, run through the same command line as the executable.
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <map>
 #include <regex>
@@ -26,6 +31,7 @@
 #include "Tool.h"
 #include "corvane/platform/assets/Testing.h"
 #include "support/MockAssetApi.h"
+#include "support/FileSizeLimit.h"
 #include "support/RunAtOnce.h"
 #include "support/TempDir.h"
 
@@ -520,6 +526,97 @@ TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
   EXPECT_EQ("", out2.str());
   EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
   EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
+#endif
+}
+
+// An export whose files do not all fit (a file-size limit that the first
+// ones pass and a later one does not, as a nearly full disk does) leaves
+// none of them: the folder holds what it held, older files their bytes.
+TEST(AllOrNothing, AnExportThatFailsHalfWayLeavesNoneOfItsFiles) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file-size limit for a child process there";
+#else
+  const std::string library = std::string(NORVA_SOURCE_DIR) + "/samples/library";
+  // frosted-glass.json is about 1 KB and its file list 3 bytes, brick.json
+  // about 2.5 KB; the glTF's images are below 1 KB, its document 50 KB.
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::uint64_t limit;
+    std::map<std::string, std::string> before;
+    const char* failing;
+  } kCases[] = {
+      {"export-json", {"export-json", library, "--asset", "frosted-glass", "--asset", "brick"}, 1500, {}, "brick.json"},
+      {"export-json --force over older files",
+       {"export-json", library, "--asset", "frosted-glass", "--asset", "brick", "--force"},
+       1500,
+       {{"frosted-glass.json", "older"}, {"brick.files.json", "older list"}},
+       "brick.json"},
+      {"export-gltf", {"export-gltf", library}, 10000, {}, "library.gltf"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    for (const auto& file : c.before) dir.write("out/" + file.first, file.second);
+    boost::filesystem::create_directories(dir.path() / "out");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", dir.file("out")});
+    const std::string failing = c.failing;
+    const int answer = testsupport::RunWithFileSizeLimit(c.limit, [&] {
+      std::ostringstream out, err;
+      const int code = velmar::RunTool(arguments, out, err, false);
+      return code == velmar::kExitFailure && out.str().empty() && err.str().find(failing) != std::string::npos;
+    });
+    EXPECT_EQ(1, answer) << "the run did not fail on " << failing;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : testsupport::EntryNames(dir.path() / "out")) {
+      after[name] = ReadFile(dir.file("out/" + name));
+    }
+    EXPECT_EQ(c.before, after);
+  }
+#endif
+}
+
+// SIGINT and SIGTERM remove what the run registered, a staging folder with
+// its files and a named temporary file, and end the run by the same signal.
+TEST(Interrupt, RemovesWhatTheRunMadeAndEndsByTheSignal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no handler is installed there";
+#else
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    testsupport::TempDir dir;
+    boost::filesystem::create_directories(dir.path() / "out");
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      try {
+        velmar::RemoveOnInterrupt();
+        velmar::OutputFolder output(dir.file("out"), false);
+        velmar::StagingFolder staging(output);
+        staging.Write("brick.json", "staged");
+        const velmar::InterruptCleanup cleanup =
+            velmar::InterruptCleanup::File(dir.write("out/.norva-0123456789abcdef.tmp", "half written"));
+        if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // until the signal ends it
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool heard = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, heard ? signal : SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(heard) << "the child ended with " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::EntryNames(dir.path() / "out"));
+  }
 #endif
 }
 

@@ -1,6 +1,8 @@
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <cjson/cJSON.h>
 
@@ -170,9 +172,16 @@ void ExportJson(const Context& context, const fs::path& path, const std::vector<
   }
   OutputFolder output(folder, force);
   for (const Document& document : documents) output.RequireFree(document.name);
+  // Every document is staged before any takes its place, so that a run
+  // that fails (a full disk) leaves none of them, nor replaces any.
+  StagingFolder staging(output);
+  std::vector<std::string> staged;
   for (const Document& document : documents) {
-    context.out << Utf8FromPath(output.Write(document.name, document.text)) << "\n";
+    staging.Write(document.name, document.text);
+    staged.push_back(document.name);
   }
+  staging.MoveAllInto(staged);
+  for (const std::string& name : staged) context.out << Utf8FromPath(output.Target(name)) << "\n";
 }
 
 }  // namespace velmar

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "Output.h"
 #include "Progress.h"
@@ -86,11 +88,18 @@ void ExportGltf(const Context& context, const fs::path& path, const std::vector<
   const std::string name = stem + (options.binary ? ".glb" : ".gltf");
   output.RequireFree(name);
   for (const Norva::GltfImageFile& image : result.images) output.RequireFree(image.name);
-  // The images first: a document that names files appears after them.
+  // All staged first, so that a run that fails leaves none of them. The
+  // images move first: a document that names files appears after them.
+  StagingFolder staging(output);
+  std::vector<std::string> names;
   for (const Norva::GltfImageFile& image : result.images) {
-    context.out << Utf8FromPath(output.Write(image.name, image.bytes)) << "\n";
+    staging.Write(image.name, image.bytes);
+    names.push_back(image.name);
   }
-  context.out << Utf8FromPath(output.Write(name, result.document)) << "\n";
+  staging.Write(name, result.document);
+  names.push_back(name);
+  staging.MoveAllInto(names);
+  for (const std::string& written : names) context.out << Utf8FromPath(output.Target(written)) << "\n";
 }
 
 void ImportGltf(const Context& context, const fs::path& file, const fs::path& libraryFolder, bool force) {

@@ -24,9 +24,9 @@ enum State : int { kFree, kFilling, kActive };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  int parent = -1;
+  int parent = -1;      // -1 for a file
   int descriptor = -1;
-  char path[kPathRoom] = {};  // the folder's name in parent
+  char path[kPathRoom] = {};  // the folder's name in parent, or the file's path
 };
 
 Slot slots[kSlots];
@@ -75,6 +75,10 @@ void Empty(int folder) {
 extern "C" void OnInterrupt(int signal) {
   for (Slot& slot : slots) {
     if (slot.state.load() != kActive) continue;
+    if (slot.parent < 0) {
+      ::unlink(slot.path);
+      continue;
+    }
     Empty(slot.descriptor);
     ::unlinkat(slot.parent, slot.path, AT_REMOVEDIR);
   }
@@ -103,6 +107,16 @@ InterruptCleanup InterruptCleanup::Folder(int parent, const std::string& name, i
   if (slot >= 0) {
     slots[slot].parent = parent;
     slots[slot].descriptor = folder;
+    slots[slot].state.store(kActive);
+  }
+  return InterruptCleanup(slot);
+}
+
+InterruptCleanup InterruptCleanup::File(const std::string& path) {
+  const int slot = Claim(path);
+  if (slot >= 0) {
+    slots[slot].parent = -1;
+    slots[slot].descriptor = -1;
     slots[slot].state.store(kActive);
   }
   return InterruptCleanup(slot);

@@ -1,8 +1,12 @@
 // What a run has made and must not leave behind when SIGINT or SIGTERM ends
-// it: the staging folder of unpack. The handler removes it with calls that
-// are safe in a signal handler, then ends the process by the same signal.
-// kill -9 leaves it: nothing runs then. Windows: no handler is installed;
-// Ctrl+C leaves it there.
+// it: the staging folder of unpack and the exports, and the named temporary
+// file of a written file where it has one (the safe output's new file has
+// no name on Linux, where the file system allows). The handler removes them
+// with calls that are safe in a signal handler, then ends the process by
+// the same signal. kill -9 leaves a folder or a named file: nothing runs
+// then. Windows: no handler is installed; Ctrl+C leaves them there (the
+// handler would run on a thread of its own, and the name of a file that the
+// run holds open cannot be removed).
 #pragma once
 
 #include <string>
@@ -20,6 +24,8 @@ class InterruptCleanup {
   // The folder name in the open folder parent, emptied through its own open
   // handle folder first (POSIX).
   static InterruptCleanup Folder(int parent, const std::string& name, int folder);
+  // The file of that path (POSIX).
+  static InterruptCleanup File(const std::string& path);
 
   InterruptCleanup(InterruptCleanup&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
   InterruptCleanup(const InterruptCleanup&) = delete;

@@ -73,6 +73,13 @@ void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Pol
            const WriteProgress& progress) {
   SafeOutput output(Native(target), policy);
   if (!output.Open()) Fail(target, output.error());
+  // A new file with a name (elsewhere than on Linux, or a file system with
+  // no unnamed files) goes on SIGINT and SIGTERM; once Commit renamed it,
+  // no file has that name any more.
+  std::optional<InterruptCleanup> cleanup;
+#if !defined(_WIN32)
+  if (!output.TemporaryName().empty()) cleanup.emplace(InterruptCleanup::File(output.TemporaryName().string()));
+#endif
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t piece = std::min(kWritePiece, bytes.size() - done);
     if (!output.Write(bytes.data() + done, piece)) Fail(target, output.error());
@@ -151,6 +158,13 @@ StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
 StagingFolder::~StagingFolder() {
   std::error_code ignored;
   if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+void StagingFolder::Write(const std::string& name, std::string_view bytes) const {
+  SafeOutput output(Native(path_ / PathFromUtf8(name)), PolicyFor(false, true));
+  if (!output.Open() || !output.Write(bytes.data(), bytes.size()) || !output.Commit()) {
+    Fail(output_.Target(name), output.error());
+  }
 }
 
 fs::path StagingFolder::MoveInto(const std::string& name) const {
@@ -234,14 +248,39 @@ StagingFolder::~StagingFolder() {
   ::unlinkat(output_.descriptor(), name_.c_str(), AT_REMOVEDIR);
 }
 
+void StagingFolder::Write(const std::string& name, std::string_view bytes) const {
+  // The folder is the run's own and fresh: a plain exclusive create through
+  // its handle will do. A file that fails half way goes with the folder.
+  const int file = ::openat(descriptor_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (file < 0) Fail(output_.Target(name), LastError());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(file, bytes.data() + done, std::min(kWritePiece, bytes.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const std::error_code error = written == 0 ? std::make_error_code(std::errc::io_error) : LastError();
+      ::close(file);
+      Fail(output_.Target(name), error);
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  if (::close(file) != 0) Fail(output_.Target(name), LastError());
+}
+
 fs::path StagingFolder::MoveInto(const std::string& name) const {
   const fs::path target = output_.Target(name);
   const int into = output_.descriptor();
   if (output_.force()) {
-    // A link of that name has no bits worth keeping: it is replaced itself.
+    // A replaced file's owner and bits pass to the new one, the owner
+    // first (changing it clears the set-id bits), and those bits only to a
+    // file of the same owner. A link of that name has no bits worth
+    // keeping: it is replaced itself.
     struct stat old;
     if (::fstatat(into, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
-      ::fchmodat(descriptor_, name.c_str(), old.st_mode & 07777, 0);
+      struct stat staged;
+      bool ownerKept = ::fstatat(descriptor_, name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       staged.st_uid == old.st_uid && staged.st_gid == old.st_gid;
+      if (!ownerKept) ownerKept = ::fchownat(descriptor_, name.c_str(), old.st_uid, old.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
+      ::fchmodat(descriptor_, name.c_str(), old.st_mode & (ownerKept ? 07777 : 01777), 0);
     }
     if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
     return target;

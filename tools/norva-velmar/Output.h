@@ -92,6 +92,10 @@ class StagingFolder {
   // following a link, too.
   const fs::path& path() const { return path_; }
 
+  // Writes bytes as the staged file name (a single plain name, not yet
+  // staged in this run, and not starting with a dot). Failure names the
+  // target in the output folder, since that is the file the run is for.
+  void Write(const std::string& name, std::string_view bytes) const;
   // Moves the staged file name (a single plain name) into the output folder
   // under the same name, by the output folder's rules; answers the target.
   // Failure names the target.
