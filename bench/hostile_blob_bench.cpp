@@ -9,12 +9,12 @@
 //                                    the blob's 65,536-visit walk limit
 //   BM_ExtractAllFrom/SharedHubBlob  thousands of small assets that all lead
 //                                    to one asset with thousands of
-//                                    connections, so that every id builds
-//                                    the whole hub again
+//                                    connections (once built again for
+//                                    every id)
 //   BM_ExtractAllFrom/CostliestAccepted{Diamond,SharedHub}Blob
 //                                    the same shapes with as much sharing as
-//                                    the reader still takes: the most that
-//                                    a blob of this size can cost
+//                                    the reader took when it charged for
+//                                    sharing; now it takes every one
 //   BM_ExtractAllFrom/LibraryReferenceBlob
 //                                    assets whose connections all name
 //                                    assets of a library that is not there
@@ -24,6 +24,16 @@
 //   BM_ExtractAllFrom/ManyPackedFilesBlob
 //                                    tiny packed files, each named by a URI
 //                                    value, so that reading writes them all
+//   BM_ExtractAllFrom/HubWithAMissingLibraryBlob
+//                                    a shared hub whose last leaf names an
+//                                    asset of a library that is not there
+//   BM_ExtractAllFrom/LibraryMapsBlob, WideLibraryMapsBlob,
+//                     HubOfAnEarlierWriterBlob
+//                                    blobs that writers make for ordinary
+//                                    libraries, once refused: materials of a
+//                                    scalar and six library maps, of ten
+//                                    scalars and 24, and 3,000 roots sharing
+//                                    one hub with 3,000 leaves
 // The blobs are made with the host's codec; the figures are in
 // docs/performance.md.
 
@@ -281,6 +291,76 @@ Blob CostliestAcceptedSystemLibraryReferenceBlob() {
   return Encode(LibraryReferenceIndex(SystemLibraryDirectory(), "system-library", &Generic, 1));
 }
 
+// Materials of `scalars` scalars and `maps` maps, each connected to the
+// system library's Generic, until the blob is full: libraries of materials
+// made of little but library maps.
+host::BlobIndex LibraryMapsIndex(int scalars, int maps) {
+  host::BlobIndex index;
+  index.libraries.push_back({SystemLibraryDirectory(), "system-library"});
+  std::size_t size = EncodedSize(index);
+  std::size_t perMaterial = 0;
+  for (int i = 0; size < kTargetSize; ++i) {
+    host::AssetRecord asset = Asset("material-" + std::to_string(i));
+    for (int s = 0; s < scalars; ++s) asset.properties.push_back(Scalar("generic_scalar_" + std::to_string(s), 0.5));
+    for (int m = 0; m < maps; ++m) {
+      host::PropertyRecord property;
+      property.name = "generic_map_" + std::to_string(m);
+      property.type = 9;
+      property.connected = true;
+      host::ConnectionRecord connection;
+      connection.kind = host::ConnectionKind::kLibrary;
+      connection.target = 0;
+      connection.assetId = "Generic";
+      property.connections.push_back(connection);
+      asset.properties.push_back(property);
+    }
+    index.assets.push_back(std::move(asset));
+    // About one material's encoding, to spare re-encoding each time.
+    if (i == 0) perMaterial = EncodedSize(index) - size;
+    size += perMaterial;
+  }
+  return index;
+}
+
+Blob LibraryMapsBlob() { return Encode(LibraryMapsIndex(1, 6)); }
+Blob WideLibraryMapsBlob() { return Encode(LibraryMapsIndex(10, 24)); }
+
+// 3,000 roots that share one hub with 3,000 leaves, as an earlier writer
+// wrote and an earlier reader read.
+Blob HubOfAnEarlierWriterBlob() {
+  host::BlobIndex index;
+  std::vector<std::uint32_t> leaves;
+  for (std::uint32_t i = 0; i < 3000; ++i) leaves.push_back(i + 1);
+  host::AssetRecord hub = Asset("hub");
+  hub.properties.push_back(Connection("all", leaves));
+  index.assets.push_back(hub);
+  for (std::uint32_t i = 0; i < 3000; ++i) index.assets.push_back(Asset("leaf-" + std::to_string(i)));
+  for (int i = 0; i < 3000; ++i) {
+    host::AssetRecord root = Asset("root-" + std::to_string(i));
+    root.properties.push_back(Connection("hub", {0}));
+    index.assets.push_back(root);
+  }
+  return Encode(index);
+}
+
+// The hub blob of 3,000 leaves, its last leaf connected to an asset of a
+// library that is not there: every id that reaches the hub leaves it
+// unresolved, and would walk it again.
+Blob HubWithAMissingLibraryBlob() {
+  host::BlobIndex index = SharedHubIndex(3000);
+  index.libraries.push_back({"/no/such/library", "no-such-library"});
+  host::PropertyRecord property;
+  property.name = "t";
+  property.type = 9;
+  host::ConnectionRecord connection;
+  connection.kind = host::ConnectionKind::kLibrary;
+  connection.target = 0;
+  connection.assetId = "x";
+  property.connections.push_back(connection);
+  index.assets[3000].properties.push_back(property);
+  return Encode(index);
+}
+
 // Packed files of `size` bytes, 64 to a texture, each named by one URI
 // value, until the blob is full.
 struct PackedFiles {
@@ -385,6 +465,17 @@ BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedSystemLibraryReferenceBlob
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedManyPackedFilesBlob, &CostliestAcceptedManyPackedFilesBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, HubWithAMissingLibraryBlob, &HubWithAMissingLibraryBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, LibraryMapsBlob, &LibraryMapsBlob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, WideLibraryMapsBlob, &WideLibraryMapsBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, HubOfAnEarlierWriterBlob, &HubOfAnEarlierWriterBlob)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

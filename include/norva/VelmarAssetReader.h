@@ -60,7 +60,11 @@ class NORVA_API VelmarAssetReader {
   // first connections reach) rewritten to extracted files; a URI found
   // neither in the data read nor in the constructor's library stays. Empty,
   // unknown and unresolvable ids are left out. Always true. Each instance is
-  // used while the reader lives. The caller releases it with `release()`.
+  // new; the connected instances it reaches may be shared with other
+  // instances of the reader (the host's deserializer builds each connected
+  // asset once), and each is walked once in the reader's life, so the cost
+  // grows with the data, not with the sharing. Each instance is used while
+  // the reader lives. The caller releases it with `release()`.
   bool ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
 
   // Appends to ids every asset id of the data read so far, once each, in
@@ -69,9 +73,10 @@ class NORVA_API VelmarAssetReader {
   bool AssetIds(IdSet& ids) const;
   // Appends the instance of each id, in id order, as it was stored: library
   // references stay unresolved and asset URIs are neither extracted nor
-  // rewritten, so nothing is written anywhere. Empty and unknown ids are
-  // left out. Always true. Each instance is used while the reader lives.
-  // The caller releases it with `release()`.
+  // rewritten, so nothing is written anywhere. Connected instances shared
+  // with an instance that ExtractAssets handed out keep what it did to them.
+  // Empty and unknown ids are left out. Always true. Each instance is used
+  // while the reader lives. The caller releases it with `release()`.
   bool GetAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
   // The length in bytes of the file packed under exactly this asset URI in
   // the data read; false, with size untouched, when none holds it. Nothing

@@ -25,8 +25,9 @@ namespace Norva {
 namespace assets = corvane::platform::assets;
 namespace io = corvane::platform::core::io;
 
-// The instances one walk has reached. Each is held until the walk ends, so
-// that no address is freed and reused by another instance meanwhile.
+// The instances that the reader's walks have reached. Each is held until
+// the reader ends, so that no address is freed and reused by another
+// instance meanwhile.
 struct WalkedInstances {
   bool Add(const assets::IAssetInstance* instance) { return seen.insert(instance).second; }
   std::set<const assets::IAssetInstance*> seen;
@@ -44,9 +45,12 @@ class VelmarAssetReaderState {
 
   // Walks the instance's properties depth first, extracting the files that
   // asset URIs name and following the first connection of every property.
-  // Each instance is walked once: `walked` holds those already walked, so
-  // that a cycle ends and connections that meet again (a chain of shared
-  // "diamonds" has paths by the billion) cost no more than the instances.
+  // Each instance is walked once in the reader's life: `walked` holds those
+  // already walked, so that a cycle ends, connections that meet again (a
+  // chain of shared "diamonds" has paths by the billion) cost no more than
+  // the instances, and an instance that the deserializer answers again, to
+  // another id or another call (a hub that thousands of ids reach), is not
+  // walked again: its URIs were rewritten the first time.
   void ExtractReferencedFiles(const assets::IAssetInstance* instance, const PlatformWideString& folder,
                               WalkedInstances& walked);
   void ExtractUris(assets::IUriValue* uris, const PlatformWideString& folder);
@@ -58,6 +62,8 @@ class VelmarAssetReaderState {
   // Faults met while extracting, noted there by ExtractUris; null outside
   // ExtractAssets.
   CallRecord* extraction = nullptr;
+
+  WalkedInstances walked;
 
   DeserializerPtr deserializer;
   std::unique_ptr<VelmarAssetLibraryRequest> libraryRequest;
@@ -166,6 +172,8 @@ VelmarAssetReader::VelmarAssetReader(const UTF16String& libraryPath, const UTF16
 // The order matters: the deserializer goes before the streams it reads and
 // the libraries it may refer to.
 VelmarAssetReader::~VelmarAssetReader() {
+  // The instances walked go back before the deserializer that made them.
+  state_->walked = WalkedInstances();
   state_->deserializer.reset();
   {
     // Keeps the manager initialized while the library goes back to it.
@@ -228,6 +236,7 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
   } noting{state_};
   state_->extraction = &record;
   const PlatformWideString folder(state_->extractionFolder.Value());
+  WalkedInstances& walked = state_->walked;
   for (unsigned int i = 0; i < ids.Size(); ++i) {
     const UTF8String& id = ids.At(i);
     InstancePtr instance = state_->Fetch(id);
@@ -243,9 +252,12 @@ bool VelmarAssetReader::ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& 
                                                   " refers to assets of a library that is not open");
       continue;  // released by its owner
     }
-    WalkedInstances walked;
-    walked.Add(instance.get());
-    state_->ExtractReferencedFiles(instance.get(), folder, walked);
+    if (walked.Add(instance.get())) {
+      instance->addReference();
+      InstancePtr held(instance.get());
+      walked.held.push_back(std::move(held));
+      state_->ExtractReferencedFiles(instance.get(), folder, walked);
+    }
     // The reference passes to the caller with the set entry.
     instances.Add(instance.get());
     instance.release();

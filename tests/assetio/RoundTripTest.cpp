@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -557,6 +558,112 @@ TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
   EXPECT_TRUE(reader.ExtractAssets(OneId(materialId), set));
   EXPECT_TRUE(set.IsEmpty());
   for (unsigned int i = 0; i < set.Size(); ++i) set.At(i)->release();
+}
+
+// Blobs a writer makes for ordinary libraries, of shapes that a reader once
+// refused for what building them would cost: materials made of little but
+// library maps, and many materials sharing one big asset. Whatever their
+// size, such a blob is written, read and extracted whole, each material with
+// its maps resolved and the library's one file extracted once.
+struct OrdinaryShape {
+  const char* name;
+  int materials;
+  int scalars;
+  int libraryMaps;   // each connected to the library's one bitmap
+  int sharedLeaves;  // > 0: every material connects to one hub of so many leaves
+};
+
+class OrdinaryShapeTest : public LibraryReferenceTest {
+ protected:
+  void WriteAndReadBack(const OrdinaryShape& c, IAssetInstance* texture) {
+    std::vector<Owned> leaves;
+    for (int leaf = 0; leaf < c.sharedLeaves; ++leaf) {
+      leaves.emplace_back(
+          InstanceBuilder("UnifiedBitmapSchema", "texture").withoutAssetDefinition().integer("n", {leaf}).build());
+    }
+    // Of no library: written into the blob.
+    InstanceBuilder hubBuilder("GenericSchema", "material");
+    hubBuilder.withoutAssetDefinition().texture("leaves");
+    for (const Owned& leaf : leaves) hubBuilder.connect(leaf.get());
+    Owned hub(hubBuilder.build());
+    std::vector<Owned> materials;
+    VelmarAssetInstanceSet set;
+    for (int m = 0; m < c.materials; ++m) {
+      InstanceBuilder builder("GenericSchema", "materialappearance");
+      for (int s = 0; s < c.scalars; ++s) builder.scalar("generic_scalar_" + std::to_string(s), {0.5});
+      for (int map = 0; map < c.libraryMaps; ++map) builder.texture("generic_map_" + std::to_string(map)).connect(texture);
+      if (c.sharedLeaves > 0) builder.texture("generic_hub").connect(hub.get());
+      materials.emplace_back(builder.build());
+      set.Add(materials.back().get());
+    }
+    std::vector<unsigned char> blob;
+    IdSet ids;
+    {
+      // Library assets by reference, the others in the blob, once each.
+      assets::IAssetSerializer::Options options;
+      options.includeConnectedAssets = 0;
+      VelmarAssetWriter writer(set, options);
+      unsigned int size = 0;
+      unsigned char* bytes = nullptr;
+      ASSERT_TRUE(writer.Write(size, bytes, ids));
+      blob.assign(bytes, bytes + size);
+      delete[] bytes;
+    }
+    ASSERT_EQ(static_cast<unsigned int>(c.materials), ids.Size());
+    VelmarAssetReader reader(PathOf(library.path().string()), PathOf(extractTo.path().string()));
+    ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+    VelmarAssetInstanceSet extracted;
+    ASSERT_TRUE(reader.ExtractAssets(ids, extracted));
+    std::vector<Owned> read;
+    for (unsigned int i = 0; i < extracted.Size(); ++i) read.emplace_back(extracted.At(i));
+    ASSERT_EQ(static_cast<std::size_t>(c.materials), read.size());
+    std::set<std::string> files;
+    for (const Owned& material : read) {
+      ASSERT_FALSE(material->hasUnresolvedReferences());
+      for (int map = 0; map < c.libraryMaps; ++map) {
+        const std::string name = "generic_map_" + std::to_string(map);
+        Owned connected(material->findProperty(PlatformUTF8String(name.c_str()))->getConnectedInstance(0));
+        ASSERT_NE(nullptr, connected) << name;
+        files.insert(UriOf(connected.get()));
+      }
+      if (c.sharedLeaves > 0) {
+        Owned readHub(material->findProperty(PlatformUTF8String("generic_hub"))->getConnectedInstance(0));
+        ASSERT_NE(nullptr, readHub);
+        ASSERT_EQ(static_cast<unsigned int>(c.sharedLeaves),
+                  readHub->findProperty(PlatformUTF8String("leaves"))->getConnectedInstanceCount());
+      }
+    }
+    EXPECT_EQ(c.libraryMaps > 0 ? 1u : 0u, reader.ExtractedTextureFileCount());
+    EXPECT_EQ(c.libraryMaps > 0 ? 1u : 0u, files.size());
+    for (const std::string& file : files) EXPECT_TRUE(ReadFile(file) == imageBytes) << file;
+  }
+};
+
+// The refusal hung on proportions alone, so these small blobs stand for
+// libraries of any size: 1,000 maps-only materials were 0.43 MiB, and a hub
+// shared by 500 was refused as one shared by 3,000 was.
+TEST_F(OrdinaryShapeTest, BlobsOfOrdinaryShapesAreWrittenAndReadWhole) {
+  ASSERT_NE(nullptr, manager);
+  const OrdinaryShape cases[] = {
+      {"materials with six library maps and nothing else", 1000, 0, 6, 0},
+      {"materials with a scalar and six library maps", 2000, 1, 6, 0},
+      {"materials with ten scalars and 24 library maps", 500, 10, 24, 0},
+      {"materials sharing one hub with as many leaves", 500, 0, 0, 500},
+  };
+  auto close = [this](assets::IAssetLibrary* open) { manager->closeLibrary(open); };
+  std::unique_ptr<assets::IAssetLibrary, decltype(close)> opened(
+      manager->openLibrary(PlatformUTF8String(library.path().string().c_str())), close);
+  ASSERT_NE(nullptr, opened);
+  assets::AssetLookupResult* found = opened->findAsset(PlatformUTF8String("WoodBitmap"));
+  testsupport::Owned<assets::IAssetDefinition> definition(found->isEmpty() ? nullptr : found->getAsset());
+  opened->releaseResult(found);
+  ASSERT_NE(nullptr, definition);
+  Owned texture(opened->instantiate(definition.get()));
+  ASSERT_NE(nullptr, texture);
+  for (const OrdinaryShape& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAndReadBack(c, texture.get());
+  }
 }
 
 // Enough roots, and library assets, that the id set, the serializer's index

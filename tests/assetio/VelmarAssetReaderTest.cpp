@@ -245,11 +245,12 @@ TEST_F(ReaderTest, OnlyKnownIdsAreAppendedInIdOrder) {
   ASSERT_EQ(3u, set.Size());
   EXPECT_EQ(second, set.At(1));
   EXPECT_EQ(first, set.At(2));
-  // The set entries are new references of the caller's.
-  EXPECT_EQ(2, assets::testing::ReferenceCount(first));
+  // The set entries are new references of the caller's; the reader holds
+  // one more of each instance it walked, until it ends.
+  EXPECT_EQ(3, assets::testing::ReferenceCount(first));
   set.Delete(0);
   ReleaseAll(set);
-  EXPECT_EQ(1, assets::testing::ReferenceCount(first));
+  EXPECT_EQ(2, assets::testing::ReferenceCount(first));
 }
 
 // Every id the deserializer lists, once, after those the set holds; an id

@@ -240,7 +240,9 @@ TEST_F(RouteExceptionTest, ReleasesTheExtractedInstanceWhenTheConversionThrows) 
       .WillRepeatedly(::testing::InvokeWithoutArgs([&]() { ++released; }));
   // The conversion's first question to the material.
   EXPECT_CALL(instance, getRenderAppearance()).WillOnce(::testing::Throw(std::runtime_error("appearance")));
-  EXPECT_CALL(instance, release()).Times(1);
+  // The reference handed over, and the one the reader took for its walk.
+  EXPECT_CALL(instance, addReference()).Times(1);
+  EXPECT_CALL(instance, release()).Times(2);
   EXPECT_CALL(deserializer_, release()).Times(1);
 
   RenderStyle* target = &target_;

@@ -549,6 +549,19 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   void setVersionGuid(const std::string& guid) { versionGuid_ = guid; }
   long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
+  // Whether a walk found nothing unresolved here and in everything this
+  // instance reaches, with no connection added anywhere since. Instances
+  // shared by thousands of others (a blob's hub) are then looked through
+  // once, not once per instance that reaches them.
+  bool knownResolved() const;
+  void markResolved(std::uint64_t epoch) const { resolvedIn_.store(epoch, std::memory_order_relaxed); }
+  // The epoch a walk started in; marks of earlier ones do not count.
+  static std::uint64_t ResolvedEpoch();
+  // A connection was added to `owner` (null for none yet): when it was
+  // known resolved, every mark is dropped, since instances that reach it may
+  // now reach something unresolved.
+  static void NoteConnectionAdded(const IAssetInstance* owner);
+
  private:
   Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
   ~Instance() override;
@@ -568,6 +581,7 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   std::string instanceId_;
   std::string versionGuid_;
   mutable std::atomic<long> references_{1};
+  mutable std::atomic<std::uint64_t> resolvedIn_{0};  // an epoch; 0: never
 };
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.

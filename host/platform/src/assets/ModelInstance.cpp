@@ -118,23 +118,6 @@ class PropertyIterator final : public IPropertyIterator, private LiveCounted {
   std::size_t index_ = 0;
 };
 
-// Ends a reference obtained from the asset API when the scope ends, so that
-// an exception from a foreign library or request leaks nothing.
-template <typename T>
-class ReleaseOnExit {
- public:
-  explicit ReleaseOnExit(T* object) : object_(object) {}
-  ~ReleaseOnExit() {
-    if (object_) object_->release();
-  }
-  ReleaseOnExit(const ReleaseOnExit&) = delete;
-  ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
-  T* get() const { return object_; }
-
- private:
-  T* object_;
-};
-
 class LookupResultOnExit {
  public:
   LookupResultOnExit(IAssetLibrary* library, AssetLookupResult* result) : library_(library), result_(result) {}
@@ -150,8 +133,12 @@ class LookupResultOnExit {
   AssetLookupResult* result_;
 };
 
+// Every host instance starts in epoch 0, which no walk marks: the first
+// walk marks with 1.
+std::atomic<std::uint64_t> gResolvedEpoch{1};
+
 bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
-  if (!seen.insert(instance).second) return false;
+  if (instance->knownResolved() || !seen.insert(instance).second) return false;
   for (const auto& property : instance->properties()) {
     for (const Connection& connection : property->connections()) {
       if (connection.unresolved) return true;
@@ -169,12 +156,14 @@ bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
 // The libraries and library assets that one resolution has looked up. A
 // blob may name one library asset thousands of times in a few bytes each:
 // the request and the library are asked once per library and once per
-// asset, failures included, and only the instances are made per connection.
+// asset, failures included, and each asset is instantiated once, its
+// instance shared by every connection to it.
 class Lookups {
  public:
   explicit Lookups(ILibraryRequest& request) : request_(request) {}
   ~Lookups() {
     for (auto& entry : assets_) {
+      if (entry.second.instance) entry.second.instance->release();
       if (entry.second.definition) entry.second.definition->release();
     }
   }
@@ -183,7 +172,9 @@ class Lookups {
 
   // The library and its asset that `reference` names, both borrowed from
   // here; false when either is missing.
-  bool find(const UnresolvedReference& reference, IAssetLibrary*& library, IAssetDefinition*& asset) {
+  // The instance of the library asset that `reference` names, borrowed from
+  // here; null when the library, its asset or the instance is missing.
+  IAssetInstance* instanceOf(const UnresolvedReference& reference) {
     auto key = std::make_tuple(reference.libraryPath, reference.libraryId, reference.assetId);
     auto known = assets_.find(key);
     if (known == assets_.end()) {
@@ -191,16 +182,18 @@ class Lookups {
       // lost to a failed insertion.
       known = assets_.emplace(std::move(key), Found()).first;
       known->second = lookUp(reference);
+      if (known->second.library && known->second.definition) {
+        known->second.instance = known->second.library->instantiate(known->second.definition);
+      }
     }
-    library = known->second.library;
-    asset = known->second.definition;
-    return library != nullptr && asset != nullptr;
+    return known->second.instance;
   }
 
  private:
   struct Found {
     IAssetLibrary* library = nullptr;
     IAssetDefinition* definition = nullptr;  // one reference held
+    IAssetInstance* instance = nullptr;      // one reference held
   };
 
   IAssetLibrary* libraryFor(const UnresolvedReference& reference) {
@@ -232,15 +225,12 @@ class Lookups {
 // Fetches connection `index` of `property` from the library that the request
 // gives; leaves it unresolved when any step fails.
 void ResolveConnection(Property& property, std::size_t index, Lookups& lookups) {
-  IAssetLibrary* library = nullptr;
-  IAssetDefinition* asset = nullptr;
-  if (!lookups.find(property.connections()[index].reference, library, asset)) return;
-  ReleaseOnExit<IAssetInstance> instance(library->instantiate(asset));
-  if (instance.get()) property.resolveConnection(index, instance.get());
+  IAssetInstance* instance = lookups.instanceOf(property.connections()[index].reference);
+  if (instance) property.resolveConnection(index, instance);
 }
 
 void ResolveAll(Instance* instance, Lookups& lookups, std::set<const Instance*>& seen) {
-  if (!seen.insert(instance).second) return;
+  if (instance->knownResolved() || !seen.insert(instance).second) return;
   for (const auto& property : instance->properties()) {
     for (std::size_t i = 0; i < property->connections().size(); ++i) {
       if (property->connections()[i].unresolved) ResolveConnection(*property, i, lookups);
@@ -330,8 +320,26 @@ bool Instance::commitChanges() {
 }
 
 bool Instance::hasUnresolvedReferences() const {
+  // Read before the walk: a connection added meanwhile (by another thread, to
+  // other instances) makes these marks stale, never wrong.
+  const std::uint64_t epoch = ResolvedEpoch();
   std::set<const Instance*> seen;
-  return AnyUnresolved(this, seen);
+  if (AnyUnresolved(this, seen)) return true;
+  // Nothing that the walk saw reaches anything unresolved: it passed over
+  // only instances known resolved or seen before.
+  for (const Instance* instance : seen) instance->markResolved(epoch);
+  return false;
+}
+
+bool Instance::knownResolved() const {
+  return resolvedIn_.load(std::memory_order_relaxed) == gResolvedEpoch.load(std::memory_order_acquire);
+}
+
+std::uint64_t Instance::ResolvedEpoch() { return gResolvedEpoch.load(std::memory_order_acquire); }
+
+void Instance::NoteConnectionAdded(const IAssetInstance* owner) {
+  const auto* instance = dynamic_cast<const Instance*>(owner);
+  if (instance != nullptr && instance->knownResolved()) gResolvedEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool Instance::resolveReferences(ILibraryRequest* request) {
@@ -362,6 +370,7 @@ std::size_t Instance::positionOf(const std::string& name) const {
 Property* Instance::addProperty(std::unique_ptr<Property> property) {
   if (!property) return nullptr;
   property->setOwner(this);
+  if (!property->connections().empty()) NoteConnectionAdded(this);
   const std::size_t existing = positionOf(property->name());
   if (existing < properties_.size()) {
     properties_[existing] = std::move(property);

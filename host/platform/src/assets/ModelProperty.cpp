@@ -47,6 +47,7 @@ IAssetInstance* Property::getConnectedInstance(unsigned int index) const {
 }
 
 void Property::addConnection(IAssetInstance* instance) {
+  Instance::NoteConnectionAdded(owner_);
   Connection connection;
   connection.instance = instance;
   connections_.push_back(connection);
@@ -54,6 +55,7 @@ void Property::addConnection(IAssetInstance* instance) {
 }
 
 void Property::addUnresolvedConnection(const UnresolvedReference& reference) {
+  Instance::NoteConnectionAdded(owner_);
   Connection connection;
   connection.unresolved = true;
   connection.reference = reference;
@@ -62,6 +64,7 @@ void Property::addUnresolvedConnection(const UnresolvedReference& reference) {
 
 void Property::resolveConnection(std::size_t index, IAssetInstance* instance) {
   if (index >= connections_.size() || !instance) return;
+  Instance::NoteConnectionAdded(owner_);
   Connection& connection = connections_[index];
   // Take the new reference before dropping the old one: they may be the same
   // instance.

@@ -140,14 +140,14 @@ TEST_F(Resolve, OneFailureAmongSeveralStillAnswersFalse) {
   EXPECT_FALSE(map->connections()[0].unresolved);
   EXPECT_TRUE(map->connections()[1].unresolved);
   EXPECT_FALSE(map->connections()[2].unresolved);
-  // Two fetches, two separate instances.
-  EXPECT_NE(Connected(map, 0), Connected(map, 2));
-  EXPECT_EQ(bitmapAsset->referenceCount(), 3);
+  // Both connections to the asset share the one instance fetched.
+  EXPECT_EQ(Connected(map, 0), Connected(map, 2));
+  EXPECT_EQ(bitmapAsset->referenceCount(), 2);
 }
 
 // One resolution asks the request once per library and the library once per
 // asset, however many connections name them (a blob may hold thousands, each
-// a few bytes); every connection still gets an instance of its own.
+// a few bytes), and instantiates each asset once: its connections share it.
 TEST_F(Resolve, EachLibraryAndAssetIsLookedUpOncePerResolution) {
   const host::UnresolvedReference missingLibrary{"/libraries/none.json", "none", "UnifiedBitmap"};
   for (int i = 0; i < 50; ++i) {
@@ -159,11 +159,13 @@ TEST_F(Resolve, EachLibraryAndAssetIsLookedUpOncePerResolution) {
       .WillOnce(Return(nullptr));
   EXPECT_CALL(library, findAsset(TextIs("UnifiedBitmap"))).Times(1);
   EXPECT_CALL(library, releaseResult(&found)).Times(1);
+  EXPECT_CALL(library, instantiate(bitmapAsset.get())).Times(1);
   EXPECT_FALSE(material->resolveReferences(&request));
   EXPECT_NE(Connected(map, 0), nullptr);
-  EXPECT_NE(Connected(map, 0), Connected(map, 1));
+  EXPECT_EQ(Connected(map, 0), Connected(map, 1));
   EXPECT_EQ(Connected(map, 2), nullptr);
-  EXPECT_EQ(bitmapAsset->referenceCount(), 1 + 51);  // ours, and one per fetched instance
+  EXPECT_EQ(bitmapAsset->referenceCount(), 1 + 1);  // ours, and the fetched instance's
+  EXPECT_EQ(ReferenceCount(Connected(map, 0).get()), 51 + 1);  // the 51 connections', ours
 }
 
 // Unresolved connections deeper down count for the instance at the top and
@@ -199,6 +201,51 @@ TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {
   EXPECT_NE(Connected(fetchedGeneric->property("generic_bump_map")), nullptr);
   // The definition's own default keeps its unresolved connection.
   EXPECT_TRUE(genericAsset->defaultProperties()[0]->connections()[0].unresolved);
+}
+
+// An instance found with nothing unresolved below it is not looked through
+// again by the next walk that reaches it (thousands of roots may share it),
+// until a connection is added anywhere below it: every way of adding one is
+// seen by instances above that were known resolved.
+TEST_F(Resolve, AConnectionAddedBelowAnInstanceKnownResolvedIsSeen) {
+  const struct {
+    const char* name;
+    void (*add)(host::Instance& leaf, host::Instance& unresolved);
+  } cases[] = {
+      {"an unresolved connection",
+       [](host::Instance& leaf, host::Instance&) {
+         leaf.property("map")->addUnresolvedConnection(kBitmapReference);
+       }},
+      {"a connection to an unresolved instance",
+       [](host::Instance& leaf, host::Instance& unresolved) { leaf.property("map")->connectAsset(&unresolved); }},
+      {"a property connected to an unresolved instance",
+       [](host::Instance& leaf, host::Instance& unresolved) {
+         auto property = host::MakeTextureProperty("other");
+         property->addConnection(&unresolved);
+         leaf.addProperty(std::move(property));
+       }},
+  };
+  for (const auto& c : cases) {
+    HostInstancePtr leaf = MakeInstance(BitmapSchema());
+    leaf->addProperty(host::MakeTextureProperty("map"));
+    HostInstancePtr hub = MakeInstance();
+    hub->addProperty(host::MakeReferenceProperty("leaf"))->connectAsset(leaf.get());
+    HostInstancePtr first = MakeInstance();
+    first->addProperty(host::MakeReferenceProperty("hub"))->connectAsset(hub.get());
+    HostInstancePtr second = MakeInstance();
+    second->addProperty(host::MakeReferenceProperty("hub"))->connectAsset(hub.get());
+    EXPECT_FALSE(first->hasUnresolvedReferences()) << c.name;
+    EXPECT_FALSE(second->hasUnresolvedReferences()) << c.name;
+    HostInstancePtr unresolved = MakeInstance(BitmapSchema());
+    unresolved->addProperty(host::MakeTextureProperty("map"))->addUnresolvedConnection(kBitmapReference);
+    c.add(*leaf, *unresolved);
+    EXPECT_TRUE(first->hasUnresolvedReferences()) << c.name;
+    EXPECT_TRUE(second->hasUnresolvedReferences()) << c.name;
+    EXPECT_TRUE(hub->hasUnresolvedReferences()) << c.name;
+    // Resolved again through the one hub, the marks come back.
+    EXPECT_TRUE(first->resolveReferences(&request)) << c.name;
+    EXPECT_FALSE(second->hasUnresolvedReferences()) << c.name;
+  }
 }
 
 // Instances that connect back to each other are walked once each.

@@ -64,6 +64,11 @@ struct Source {
   // once, and an ordered map's walk over long, alike ids would grow with it.
   std::unordered_map<std::string, std::uint32_t> assetById;
   std::unordered_map<std::string, std::size_t> fileByUri;
+  // The instance built for each asset that a built instance connects to, by
+  // index, holding one reference; empty until reached. Built once per
+  // deserializer, so that thousands of assets that all lead to one big one
+  // cost the blob's size, not its square.
+  std::vector<InstanceOwner> connected;
 };
 
 std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
@@ -135,14 +140,16 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return true;
   }
 
-  // The most recent read that holds the id answers.
+  // The most recent read that holds the id answers, with a new instance of
+  // the asset. The instances it connects to are shared: every instance
+  // built by this deserializer that connects to one asset connects to the
+  // one instance of it.
   IAssetInstance* getAsset(const IString& id) override {
     const std::string text = id.toUtf8();
     for (auto source = sources_.rbegin(); source != sources_.rend(); ++source) {
       auto found = (*source)->assetById.find(text);
       if (found == (*source)->assetById.end()) continue;
-      std::map<std::uint32_t, InstanceOwner> built;
-      return build(**source, found->second, built);
+      return build(**source, found->second);
     }
     return nullptr;
   }
@@ -212,16 +219,20 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
     return DecodeIndex(body, blobLength - source.packedStart, source.index);
   }
 
-  // A new instance of asset `index` and of everything it connects to within
-  // the blob; an asset reached twice is built once. Connections form no
-  // cycle and no deep chain (checked when the index was read), so the
-  // recursion is shallow. `built` holds one reference to each instance made.
-  IAssetInstance* build(const Source& source, std::uint32_t index, std::map<std::uint32_t, InstanceOwner>& built) {
-    auto done = built.find(index);
-    if (done != built.end()) {
-      done->second->addReference();
-      return done->second.get();
-    }
+  // The shared instance of connected asset `index`, with a new reference
+  // for the caller; built on first use.
+  IAssetInstance* connectedInstance(Source& source, std::uint32_t index) {
+    if (source.connected.empty()) source.connected.resize(source.index.assets.size());
+    if (!source.connected[index]) source.connected[index].reset(build(source, index));
+    source.connected[index]->addReference();
+    return source.connected[index].get();
+  }
+
+  // A new instance of asset `index`, connected to the shared instances of
+  // the assets it connects to within the blob. Connections form no cycle and
+  // no deep chain (checked when the index was read), so the recursion is
+  // shallow.
+  IAssetInstance* build(Source& source, std::uint32_t index) {
     const AssetRecord& asset = source.index.assets[index];
     std::shared_ptr<const SchemaDefinition> schema = schemaOf(asset.schemaName, asset.assetType);
     InstanceOwner made;
@@ -242,7 +253,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
       property->setConnectedFlag(record.connected ? 1 : 0);
       for (const ConnectionRecord& connection : record.connections) {
         if (connection.kind == ConnectionKind::kAsset) {
-          InstanceOwner connected(build(source, connection.target, built));
+          InstanceOwner connected(connectedInstance(source, connection.target));
           property->addConnection(connected.get());
         } else if (connection.kind == ConnectionKind::kLibrary) {
           const LibraryRecord& library = source.index.libraries[connection.target];
@@ -252,11 +263,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
         }
       }
     }
-    // Recorded before the caller's reference is taken, so that running out
-    // of memory here leaves no reference behind.
-    built.emplace(index, std::move(made));
-    instance->addReference();
-    return instance;
+    return made.release();
   }
 
   std::shared_ptr<const SchemaDefinition> schemaOf(const std::string& name, const std::string& type) {

@@ -316,7 +316,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
-  // connection cycle, a chain too deep or sharing too costly to be read back.
+  // connection cycle, a chain too deep or walks too costly to be read back.
   bool buildIndex(BlobIndex& index) {
     std::vector<const IAssetInstance*> instances;
     std::vector<std::string> ids;

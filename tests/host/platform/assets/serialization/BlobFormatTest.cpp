@@ -397,6 +397,16 @@ host::BlobIndex Materials(std::uint32_t materials, std::uint64_t textureBytes) {
   return index;
 }
 
+// Hub(roots, leaves) whose last leaf connects to a library asset.
+host::BlobIndex HubLeadingToALibrary(std::uint32_t roots, std::uint32_t leaves) {
+  host::BlobIndex index = Hub(roots, leaves);
+  index.libraries.push_back({"/libraries/system", "system-library"});
+  host::PropertyRecord map = Property("map", 9, host::ValueKind::kNone);
+  map.connections.push_back(ToLibrary("Generic"));
+  index.assets[leaves].properties.push_back(map);
+  return index;
+}
+
 // Small assets that each connect to one library asset `connections` times.
 host::BlobIndex LibraryFanOut(std::uint32_t assets, std::uint32_t connections) {
   host::BlobIndex index;
@@ -432,13 +442,16 @@ std::uint64_t PackedBytes(const host::BlobIndex& index) {
   return bytes;
 }
 
-// Building every asset with all it reaches, once per asset, stays within a
-// small multiple of the blob: small assets that all lead to one big one are
-// refused, materials that share their textures are not. Each library
-// connection and each packed file is charged the work a reader does for it,
-// which the few bytes that name them do not pay for: blobs made of little
-// else are refused, large blobs of ordinary materials with their maps and
-// textures, packed or not, are not.
+// Reading builds each asset once and each library asset once per
+// resolution, so sharing and library connections cost no more than their
+// bytes: hubs reached from thousands of roots and blobs full of library
+// connections, which writers make, are taken (they once were refused). What
+// is still charged: each walk from an asset that reaches a library
+// connection, which may stay unresolved and then be walked again by every id
+// that reaches it (a hub leading to a missing library, shared by thousands,
+// is refused), and each packed file, which a few bytes of blob do not pay
+// for (a blob of thousands of tiny files is refused, textures of kilobytes
+// are not).
 TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   const struct {
     const char* name;
@@ -447,12 +460,14 @@ TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   } cases[] = {
       {"materials sharing ten textures", SharedTextures(400, 10), true},
       {"a hub reached from a few roots", Hub(4, 3000), true},
-      {"a hub reached from thousands of roots", Hub(3000, 3000), false},
+      {"a hub reached from thousands of roots", Hub(3000, 3000), true},
+      {"a hub leading to a library, reached from a few roots", HubLeadingToALibrary(4, 3000), true},
+      {"a hub leading to a library, reached from thousands of roots", HubLeadingToALibrary(3000, 3000), false},
       {"2,000 materials with library maps, textures not packed", Materials(2000, 0), true},
       {"2,000 materials with library maps and packed 4 KiB textures", Materials(2000, 4096), true},
       {"2,000 materials with library maps and packed 256 KiB textures", Materials(2000, 256 * 1024), true},
       {"a few assets with many connections to one library asset", LibraryFanOut(4, 256), true},
-      {"a blob full of connections to one library asset", LibraryFanOut(252, 256), false},
+      {"a blob full of connections to one library asset", LibraryFanOut(252, 256), true},
       {"fifty tiny packed files", PackedFiles(50, 8), true},
       {"a blob full of tiny packed files", PackedFiles(13760, 8), false},
       {"as many packed files of 4 KiB", PackedFiles(13760, 4096), true},

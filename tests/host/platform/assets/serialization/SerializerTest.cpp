@@ -525,14 +525,19 @@ TEST_F(MaterialWithTextures, ConnectedInstanceReachedTwiceIsWrittenAndBuiltOnce)
   InstancePtr second(read->findProperty(UTF8String("generic_glossiness"))->getConnectedInstance(0));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first.get(), second.get());
-  EXPECT_EQ(assets::testing::ReferenceCount(first.get()), 4);  // two properties, two of ours
+  // Two properties, two of ours, the deserializer's.
+  EXPECT_EQ(assets::testing::ReferenceCount(first.get()), 5);
 
-  // A connected asset can be asked for by its own id too.
+  // A connected asset can be asked for by its own id too, as a new instance.
   InstancePtr alone(deserializer->getAsset(UTF8String(IdOf(diffuse.get()))));
   EXPECT_NE(alone, nullptr);
+  EXPECT_NE(alone.get(), first.get());
 }
 
-TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstance) {
+// Each getAsset builds a new instance of its asset; what that connects to is
+// built once per deserializer and shared, however many instances reach it,
+// and outlives the deserializer as long as its holders keep it.
+TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstanceConnectedToSharedOnes) {
   SerializerPtr serializer(host::CreateSerializer(Packing(false)));
   UTF8String id;
   ASSERT_TRUE(serializer->addAsset(material.get(), id));
@@ -547,6 +552,15 @@ TEST_F(MaterialWithTextures, EveryGetAssetAnswersANewInstance) {
   EXPECT_EQ(assets::testing::ReferenceCount(first.get()), 1);
   EXPECT_EQ(deserializer->getAsset(UTF8String("no such id")), nullptr);
   EXPECT_EQ(deserializer->getAsset(UTF8String("")), nullptr);
+  InstancePtr firstTexture(first->findProperty(UTF8String("generic_diffuse"))->getConnectedInstance(0));
+  InstancePtr secondTexture(second->findProperty(UTF8String("generic_diffuse"))->getConnectedInstance(0));
+  ASSERT_NE(firstTexture, nullptr);
+  EXPECT_EQ(firstTexture.get(), secondTexture.get());
+  // Two properties, two of ours, the deserializer's.
+  EXPECT_EQ(assets::testing::ReferenceCount(firstTexture.get()), 5);
+  deserializer.reset();
+  EXPECT_EQ(assets::testing::ReferenceCount(firstTexture.get()), 4);
+  EXPECT_NE(firstTexture->findProperty(UTF8String("unifiedbitmap_Bitmap")), nullptr);
 }
 
 // Both reads answer; their ids are listed each once, in the order first

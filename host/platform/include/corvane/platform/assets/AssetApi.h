@@ -346,7 +346,9 @@ class CORVANE_PLATFORM_API IAssetDeserializer {
   // Reads the index of the assets in the stream. The stream must outlive the
   // deserializer: packed file bytes are fetched from it on demand.
   virtual bool read(core::io::IDataStream* stream, ILibraryRequest* request) = 0;
-  // New reference; the caller releases it. Null for an id not read.
+  // A new instance of the asset; the caller releases it. Null for an id not
+  // read. The instances it connects to may be shared with other instances
+  // that the deserializer answered.
   virtual IAssetInstance* getAsset(const IString& id) = 0;
   // Writes a packed file into folder (empty: a private folder of the
   // process), never outside it; fills path.
