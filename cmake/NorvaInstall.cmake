@@ -49,19 +49,28 @@ install(TARGETS ${_norva_libraries} ${_norva_programs}
 # Where the build tree's platform library has the test hooks, the rule above
 # gives the package its targets, names and links, and the file it installed
 # is then replaced by the one built without them from the same sources
-# (host/platform/CMakeLists.txt): what users get never has the hooks. That
-# one is never run from the build tree, so it is linked with its installed
-# run path from the start.
+# (host/platform/CMakeLists.txt): what users get never has the hooks. The
+# copy is made whatever the files' times (file(INSTALL) would keep a
+# destination no older than its source, and both are built in one second).
+# The shipped library is never run from the build tree, so it is linked
+# with its installed run path from the start.
 if(TARGET corvane_platform_shipped)
-  if(NOT WIN32)
+  if(WIN32)
+    set(_norva_shipped_folder ${CMAKE_INSTALL_BINDIR})  # DLLs lie beside the programs
+  else()
+    set(_norva_shipped_folder ${CMAKE_INSTALL_LIBDIR})
     set_target_properties(corvane_platform_shipped PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   endif()
-  install(FILES $<TARGET_FILE:corvane_platform_shipped>
-    DESTINATION $<IF:$<BOOL:${WIN32}>,${CMAKE_INSTALL_BINDIR},${CMAKE_INSTALL_LIBDIR}>
-    COMPONENT Runtime)
+  install(CODE "
+    set(_shipped \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_norva_shipped_folder}/$<TARGET_FILE_NAME:corvane_platform_shipped>\")
+    message(STATUS \"Installing: \${_shipped} (without the test hooks)\")
+    file(COPY_FILE \"$<TARGET_FILE:corvane_platform_shipped>\" \"\${_shipped}\")
+  " COMPONENT Runtime)
   if(WIN32)
-    install(FILES $<TARGET_LINKER_FILE:corvane_platform_shipped>
-      DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    install(CODE "
+      file(COPY_FILE \"$<TARGET_LINKER_FILE:corvane_platform_shipped>\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_LINKER_FILE_NAME:corvane_platform_shipped>\")
+    " COMPONENT Development)
   endif()
 endif()
 

@@ -28,6 +28,20 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+// The nothrow forms too (std::stable_sort's buffer takes one): left to the
+// runtime, their blocks would come back through the replaced delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { freeBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { freeBlock(block); }
 void operator delete(void* block) noexcept { freeBlock(block); }
 void operator delete[](void* block) noexcept { freeBlock(block); }
 void operator delete(void* block, std::size_t) noexcept { freeBlock(block); }
