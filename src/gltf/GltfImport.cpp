@@ -111,9 +111,28 @@ bool WriteNothing(std::string* err, const std::string&, const std::vector<unsign
   return false;
 }
 
-// Keeps an image's bytes as they are; nothing is decoded.
-bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                    const unsigned char* bytes, int size, void*) {
+// Keeps an image's bytes as they are; nothing is decoded. `model` is the
+// model being loaded. For an image in a buffer view, the loader hands the
+// view's bytes without looking at whether the view lies inside its buffer:
+// that is checked here, before a byte is read.
+bool KeepImageBytes(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                    const unsigned char* bytes, int size, void* model) {
+  if (image->bufferView >= 0) {
+    const auto& loading = *static_cast<const tinygltf::Model*>(model);
+    const auto view = static_cast<std::size_t>(image->bufferView);
+    const bool inside = [&] {
+      if (view >= loading.bufferViews.size()) return false;
+      const tinygltf::BufferView& range = loading.bufferViews[view];
+      if (range.buffer < 0 || static_cast<std::size_t>(range.buffer) >= loading.buffers.size()) return false;
+      const std::size_t length = loading.buffers[static_cast<std::size_t>(range.buffer)].data.size();
+      return range.byteOffset <= length && range.byteLength <= length - range.byteOffset &&
+             static_cast<std::size_t>(size) == range.byteLength;
+    }();
+    if (!inside || size < 0) {
+      if (err != nullptr) *err += "image " + std::to_string(index) + ": its buffer view lies outside its buffer";
+      return false;
+    }
+  }
   image->image.assign(bytes, bytes + size);
   image->as_is = true;
   return true;
@@ -159,7 +178,7 @@ class Importer {
     }
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&FileExistsBelow, &ExpandNothing, &ReadBelow, &WriteNothing, &folder_});
-    loader.SetImageLoader(&KeepImageBytes, nullptr);
+    loader.SetImageLoader(&KeepImageBytes, &model_);
     std::string error, warning;
     bool loaded = false;
     if (document.size() >= 4 && document.compare(0, 4, "glTF") == 0) {
