@@ -135,6 +135,21 @@ std::vector<unsigned char> WritePacked(IAssetInstance* material, IdSet& ids) {
   return blob;
 }
 
+// `set` written with its connected assets left out (library assets go by
+// reference); true when the writer succeeded, `blob` and `ids` getting what
+// it gives.
+bool WriteWithoutConnected(const VelmarAssetInstanceSet& set, std::vector<unsigned char>& blob, IdSet& ids) {
+  assets::IAssetSerializer::Options options;
+  options.includeConnectedAssets = 0;
+  VelmarAssetWriter writer(set, options);
+  unsigned int size = 0;
+  unsigned char* bytes = nullptr;
+  const bool written = writer.Write(size, bytes, ids);
+  blob.assign(bytes, bytes + size);
+  delete[] bytes;
+  return written;
+}
+
 class RoundTripTest : public ::testing::Test {
  protected:
   RoundTripTest()
@@ -464,15 +479,8 @@ class LibraryReferenceTest : public ::testing::Test {
     {
       VelmarAssetInstanceSet set;
       set.Add(material.get());
-      assets::IAssetSerializer::Options options;
-      options.includeConnectedAssets = 0;
-      VelmarAssetWriter writer(set, options);
-      unsigned int size = 0;
-      unsigned char* bytes = nullptr;
       IdSet ids;
-      EXPECT_TRUE(writer.Write(size, bytes, ids));
-      blob.assign(bytes, bytes + size);
-      delete[] bytes;
+      EXPECT_TRUE(WriteWithoutConnected(set, blob, ids));
     }
     material.reset();
     texture.reset();
@@ -598,17 +606,8 @@ class OrdinaryShapeTest : public LibraryReferenceTest {
     }
     std::vector<unsigned char> blob;
     IdSet ids;
-    {
-      // Library assets by reference, the others in the blob, once each.
-      assets::IAssetSerializer::Options options;
-      options.includeConnectedAssets = 0;
-      VelmarAssetWriter writer(set, options);
-      unsigned int size = 0;
-      unsigned char* bytes = nullptr;
-      ASSERT_TRUE(writer.Write(size, bytes, ids));
-      blob.assign(bytes, bytes + size);
-      delete[] bytes;
-    }
+    // Library assets by reference, the others in the blob, once each.
+    ASSERT_TRUE(WriteWithoutConnected(set, blob, ids));
     ASSERT_EQ(static_cast<unsigned int>(c.materials), ids.Size());
     VelmarAssetReader reader(PathOf(library.path().string()), PathOf(extractTo.path().string()));
     ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
@@ -713,16 +712,7 @@ TEST(LargeSetRoundTripTest, OrderOfIdsAndAssetsHolds) {
 
   std::vector<unsigned char> blob;
   IdSet ids;
-  {
-    assets::IAssetSerializer::Options options;
-    options.includeConnectedAssets = 0;
-    VelmarAssetWriter writer(set, options);
-    unsigned int size = 0;
-    unsigned char* bytes = nullptr;
-    EXPECT_TRUE(writer.Write(size, bytes, ids));
-    blob.assign(bytes, bytes + size);
-    delete[] bytes;
-  }
+  EXPECT_TRUE(WriteWithoutConnected(set, blob, ids));
   std::vector<std::string> written;
   for (unsigned int i = 0; i < ids.Size(); ++i) written.emplace_back(ids.At(i).Value());
   EXPECT_EQ(written, expectedIds);
