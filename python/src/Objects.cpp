@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "norva/CommonToVelmar.h"
+#include "norva/LibraryFileNames.h"
 #include "norva/VelmarAssetInstanceSet.h"
 #include "norva/VelmarAssetWriter.h"
 #include "norva/VelmarToCommonUtil.h"
@@ -21,38 +22,6 @@ using PlatformUTF8String = corvane::platform::core::string::UTF8String;
 std::string Text(const PlatformUTF8String& text) { return text.string(); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-const char* TypeName(int type) {
-  switch (type) {
-    case assets::kPropertyText: return "text";
-    case assets::kPropertyTextFurther: return "furthertext";
-    case assets::kPropertyUri: return "uri";
-    case assets::kPropertyBoolean: return "boolean";
-    case assets::kPropertyInteger: return "integer";
-    case assets::kPropertyScalar: return "scalar";
-    case assets::kPropertyColor: return "color";
-    case assets::kPropertyTexture: return "texture";
-    case assets::kPropertyChoiceList: return "choicelist";
-    case assets::kPropertyUuid: return "uuid";
-    case assets::kPropertyReference: return "reference";
-    default: return nullptr;
-  }
-}
-
-// The unit names of the library file.
-const char* UnitName(Norva::UnitTypeEnum unit) {
-  switch (unit) {
-    case Norva::kUnitMeter: return "m";
-    case Norva::kUnitKilometer: return "km";
-    case Norva::kUnitCentimeter: return "cm";
-    case Norva::kUnitMillimeter: return "mm";
-    case Norva::kUnitInch: return "in";
-    case Norva::kUnitFoot: return "ft";
-    case Norva::kUnitYard: return "yard";
-    case Norva::kUnitMile: return "mi";
-    default: return "";
-  }
-}
 
 struct DefinitionReleaser {
   void operator()(const assets::IAssetDefinition* definition) const {
@@ -253,13 +222,13 @@ std::vector<PropertyRecord> ReadProperties(const Asset& asset) {
     property->getName(name);
     record.name = Text(name);
     const int type = property->getType();
-    const char* typeName = TypeName(type);
+    const char* typeName = Norva::PropertyTypeName(type);
     record.type = typeName != nullptr ? typeName : "type " + std::to_string(type);
     record.flags = property->getFlags();
     if (type == assets::kPropertyScalar) {
       Norva::UnitTypeEnum unit = Norva::kUnitNone;
       record.hasUnit = Norva::VelmarUtil::GetPropertyUnit(&instance, name, unit);
-      record.unit = UnitName(unit);
+      record.unit = Norva::UnitName(unit);
     }
     if (const assets::IValue* value = property->getValue()) {
       for (unsigned int i = 0, count = value->getCount(); i < count; ++i) {

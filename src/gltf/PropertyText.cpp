@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "assetapi/Units.h"
+#include "norva/LibraryFileNames.h"
 
 namespace Norva {
 namespace gltf {
@@ -13,20 +14,6 @@ namespace gltf {
 namespace assets = corvane::platform::assets;
 
 namespace {
-
-struct TypeNameRow {
-  int code;
-  const char* name;
-};
-
-constexpr TypeNameRow kTypeNames[] = {
-    {assets::kPropertyText, "text"},         {assets::kPropertyTextFurther, "furthertext"},
-    {assets::kPropertyUri, "uri"},           {assets::kPropertyBoolean, "boolean"},
-    {assets::kPropertyInteger, "integer"},   {assets::kPropertyScalar, "scalar"},
-    {assets::kPropertyColor, "color"},       {assets::kPropertyTexture, "texture"},
-    {assets::kPropertyChoiceList, "choicelist"}, {assets::kPropertyUuid, "uuid"},
-    {assets::kPropertyReference, "reference"},
-};
 
 using Object = tinygltf::Value::Object;
 using Array = tinygltf::Value::Array;
@@ -44,19 +31,9 @@ bool FiniteNumber(const tinygltf::Value& value, double& number) {
 
 }  // namespace
 
-const char* TypeName(int typeCode) {
-  for (const TypeNameRow& row : kTypeNames) {
-    if (row.code == typeCode) return row.name;
-  }
-  return nullptr;
-}
+const char* TypeName(int typeCode) { return PropertyTypeName(typeCode); }
 
-int TypeCode(const std::string& name) {
-  for (const TypeNameRow& row : kTypeNames) {
-    if (name == row.name) return row.code;
-  }
-  return 0;
-}
+int TypeCode(const std::string& name) { return PropertyTypeCode(name); }
 
 tinygltf::Value ValueOfProperty(const PropertyRecord& property) {
   Object object;

@@ -10,6 +10,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "norva/LibraryFileNames.h"
 #include "norva/VelmarUtil.h"
 #include "norvacore/Enums.h"
 
@@ -29,41 +30,9 @@ std::string CleanText(const std::string& raw) {
 
 std::string Text(const PlatformUTF8String& text) { return CleanText(text.string()); }
 
-const char* TypeName(int type) {
-  switch (type) {
-    case assets::kPropertyText: return "text";
-    case assets::kPropertyTextFurther: return "furthertext";
-    case assets::kPropertyUri: return "uri";
-    case assets::kPropertyBoolean: return "boolean";
-    case assets::kPropertyInteger: return "integer";
-    case assets::kPropertyScalar: return "scalar";
-    case assets::kPropertyColor: return "color";
-    case assets::kPropertyTexture: return "texture";
-    case assets::kPropertyChoiceList: return "choicelist";
-    case assets::kPropertyUuid: return "uuid";
-    case assets::kPropertyReference: return "reference";
-    default: return nullptr;
-  }
-}
-
 std::string TypeText(int type) {
-  const char* name = TypeName(type);
+  const char* name = Norva::PropertyTypeName(type);
   return name != nullptr ? name : "type " + std::to_string(type);
-}
-
-// The unit names of the library file.
-const char* UnitName(Norva::UnitTypeEnum unit) {
-  switch (unit) {
-    case Norva::kUnitMeter: return "m";
-    case Norva::kUnitKilometer: return "km";
-    case Norva::kUnitCentimeter: return "cm";
-    case Norva::kUnitMillimeter: return "mm";
-    case Norva::kUnitInch: return "in";
-    case Norva::kUnitFoot: return "ft";
-    case Norva::kUnitYard: return "yard";
-    case Norva::kUnitMile: return "mi";
-    default: return "";
-  }
 }
 
 ValueDescription TextValue(const PlatformUTF8String& text) {
@@ -137,7 +106,7 @@ PropertyDescription DescribeProperty(const assets::IAssetInstance& instance, con
   described.flags = property.getFlags();
   if (property.getType() == assets::kPropertyScalar) {
     Norva::UnitTypeEnum unit = Norva::kUnitNone;
-    if (Norva::VelmarUtil::GetPropertyUnit(&instance, name, unit)) described.unit = UnitName(unit);
+    if (Norva::VelmarUtil::GetPropertyUnit(&instance, name, unit)) described.unit = Norva::UnitName(unit);
   }
   if (const assets::IValue* value = property.getValue()) {
     for (unsigned int i = 0, count = value->getCount(); i < count; ++i) described.values.push_back(EntryOf(*value, i));
