@@ -1,8 +1,11 @@
 // export-gltf and import-gltf through the tool's command line, in process:
 // what they write, what they refuse, and that a refused or failed import
 // leaves no library, whole or half, and nothing beside it.
+#include <atomic>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -153,6 +156,52 @@ TEST(GltfTool, ImportReadsNothingOutsideTheGltfsFolder) {
   ASSERT_EQ(0, run.code) << run.err;
   EXPECT_THAT(run.err, HasSubstr("left out"));
   EXPECT_EQ(std::vector<std::string>{"library.json"}, EntryNames(temp.path() / "lib"));
+}
+
+// Whoever can write beside the library renames each staging folder as it
+// appears and puts a link to a folder outside in its place, while the import
+// runs again and again. Runs may fail; none may write outside.
+TEST(GltfTool, ImportWritesNothingOutsideWhenItsStagingFolderIsSwappedForALink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows steps go by path; see docs/reliability.md";
+#else
+  namespace bfs = boost::filesystem;
+  TempDir temp;
+  ASSERT_EQ(0, Tool({"export-gltf", kSamples, "-o", temp.file("gltf"), "--embed"}).code);
+  temp.write("victim/notes.txt", "victim's notes");
+  bfs::create_directory(temp.path() / "out");
+  std::atomic<bool> stop{false};
+  std::atomic<int> swapped{0};
+  std::thread swapper([&] {
+    for (int moved = 0; !stop.load();) {
+      for (bfs::directory_iterator it(temp.path() / "out"), end; it != end; ++it) {
+        const std::string name = it->path().filename().string();
+        boost::system::error_code error;
+        if (name.rfind(".norva-velmar-", 0) != 0 || !bfs::is_directory(it->symlink_status())) continue;
+        bfs::rename(it->path(), temp.path() / ("moved-" + std::to_string(moved++)), error);
+        if (error) continue;
+        bfs::create_directory_symlink(temp.path() / "victim", it->path(), error);
+        if (!error) ++swapped;
+        break;  // the listing no longer holds
+      }
+    }
+  });
+  int succeeded = 0;
+  for (int round = 0; round < 40; ++round) {
+    if (Tool({"import-gltf", temp.file("gltf/library.gltf"), "-o", temp.file("out/lib"), "--force"}).code == 0) {
+      ++succeeded;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(std::vector<std::string>{"notes.txt"}, EntryNames(temp.path() / "victim"))
+      << swapped.load() << " swaps, " << succeeded << " of 40 runs succeeded";
+  EXPECT_EQ("victim's notes", ReadFile(temp.file("victim/notes.txt")));
+  EXPECT_GT(swapped.load(), 0);
+  for (bfs::directory_iterator it(temp.path() / "out"), end; it != end; ++it) {
+    if (bfs::is_symlink(it->symlink_status())) bfs::remove(it->path());
+  }
+#endif
 }
 
 }  // namespace

@@ -124,35 +124,25 @@ void ImportGltf(const Context& context, const fs::path& file, const fs::path& li
   }
 
   // The library is made whole in a folder of its own beside the target,
-  // checked by opening it, and only then put in the target's place.
+  // checked by opening it, and only then put in the target's place. Whoever
+  // can write beside the target can swap that folder for a link: its files
+  // are written and moved through the folders' handles, never by path.
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  OutputFolder beside(parent, true);
+  OutputFolder beside(parent, true);  // the target was looked at above
   StagingFolder staging(beside);
-  const fs::path made = staging.path() / "library";
-  OutputFolder(made, false).Write("library.json", result.library);
-  for (const Norva::GltfImageFile& image : result.images) {
-    // "maps/image-<n>.png": the import's own names, one folder deep.
-    const fs::path name = PathFromUtf8(image.name);
-    OutputFolder(made / name.parent_path(), false).Write(Utf8FromPath(name.filename()), image.bytes);
-  }
+  staging.WriteNested("library/library.json", result.library);
+  // "maps/image-<n>.png": the import's own names, one folder deep.
+  for (const Norva::GltfImageFile& image : result.images) staging.WriteNested("library/" + image.name, image.bytes);
   {
-    Norva::VelmarAssetLibrary check(LibraryText(made));
+    // Read by path: a folder swapped in meanwhile only changes what is
+    // checked, never what is moved into place.
+    Norva::VelmarAssetLibrary check(LibraryText(staging.path() / "library"));
     if (!check.IsOpen()) {
       throw Failure(Quoted(file) + ": its materials do not make a library that opens (" +
                     std::string(check.Error().message.Value()) + ")");
     }
   }
-  if (exists) {
-    // The old library goes into the staging folder, removed with it.
-    fs::rename(target, staging.path() / "replaced", error);
-    if (error) throw Failure(Quoted(target) + ": cannot be replaced (" + error.message() + ")");
-  }
-  fs::rename(made, target, error);
-  if (error) {
-    std::error_code ignored;
-    if (exists) fs::rename(staging.path() / "replaced", target, ignored);
-    throw Failure(Quoted(target) + ": cannot be written (" + error.message() + ")");
-  }
+  staging.MoveFolderInto("library", Utf8FromPath(target.filename()));
   context.out << Utf8FromPath(target / "library.json") << "\n";
   for (const Norva::GltfImageFile& image : result.images) {
     context.out << Utf8FromPath(target / PathFromUtf8(image.name).make_preferred()) << "\n";

@@ -167,6 +167,34 @@ void StagingFolder::Write(const std::string& name, std::string_view bytes) const
   }
 }
 
+void StagingFolder::WriteNested(const std::string& relative, std::string_view bytes) const {
+  const fs::path file = path_ / PathFromUtf8(relative);
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  if (error) Fail(file.parent_path(), error);
+  SafeOutput output(Native(file), PolicyFor(false, true));
+  if (!output.Open() || !output.Write(bytes.data(), bytes.size()) || !output.Commit()) Fail(file, output.error());
+}
+
+fs::path StagingFolder::MoveFolderInto(const std::string& staged, const std::string& name) const {
+  const fs::path target = output_.Target(name);
+  const fs::path kept = path_ / ".replaced";
+  std::error_code error;
+  const bool exists = Exists(target);
+  if (exists && !output_.force()) Fail(target, std::make_error_code(std::errc::file_exists));
+  if (exists) {
+    fs::rename(target, kept, error);
+    if (error) Fail(target, "cannot be replaced (" + error.message() + ")");
+  }
+  fs::rename(path_ / PathFromUtf8(staged), target, error);
+  if (error) {
+    std::error_code ignored;
+    if (exists) fs::rename(kept, target, ignored);
+    Fail(target, error);
+  }
+  return target;
+}
+
 fs::path StagingFolder::MoveInto(const std::string& name) const {
   return output_.MoveInto(path_ / PathFromUtf8(name), name);
 }
@@ -248,22 +276,76 @@ StagingFolder::~StagingFolder() {
   ::unlinkat(output_.descriptor(), name_.c_str(), AT_REMOVEDIR);
 }
 
-void StagingFolder::Write(const std::string& name, std::string_view bytes) const {
-  // The folder is the run's own and fresh: a plain exclusive create through
-  // its handle will do. A file that fails half way goes with the folder.
-  const int file = ::openat(descriptor_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (file < 0) Fail(output_.Target(name), LastError());
+namespace {
+
+// Writes bytes as the new file name inside the open folder; Failure names
+// shown.
+void WriteNewFileAt(int folder, const char* name, std::string_view bytes, const fs::path& shown) {
+  const int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (file < 0) Fail(shown, LastError());
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t written = ::write(file, bytes.data() + done, std::min(kWritePiece, bytes.size() - done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const std::error_code error = written == 0 ? std::make_error_code(std::errc::io_error) : LastError();
       ::close(file);
-      Fail(output_.Target(name), error);
+      Fail(shown, error);
     }
     done += static_cast<std::size_t>(written);
   }
-  if (::close(file) != 0) Fail(output_.Target(name), LastError());
+  if (::close(file) != 0) Fail(shown, LastError());
+}
+
+}  // namespace
+
+void StagingFolder::Write(const std::string& name, std::string_view bytes) const {
+  // The folder is the run's own and fresh: a plain exclusive create through
+  // its handle will do. A file that fails half way goes with the folder.
+  WriteNewFileAt(descriptor_, name.c_str(), bytes, output_.Target(name));
+}
+
+void StagingFolder::WriteNested(const std::string& relative, std::string_view bytes) const {
+  const fs::path shown = path_ / PathFromUtf8(relative);
+  // Each folder on the way is made (or taken, when an earlier file made it)
+  // and opened without following a link, so that a folder renamed and
+  // replaced by a link meanwhile leads the write nowhere else.
+  int folder = descriptor_;
+  std::size_t start = 0;
+  try {
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
+      const std::string part = relative.substr(start, slash - start);
+      start = slash + 1;
+      if (part.empty()) continue;
+      if (::mkdirat(folder, part.c_str(), 0777) != 0 && errno != EEXIST) Fail(shown, LastError());
+      const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) Fail(shown, LastError());
+      if (folder != descriptor_) ::close(folder);
+      folder = next;
+    }
+    WriteNewFileAt(folder, relative.c_str() + start, bytes, shown);
+  } catch (...) {
+    if (folder != descriptor_) ::close(folder);
+    throw;
+  }
+  if (folder != descriptor_) ::close(folder);
+}
+
+fs::path StagingFolder::MoveFolderInto(const std::string& staged, const std::string& name) const {
+  const fs::path target = output_.Target(name);
+  const int into = output_.descriptor();
+  static const char kKept[] = ".replaced";  // no staged name starts with a dot
+  struct stat status;
+  const bool exists = ::fstatat(into, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !output_.force()) Fail(target, std::make_error_code(std::errc::file_exists));
+  if (exists && ::renameat(into, name.c_str(), descriptor_, kKept) != 0) {
+    Fail(target, "cannot be replaced (" + LastError().message() + ")");
+  }
+  if (::renameat(descriptor_, staged.c_str(), into, name.c_str()) != 0) {
+    const std::error_code error = LastError();
+    if (exists) ::renameat(descriptor_, kKept, into, name.c_str());
+    Fail(target, error);
+  }
+  return target;
 }
 
 fs::path StagingFolder::MoveInto(const std::string& name) const {

@@ -96,6 +96,16 @@ class StagingFolder {
   // staged in this run, and not starting with a dot). Failure names the
   // target in the output folder, since that is the file the run is for.
   void Write(const std::string& name, std::string_view bytes) const;
+  // Writes bytes as the staged file at relative, plain names joined by '/'
+  // ("library/maps/image-0.png"), making the folders on the way. On POSIX
+  // systems each step goes through the handle of the folder before it.
+  // Failure names the staged path.
+  void WriteNested(const std::string& relative, std::string_view bytes) const;
+  // Puts the staged folder `staged` (a single plain name) in the output
+  // folder as name. What name held before is moved into the staging folder
+  // first, to be removed with it, and put back should the move fail; it is
+  // replaced only with --force. Answers the target; Failure names it.
+  fs::path MoveFolderInto(const std::string& staged, const std::string& name) const;
   // Moves the staged file name (a single plain name) into the output folder
   // under the same name, by the output folder's rules; answers the target.
   // Failure names the target.
