@@ -532,9 +532,6 @@ TEST(PackedFiles, PackNamesAFileTooLargeForABlobBeforeReadingIt) {
 // replace what holds its name (a folder), the first file it had replaced is
 // put back and nothing of the run stays.
 TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows moves one by one; see docs/reliability.md";
-#else
   testsupport::TempDir dir;
   const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
   std::ostringstream out, err;
@@ -549,7 +546,6 @@ TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
   EXPECT_EQ("", out2.str());
   EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
   EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
-#endif
 }
 
 // An export whose files do not all fit (a file-size limit that the first

@@ -36,6 +36,10 @@ std::string RandomPart() {
   return text;
 }
 
+// The second name, in the staging folder, of a file that a move replaces;
+// no staged name starts with a dot.
+std::string KeptName(const std::string& name) { return ".old-" + name; }
+
 bool Exists(const fs::path& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -199,8 +203,20 @@ fs::path StagingFolder::MoveInto(const std::string& name) const {
   return output_.MoveInto(path_ / PathFromUtf8(name), name);
 }
 
-void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
-  for (const std::string& name : names) MoveInto(name);
+bool StagingFolder::KeepReplaced(const std::string& name) const {
+  std::error_code error;
+  if (!output_.force() || !fs::is_regular_file(fs::symlink_status(output_.Target(name), error))) return false;
+  fs::create_hard_link(output_.Target(name), path_ / PathFromUtf8(KeptName(name)), error);
+  return !error;
+}
+
+void StagingFolder::TakeBack(const std::string& name, bool kept) const {
+  std::error_code ignored;
+  if (kept) {
+    fs::rename(path_ / PathFromUtf8(KeptName(name)), output_.Target(name), ignored);
+  } else {
+    fs::remove(output_.Target(name), ignored);
+  }
 }
 
 #else
@@ -379,40 +395,41 @@ fs::path StagingFolder::MoveInto(const std::string& name) const {
   return target;
 }
 
-void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
+bool StagingFolder::KeepReplaced(const std::string& name) const {
+  struct stat status;
   const int into = output_.descriptor();
+  return output_.force() && ::fstatat(into, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         !S_ISDIR(status.st_mode) && ::linkat(into, name.c_str(), descriptor_, KeptName(name).c_str(), 0) == 0;
+}
+
+void StagingFolder::TakeBack(const std::string& name, bool kept) const {
+  const int into = output_.descriptor();
+  if (kept) {
+    ::renameat(descriptor_, KeptName(name).c_str(), into, name.c_str());
+  } else {
+    ::unlinkat(into, name.c_str(), 0);
+  }
+}
+
+#endif
+
+void StagingFolder::MoveAllInto(const std::vector<std::string>& names) const {
   struct Moved {
     std::string name;
-    bool keptOld;
+    bool kept;
   };
   std::vector<Moved> moved;
   moved.reserve(names.size());  // so that only a move can throw below
   try {
     for (const std::string& name : names) {
-      // What the move replaces is kept under a second name in the staging
-      // folder (no staged name starts with a dot), to be put back should a
-      // later move fail. Where no hard link can be made, it cannot be.
-      const std::string old = ".old-" + name;
-      struct stat status;
-      const bool keptOld = output_.force() &&
-                           ::fstatat(into, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           !S_ISDIR(status.st_mode) && ::linkat(into, name.c_str(), descriptor_, old.c_str(), 0) == 0;
-      moved.push_back({name, keptOld});
+      moved.push_back({name, KeepReplaced(name)});
       MoveInto(name);
     }
   } catch (...) {
     moved.pop_back();  // the one that failed replaced nothing
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-      if (it->keptOld) {
-        ::renameat(descriptor_, (".old-" + it->name).c_str(), into, it->name.c_str());
-      } else {
-        ::unlinkat(into, it->name.c_str(), 0);
-      }
-    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) TakeBack(it->name, it->kept);
     throw;
   }
 }
-
-#endif
 
 }  // namespace velmar

@@ -111,11 +111,17 @@ class StagingFolder {
   // Failure names the target.
   fs::path MoveInto(const std::string& name) const;
   // Moves every one of names so, all or none: when one fails, those moved
-  // before it are taken out again and the files they replaced put back
-  // (POSIX; Windows moves one by one). Failure names the target that failed.
+  // before it are taken out again and the files they replaced put back.
+  // Failure names the target that failed.
   void MoveAllInto(const std::vector<std::string>& names) const;
 
  private:
+  // With --force, keeps the file that name's move will replace under a
+  // second name in the staging folder (a hard link, so that the target is
+  // never missing); false when there is none or none can be made.
+  bool KeepReplaced(const std::string& name) const;
+  // Undoes name's move: the kept file goes back, or the moved one goes.
+  void TakeBack(const std::string& name, bool kept) const;
   const OutputFolder& output_;
   std::string name_;
   fs::path path_;
