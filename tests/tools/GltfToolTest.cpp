@@ -2,6 +2,7 @@
 // what they write, what they refuse, and that a refused or failed import
 // leaves no library, whole or half, and nothing beside it.
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -85,6 +86,37 @@ TEST(GltfTool, TexturesLeftOutAreToldOnStderr) {
   const ToolRun quiet = Tool({"export-gltf", kBadTextures, "-o", temp.file("out"), "--embed", "--force", "--quiet"});
   EXPECT_EQ(0, quiet.code);
   EXPECT_EQ("", quiet.err);
+}
+
+// A blob's textures are packed in it: the export unpacks them into a
+// private temporary folder of its own, reads them there, and removes it.
+TEST(GltfTool, ExportOfABlobCarriesItsPackedImages) {
+  TempDir temp;
+  ASSERT_EQ(0, Tool({"pack", kSamples, "-o", temp.file("brick.blob")}).code);
+  ASSERT_EQ(0, Tool({"export-gltf", kSamples, "-o", temp.file("from-library")}).code);
+#if !defined(_WIN32)
+  const std::string temporary = temp.file("tmp");
+  boost::filesystem::create_directory(temporary);
+  const char* const before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+#endif
+  const ToolRun run = Tool({"export-gltf", temp.file("brick.blob"), "-o", temp.file("from-blob")});
+#if !defined(_WIN32)
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(std::vector<std::string>{}, EntryNames(temporary));
+#endif
+  ASSERT_EQ(0, run.code) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ((std::vector<std::string>{"brick-0.png", "brick-1.png", "brick.gltf"}), EntryNames(temp.path() / "from-blob"));
+  for (const char* n : {"0", "1"}) {
+    EXPECT_EQ(ReadFile(temp.file(std::string("from-library/library-") + n + ".png")),
+              ReadFile(temp.file(std::string("from-blob/brick-") + n + ".png")));
+  }
 }
 
 TEST(GltfTool, VerboseListsWhatWentToExtras) {

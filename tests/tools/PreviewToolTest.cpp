@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Failure.h"
+#include "Tool.h"
 #include "Verbs.h"
 #include "support/TempDir.h"
 
@@ -144,6 +145,31 @@ TEST_F(PreviewTool, AMissingTextureIsNotedOnItsCard) {
   cJSON_ArrayForEach(note, cJSON_GetObjectItem(material, "notes")) notes += std::string(note->valuestring) + "\n";
   EXPECT_THAT(notes, HasSubstr("maps/lost.png"));
   EXPECT_THAT(notes, HasSubstr("Left out of the sphere"));
+}
+
+// The cards of a blob show its URIs as stored; the spheres wear the images
+// packed under them.
+TEST_F(PreviewTool, ABlobsSpheresWearItsPackedImages) {
+  const std::string blob = temp_.file("samples.blob");
+  std::ostringstream out, err;
+  ASSERT_EQ(0, velmar::RunTool({"pack", kSamples, "-o", blob}, out, err, false)) << err.str();
+  // The documents need the library that the blob's materials come from.
+  const velmar::Context context{out, err, false};
+  velmar::Preview(context, velmar::PathFromUtf8(blob), {}, velmar::PathFromUtf8(kSamples),
+                  velmar::PathFromUtf8(temp_.file("out")), false, velmar::PathFromUtf8(page_));
+  Json data(cJSON_Parse(DataOf(ReadFile(temp_.file("out/index.html"))).c_str()));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(2, cJSON_GetArraySize(cJSON_GetObjectItem(cJSON_GetObjectItem(data.get(), "gltf"), "images")));
+  const cJSON* brick = cJSON_GetArrayItem(cJSON_GetObjectItem(data.get(), "materials"), 0);
+  const cJSON* file = nullptr;
+  int files = 0;
+  cJSON_ArrayForEach(file, cJSON_GetObjectItem(brick, "files")) {
+    ++files;
+    EXPECT_THAT(cJSON_GetObjectItem(file, "uri")->valuestring, ::testing::StartsWith("zem:?asset="));
+    EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(file, "found")));
+  }
+  EXPECT_EQ(2, files);
+  EXPECT_EQ(0, cJSON_GetArraySize(cJSON_GetObjectItem(brick, "notes")));
 }
 
 TEST_F(PreviewTool, RefusalsWriteNothing) {

@@ -65,7 +65,11 @@ void ExportGltf(const Context& context, const fs::path& path, const std::vector<
   std::vector<InstanceOwner> owners;
   std::vector<const corvane::platform::assets::IAssetInstance*> materials;
   for (const std::string& id : ids) {
-    InstanceOwner instance = source->Get(id);
+    // A blob's packed images are read from their unpacked files; an asset
+    // that cannot be unpacked (a library it connects to is not open) goes
+    // as stored, and its textures are noted as left out.
+    InstanceOwner instance = source->GetWithFiles(id);
+    if (!instance) instance = source->Get(id);
     if (!instance) throw Failure(Quoted(path) + ": asset \"" + id + "\" cannot be read");
     // Named assets are exported whatever they are; otherwise materials.
     if (wanted.empty() && !IsMaterial(*instance)) continue;

@@ -230,6 +230,10 @@ void Preview(const Context& context, const fs::path& path, const std::vector<std
         if (!found) Append(notes, cJSON_CreateString(("The file \"" + uris[i] + "\" is missing.").c_str()));
       }
       cards.push_back({id, std::move(facts.tags), notes});
+      // The card shows the asset as stored; the sphere needs its files'
+      // bytes, which a blob holds packed (see export-gltf).
+      InstanceOwner drawn = source->GetWithFiles(id);
+      if (drawn) instance = std::move(drawn);
       materials.push_back(instance.get());
       owners.push_back(std::move(instance));
     }

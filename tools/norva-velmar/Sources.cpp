@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Failure.h"
+#include "Output.h"
 #include "TerminalText.h"
 #include "norva/VelmarAssetLibrary.h"
 #include "norva/VelmarAssetReader.h"
@@ -34,6 +35,13 @@ Norva::IdSet OneId(const std::string& id) {
   return ids;
 }
 
+fs::path TemporaryFolder() {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) throw Failure("the temporary folder cannot be used (" + error.message() + "); set TMPDIR to one that can");
+  return folder;
+}
+
 fs::file_status StatusOf(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -45,18 +53,17 @@ fs::file_status StatusOf(const fs::path& path) {
 class BlobSource : public Source {
  public:
   BlobSource(const fs::path& path, const fs::path& libraryFolder)
-      : Source(path),
-        reader_(libraryFolder.empty() ? Norva::UTF16String() : LibraryText(libraryFolder), Norva::UTF16String()) {}
+      : Source(path), libraryFolder_(libraryFolder), reader_(LibraryOf(libraryFolder), Norva::UTF16String()) {}
 
   // Read separately from the constructor so that a refusal can say why.
   void Read() {
     if (!reader_.Read(LibraryText(path()))) throw NotABlob(path());
   }
-  // The blob in bytes (the reader keeps a copy).
-  void Read(std::string& bytes) {
-    if (!reader_.Read(static_cast<unsigned int>(bytes.size()), reinterpret_cast<unsigned char*>(&bytes[0]))) {
-      throw NotABlob(path());
-    }
+  // The blob in bytes (the reader keeps a copy; these are kept for
+  // GetWithFiles, which cannot read the standard input again).
+  void Read(std::string bytes) {
+    if (!ReadBytes(reader_, bytes)) throw NotABlob(path());
+    bytes_ = std::move(bytes);
   }
 
   const char* kind() const override { return "blob"; }
@@ -70,6 +77,16 @@ class BlobSource : public Source {
   InstanceOwner Get(const std::string& id) override {
     Norva::VelmarAssetInstanceSet instances;
     reader_.GetAssets(OneId(id), instances);
+    return InstanceOwner(instances.IsEmpty() ? nullptr : instances.At(0));
+  }
+
+  // A second reader over the same blob unpacks into a private folder of the
+  // temporary folder, made at the first call: the verbs that only look at
+  // a blob make none.
+  InstanceOwner GetWithFiles(const std::string& id) override {
+    if (!unpacking_) unpacking_ = std::make_unique<Unpacking>(*this);
+    Norva::VelmarAssetInstanceSet instances;
+    unpacking_->reader.ExtractAssets(OneId(id), instances);
     return InstanceOwner(instances.IsEmpty() ? nullptr : instances.At(0));
   }
 
@@ -88,7 +105,30 @@ class BlobSource : public Source {
   }
 
  private:
+  static Norva::UTF16String LibraryOf(const fs::path& folder) {
+    return folder.empty() ? Norva::UTF16String() : LibraryText(folder);
+  }
+  static bool ReadBytes(Norva::VelmarAssetReader& reader, std::string& bytes) {
+    return reader.Read(static_cast<unsigned int>(bytes.size()), reinterpret_cast<unsigned char*>(&bytes[0]));
+  }
+
+  struct Unpacking {
+    explicit Unpacking(BlobSource& blob)
+        : temporary(TemporaryFolder(), false),
+          folder(temporary),
+          reader(LibraryOf(blob.libraryFolder_), LibraryText(folder.path())) {
+      const bool read = IsStandardStream(blob.path()) ? ReadBytes(reader, blob.bytes_) : reader.Read(LibraryText(blob.path()));
+      if (!read) throw NotABlob(blob.path());
+    }
+    OutputFolder temporary;
+    StagingFolder folder;        // owner-only, removed with everything in it
+    Norva::VelmarAssetReader reader;  // ends before its folder
+  };
+
+  fs::path libraryFolder_;
+  std::string bytes_;  // the standard input's blob
   Norva::VelmarAssetReader reader_;
+  std::unique_ptr<Unpacking> unpacking_;
 };
 
 // The export's rule: a colon anywhere marks a drive letter or a scheme, a
@@ -216,8 +256,7 @@ std::unique_ptr<Source> OpenBlob(const fs::path& path, const fs::path& libraryFo
   if (!libraryFolder.empty()) OpenLibrary(libraryFolder);  // refusals of --library are told first
   auto blob = std::make_unique<BlobSource>(path, libraryFolder);
   if (standardInput) {
-    std::string bytes = ReadStandardInput(in);
-    blob->Read(bytes);
+    blob->Read(ReadStandardInput(in));
   } else {
     blob->Read();
   }

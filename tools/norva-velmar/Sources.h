@@ -36,6 +36,12 @@ class Source {
   virtual std::vector<std::string> Ids() const = 0;
   // A new instance of the id as stored; empty when the source lacks it.
   virtual InstanceOwner Get(const std::string& id) = 0;
+  // A new instance of the id whose URIs name files that can be read: a
+  // blob's packed files are first unpacked into a temporary folder of the
+  // source's own, removed when the source ends (and on SIGINT and SIGTERM);
+  // a library's instance is the stored one. For the verbs that read the
+  // files' bytes. Empty when the source lacks the id or cannot hand it out.
+  virtual InstanceOwner GetWithFiles(const std::string& id) { return Get(id); }
   // The size of each file that uris (values of the instance's file
   // properties) name: packed in a blob, found through the library's folders
   // for a library; nothing for one that is not there. One entry per uri, in
