@@ -233,24 +233,60 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     BlobIndex index;
     if (!buildIndex(index)) return false;
     std::vector<PackedSource> sources;
+    std::vector<std::string*> packedUris;
     // Many tiny packed files would make a blob that the reader refuses.
     if (options_.packReferencedFiles != 0) {
-      std::vector<std::string*> packedUris;
       packFiles(index, sources, packedUris);
       if (!sources.empty() && !HasBoundedBuildCost(index)) return false;
-      if (!sources.empty() && !giveToken(index, sources, packedUris)) return false;
     }
-    const std::string head = EncodeIndex(index, options_.writeHeader != 0);
-    std::uint64_t total = head.size();
-    for (const PackedSource& source : sources) total += source.length;
-    reserve(*stream, total);
+    const bool tokenFromContent = !sources.empty() && options_.nameByContent != 0;
+    if (!sources.empty() && !tokenFromContent) SetToken(packedUris, randomToken_);
+    std::uint64_t packedBytes = 0;
+    for (const PackedSource& source : sources) packedBytes += source.length;
+    // Where the blob starts; a stream that cannot tell (a pipe) cannot go
+    // back either.
+    const std::int64_t start = stream->seekWrite(0, 1);
+    if (tokenFromContent && start < 0) {
+      // The token must be in the index before the index is written: every
+      // packed file is read twice, once for the token and once to copy it.
+      if (!giveToken(index, sources, packedUris)) return false;
+    }
+    std::string head = EncodeIndex(index, options_.writeHeader != 0);
+    reserve(*stream, start, head.size() + packedBytes);
     if (!writeAll(*stream, head.data(), head.size())) return false;
     if (sources.empty()) return true;
-    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, total)));
-    for (const PackedSource& source : sources) {
-      if (!copyFile(*stream, source, piece)) return false;
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, packedBytes)));
+    if (!tokenFromContent || start < 0) {
+      for (const PackedSource& source : sources) {
+        if (!copyFile(*stream, source, piece, nullptr)) return false;
+      }
+      return true;
     }
-    return true;
+    // A stream that can go back is written in one pass: the index with the
+    // token still to come, then the packed bytes, hashed as they are copied
+    // (each file is read once), then the index again with the token. The
+    // token leaves every length as it was, so the second index takes the
+    // place of the first exactly.
+    TokenDigest digest;
+    if (!digest.start()) return false;
+    const std::size_t headerBytes = options_.writeHeader != 0 ? kBlobHeaderSize : 0;
+    digest.update(head.data() + headerBytes, head.size() - headerBytes);
+    for (const PackedSource& source : sources) {
+      if (!copyFile(*stream, source, piece, &digest)) return false;
+    }
+    std::string token;
+    if (!digest.finish(token)) return false;
+    SetToken(packedUris, token);
+    const std::size_t headBytes = head.size();
+    head = EncodeIndex(index, options_.writeHeader != 0);
+    if (head.size() != headBytes) return false;
+    const std::int64_t end = stream->seekWrite(0, 1);
+    if (end < 0 || stream->seekWrite(start, 0) != start) return false;
+    if (!writeAll(*stream, head.data(), head.size())) return false;
+    // A stream that writes at its end whatever its position (a file opened
+    // to append) did not put the index back in its place.
+    if (stream->seekWrite(0, 1) != start + static_cast<std::int64_t>(head.size())) return false;
+    return stream->seekWrite(end, 0) == end;
   }
 
   bool writeToString(IString& text, int) override {
@@ -451,7 +487,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // every file path that a file-flagged URI property names and that can be
   // read, one packed file per distinct path. A path that cannot be read stays
   // as it is.
-  // The token of those URIs is left to come (giveToken); packedUris receives
+  // The token of those URIs is left to come (write gives it); packedUris receives
   // each string that holds one.
   void packFiles(BlobIndex& index, std::vector<PackedSource>& sources, std::vector<std::string*>& packedUris) {
     std::map<std::string, std::string> uriOfPath;
@@ -472,6 +508,9 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
             packedUris.push_back(&value);
             continue;
           }
+          // One status call: the size of a regular file (links followed),
+          // an error for a folder, a device, a pipe or nothing at all, which
+          // are never packed.
           std::error_code error;
           const std::uintmax_t length = fs::file_size(path, error);
           if (error) continue;
@@ -488,24 +527,48 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     for (PackedFileRecord& file : index.files) packedUris.push_back(&file.uri);
   }
 
-  // The token of the packed URIs. Named by content: 64 bits of a BLAKE2b of
-  // everything written and the bytes of every packed file, so that blobs of
-  // other assets or other files never share a packed URI, and a blob of the
-  // same ones is the same; false when a packed file cannot be read.
-  // Otherwise the serializer's random one. (BLAKE2b rather than SHA-1: it
-  // reads every packed byte, and runs at several times SHA-1's speed here.)
-  bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
-                 const std::vector<std::string*>& packedUris) {
-    const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
-    if (options_.nameByContent == 0) {
-      for (std::string* uri : packedUris) uri->replace(at, randomToken_.size(), randomToken_);
+  // The token of packed URIs named by content: 64 bits of a BLAKE2b of the
+  // index written (with the token still to come) and the bytes of every
+  // packed file, so that blobs of other assets or other files never share a
+  // packed URI, and a blob of the same ones is the same. (BLAKE2b rather
+  // than SHA-1: it reads every packed byte, and runs at several times
+  // SHA-1's speed here.)
+  class TokenDigest {
+   public:
+    bool start() { return blake2b_init(&state_, kTokenBytes) == 0; }
+    void update(const char* bytes, std::size_t length) {
+      blake2b_update(&state_, reinterpret_cast<const std::uint8_t*>(bytes), length);
+    }
+    bool finish(std::string& token) {
+      std::uint8_t bytes[kTokenBytes];
+      if (blake2b_final(&state_, bytes, kTokenBytes) != 0) return false;
+      static const char kDigits[] = "0123456789abcdef";
+      token.clear();
+      for (std::uint8_t byte : bytes) {
+        token += kDigits[byte >> 4];
+        token += kDigits[byte & 0xF];
+      }
       return true;
     }
-    constexpr std::size_t kTokenBytes = 8;
-    blake2b_state digest;
-    if (blake2b_init(&digest, kTokenBytes) != 0) return false;
+
+   private:
+    static constexpr std::size_t kTokenBytes = 8;
+    blake2b_state state_;
+  };
+
+  static void SetToken(const std::vector<std::string*>& packedUris, const std::string& token) {
+    const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
+    for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
+  }
+
+  // The content token for a stream that cannot go back to the index: a
+  // first pass over every packed file; false when one cannot be read.
+  static bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
+                        const std::vector<std::string*>& packedUris) {
+    TokenDigest digest;
+    if (!digest.start()) return false;
     const std::string written = EncodeIndex(index, false);
-    blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
+    digest.update(written.data(), written.size());
     std::vector<char> piece(kCopyPieceSize);
     for (const PackedSource& source : sources) {
       RegularFileReader in(source.path);
@@ -513,30 +576,23 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       for (std::uint64_t left = source.length; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
         if (!in.readExact(piece.data(), size)) return false;
-        blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(piece.data()), size);
+        digest.update(piece.data(), size);
         left -= size;
       }
     }
-    std::uint8_t bytes[kTokenBytes];
-    if (blake2b_final(&digest, bytes, kTokenBytes) != 0) return false;
-    static const char kDigits[] = "0123456789abcdef";
     std::string token;
-    for (std::uint8_t byte : bytes) {
-      token += kDigits[byte >> 4];
-      token += kDigits[byte & 0xF];
-    }
-    for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
+    if (!digest.finish(token)) return false;
+    SetToken(packedUris, token);
     return true;
   }
 
-  // The regular file that a URI value names: an absolute path as it stands
-  // (links followed); a relative one only where the manager's settings find
-  // it (library directory, texture folders, never above them). The working
-  // directory plays no part: a relative path that a blob brought in must not
-  // pick up whatever file of this machine it happens to reach from there.
-  // Folders, devices and pipes are never packed.
+  // The path of the file that a URI value names: an absolute path as it
+  // stands (links followed); a relative one only where the manager's settings
+  // find it (library directory, texture folders, never above them). The
+  // working directory plays no part: a relative path that a blob brought in
+  // must not pick up whatever file of this machine it happens to reach from
+  // there. Whether it is a regular file is the caller's one status call.
   static bool Locate(const std::string& value, fs::path& path) {
-    std::error_code error;
     const fs::path given = PathFromUtf8(value);
     if (given.is_absolute()) {
       path = given;
@@ -547,7 +603,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
       path = PathFromUtf8(resolved.string());
     }
-    return fs::is_regular_file(path, error) && !error;
+    return true;
   }
 
   // A plain file name for the packed file, taken from its own name where
@@ -576,10 +632,9 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
   // Grows a stream that grows exactly on every write to its final size at
   // once, by a writing seek past the end and back, so that the pieces that
-  // follow never make it reallocate. A stream that cannot seek so is left
-  // where it was.
-  static void reserve(core::io::IDataStream& stream, std::uint64_t total) {
-    const std::int64_t start = stream.seekWrite(0, 1);
+  // follow never make it reallocate. A stream that cannot seek (start < 0)
+  // is left as it is.
+  static void reserve(core::io::IDataStream& stream, std::int64_t start, std::uint64_t total) {
     if (start < 0) return;
     const std::int64_t end = start + static_cast<std::int64_t>(total) + 1;
     stream.seekWrite(end, 0);
@@ -599,13 +654,16 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // Exactly the length measured when the index was made: a file that
   // shrank since would leave the index pointing past its bytes. A file that
   // was swapped for a pipe or device meanwhile is refused, not waited on.
-  static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece) {
+  // Each piece goes to digest too, when there is one.
+  static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece,
+                       TokenDigest* digest) {
     RegularFileReader in(source.path);
     if (!in.isOpen()) return false;
     std::uint64_t left = source.length;
     while (left > 0) {
       const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
       if (!in.readExact(piece.data(), size)) return false;
+      if (digest != nullptr) digest->update(piece.data(), size);
       if (!writeAll(stream, piece.data(), size)) return false;
       left -= size;
     }
