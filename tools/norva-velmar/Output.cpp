@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #endif
 
 #include "Failure.h"
+#include "corvane/platform/core/FileDataStream.h"
 #include "streams/SafeOutput.h"
 
 namespace velmar {
@@ -89,7 +91,63 @@ void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Pol
   if (!output.Commit()) Fail(target, output.error());
 }
 
+// Stdio's buffer of the stream that a blob is written through: the packed
+// files come in pieces of their own size, most of them far smaller.
+constexpr unsigned int kStreamBuffer = 1u << 20;
+
+// The platform's file stream, telling progress how far it has written.
+class ProgressFileStream final : public corvane::platform::core::io::FileDataStream {
+ public:
+  ProgressFileStream(const fs::path& path, const WriteProgress& progress)
+      : FileDataStream(corvane::platform::core::string::WideString(
+                           corvane::platform::core::string::UTF8String(Utf8FromPath(path).c_str())),
+                       corvane::platform::core::string::WideString(L"wb+"), kStreamBuffer),
+        progress_(progress) {}
+
+  unsigned int write(const void* buffer, unsigned int count) override {
+    const unsigned int written = FileDataStream::write(buffer, count);
+    position_ += written;
+    if (position_ > furthest_) {
+      furthest_ = position_;
+      if (progress_) progress_(static_cast<std::uint64_t>(furthest_));
+    }
+    return written;
+  }
+  std::int64_t seekWrite(std::int64_t distance, int origin) override {
+    return position_ = FileDataStream::seekWrite(distance, origin);
+  }
+  std::int64_t trySeekWrite(std::int64_t distance, int origin) override {
+    return position_ = FileDataStream::trySeekWrite(distance, origin);
+  }
+
+ private:
+  const WriteProgress& progress_;
+  std::int64_t position_ = 0;
+  std::int64_t furthest_ = 0;
+};
+
 }  // namespace
+
+void WriteFileFrom(const fs::path& target, bool replace, const StreamWriter& write, const WriteProgress& progress) {
+  SafeOutput output(Native(target), PolicyFor(replace, false));
+  if (!output.OpenPath()) Fail(target, output.error());
+  std::optional<InterruptCleanup> cleanup;
+#if !defined(_WIN32)
+  if (!output.TemporaryName().empty()) cleanup.emplace(InterruptCleanup::File(output.TemporaryName().string()));
+#endif
+  {
+    ProgressFileStream stream(fs::path(output.WritePath().native()), progress);
+    if (!stream.openWrite()) {
+      Fail(target, "cannot be written (" + std::error_code(errno, std::generic_category()).message() + ")");
+    }
+    write(stream);
+    // The last buffered bytes reach the file at the close, which may still fail.
+    if (!stream.close()) {
+      Fail(target, "cannot be written (" + std::error_code(errno, std::generic_category()).message() + ")");
+    }
+  }
+  if (!output.Commit()) Fail(target, output.error());
+}
 
 void RequireFree(const fs::path& target, bool replace) { Require(target, PolicyFor(replace, false)); }
 

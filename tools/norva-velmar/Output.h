@@ -21,6 +21,7 @@
 
 #include "Interrupt.h"
 #include "Paths.h"
+#include "corvane/platform/core/DataStream.h"
 
 namespace velmar {
 
@@ -32,6 +33,15 @@ using WriteProgress = std::function<void(std::uint64_t written)>;
 // as it was. A replaced file keeps its permission bits, and its owner where
 // the process may set it. Failure names the target and the cause.
 void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
+
+// The same for bytes that write puts into the stream it is given, a file
+// stream on the new file (or on the target, written in place) that can seek
+// where the file can: a blob is streamed to its file instead of being held
+// whole. write throws Failure for its own faults; the stream's own failures
+// (a full disk) are found at its close. progress is told the furthest
+// position written.
+using StreamWriter = std::function<void(corvane::platform::core::io::IDataStream& stream)>;
+void WriteFileFrom(const fs::path& target, bool replace, const StreamWriter& write, const WriteProgress& progress = {});
 
 // Failure when WriteFile would refuse target (a file that exists with
 // replace false, a folder): checked before the work starts, so that a
