@@ -34,12 +34,12 @@ using WriteProgress = std::function<void(std::uint64_t written)>;
 // the process may set it. Failure names the target and the cause.
 void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
 
-// The same for bytes that write puts into the stream it is given, a file
-// stream on the new file (or on the target, written in place) that can seek
-// where the file can: a blob is streamed to its file instead of being held
-// whole. write throws Failure for its own faults; the stream's own failures
-// (a full disk) are found at its close. progress is told the furthest
-// position written.
+// The same for bytes that write puts into the stream it is given, so that
+// a blob is streamed to its file instead of being held whole. The stream
+// can seek where the target is replaced by a new file, and cannot (answers
+// -1) where a device or a pipe is written in place. write throws Failure
+// for its own faults; one that comes of the file taking no more bytes is
+// reported as the target's. progress is told the furthest byte written.
 using StreamWriter = std::function<void(corvane::platform::core::io::IDataStream& stream)>;
 void WriteFileFrom(const fs::path& target, bool replace, const StreamWriter& write, const WriteProgress& progress = {});
 

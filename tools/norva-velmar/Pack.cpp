@@ -226,6 +226,8 @@ class StandardOutputStream final : public corvane::platform::core::io::IDataStre
   bool openWrite() override { return open(); }
   bool closeWrite() override { return close(); }
   bool canWrite() override { return static_cast<bool>(out_); }
+  bool failed() const { return !out_; }
+
   unsigned int write(const void* buffer, unsigned int count) override {
     if (!out_.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(count))) return 0;
     written_ += count;
@@ -254,14 +256,16 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
                   "pipe");
   }
   std::unique_ptr<Source> source = OpenLibrary(library);
-  const std::vector<std::string> ids = source->Select(wanted);
+  std::vector<std::string> ids = source->Select(wanted);
   if (!toStandardOutput) RequireFree(file, force);
 
-  // The instances must outlive the serializer, which holds them.
+  // The instances must outlive the serializer, which borrows them.
   std::vector<InstanceOwner> instances;
-  std::unique_ptr<AssetWalk> walk;
-  FileCheck check(library, allowOutside);
+  std::set<std::string> connected;
+  std::set<std::string> packed;  // for --verbose
   {
+    std::unique_ptr<AssetWalk> walk;
+    FileCheck check(library, allowOutside);
     Progress progress(context.err, context.errIsTerminal, "reading assets", ids.size());
     for (const std::string& id : ids) {
       InstanceOwner instance = source->Get(id);
@@ -271,6 +275,8 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
       instances.push_back(std::move(instance));
       progress.Update(instances.size());
     }
+    if (walk) connected = walk->ConnectedIds();
+    if (context.verbosity == Verbosity::kVerbose) packed = check.Found();
   }
 
   // Named by content, so that packing the same library again gives the
@@ -287,14 +293,22 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   }
   // An asset that another one connects to is written with it: written on
   // its own too, the blob would hold it twice.
+  // Its own instance is not needed then: the one written is the instance
+  // that the connecting asset holds.
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (walk->ConnectedIds().count(ids[i]) == 0) {
+    if (connected.count(ids[i]) == 0) {
       PlatformUTF8String written;
       serializer->addAsset(instances[i].get(), written);
-    } else if (!wanted.empty()) {
+      continue;
+    }
+    instances[i].reset();
+    if (!wanted.empty()) {
       Note(context, "asset " + Escaped(ids[i]) + " is written with an asset that connects to it, not again on its own");
     }
   }
+  // Not held while the blob is written, which is when memory peaks.
+  std::vector<std::string>().swap(ids);
+  std::set<std::string>().swap(connected);
 
   // Started before the blob is made, so that a long serialization counts
   // towards the quiet second and the line shows as soon as bytes are written.
@@ -304,19 +318,24 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
   const auto serialize = [&](corvane::platform::core::io::IDataStream& stream) {
     if (!serializer->write(&stream, 0)) {
       throw Failure(Quoted(library) +
-                    ": its assets cannot be serialized: a file to pack cannot be read, the output took fewer bytes, "
-                    "or the blob would cost more to read than the reader allows");
+                    ": its assets cannot be serialized: a file to pack cannot be read (or changed meanwhile), or the "
+                    "blob would cost more to read than the reader allows");
     }
   };
   if (toStandardOutput) {
     StandardOutputStream stream(context.out, progress);
-    serialize(stream);
+    try {
+      serialize(stream);
+    } catch (const Failure&) {
+      if (stream.failed()) throw Failure("the standard output cannot be written");
+      throw;
+    }
     if (!stream.close()) throw Failure("the standard output cannot be written");
   } else {
     WriteFileFrom(file, force, serialize, [&progress](std::uint64_t done) { progress.Update(done); });
     context.out << Utf8FromPath(file) << "\n";
   }
-  for (const std::string& packed : check.Found()) Detail(context, "packed \"" + packed + "\"");
+  for (const std::string& path : packed) Detail(context, "packed \"" + path + "\"");
 }
 
 }  // namespace velmar

@@ -178,9 +178,11 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
   record.kind = kind;
 }
 
-// A file to copy into the packed region, in index order.
+// A file to copy into the packed region, in index order. The path as its
+// text: a path object keeps a list of its parts, ten times the bytes for a
+// library of many files.
 struct PackedSource {
-  fs::path path;
+  fs::path::string_type path;
   std::uint64_t length = 0;
 };
 
@@ -243,20 +245,24 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     if (!sources.empty() && !tokenFromContent) SetToken(packedUris, randomToken_);
     std::uint64_t packedBytes = 0;
     for (const PackedSource& source : sources) packedBytes += source.length;
-    // Where the blob starts; a stream that cannot tell (a pipe) cannot go
-    // back either.
+    // The token leaves every length as it was: the blob's size is known
+    // before the token is.
+    std::string head = EncodeIndex(index, options_.writeHeader != 0);
     const std::int64_t start = stream->seekWrite(0, 1);
-    if (tokenFromContent && start < 0) {
+    const bool seeks = reserve(*stream, start, head.size() + packedBytes);
+    if (tokenFromContent && !seeks) {
       // The token must be in the index before the index is written: every
       // packed file is read twice, once for the token and once to copy it.
-      if (!giveToken(index, sources, packedUris)) return false;
+      const std::size_t headerBytes = options_.writeHeader != 0 ? kBlobHeaderSize : 0;
+      const bool given = giveToken(head.data() + headerBytes, head.size() - headerBytes, sources, packedUris);
+      std::string().swap(head);
+      if (!given) return false;
+      head = EncodeIndex(index, options_.writeHeader != 0);
     }
-    std::string head = EncodeIndex(index, options_.writeHeader != 0);
-    reserve(*stream, start, head.size() + packedBytes);
     if (!writeAll(*stream, head.data(), head.size())) return false;
     if (sources.empty()) return true;
     std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, packedBytes)));
-    if (!tokenFromContent || start < 0) {
+    if (!tokenFromContent || !seeks) {
       for (const PackedSource& source : sources) {
         if (!copyFile(*stream, source, piece, nullptr)) return false;
       }
@@ -271,13 +277,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     if (!digest.start()) return false;
     const std::size_t headerBytes = options_.writeHeader != 0 ? kBlobHeaderSize : 0;
     digest.update(head.data() + headerBytes, head.size() - headerBytes);
+    // Not held while the files are copied: it is made again with the token.
+    const std::size_t headBytes = head.size();
+    std::string().swap(head);
     for (const PackedSource& source : sources) {
       if (!copyFile(*stream, source, piece, &digest)) return false;
     }
     std::string token;
     if (!digest.finish(token)) return false;
     SetToken(packedUris, token);
-    const std::size_t headBytes = head.size();
     head = EncodeIndex(index, options_.writeHeader != 0);
     if (head.size() != headBytes) return false;
     const std::int64_t end = stream->seekWrite(0, 1);
@@ -516,7 +524,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
           if (error) continue;
           std::string uri = std::string(kAssetUriPrefixSlash) + kTokenToCome + "/" + UniqueName(path, names);
           index.files.push_back({uri, offset, length});
-          sources.push_back({path, length});
+          sources.push_back({path.native(), length});
           offset += length;
           uriOfPath.emplace(key, uri);
           value = uri;
@@ -562,16 +570,17 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // The content token for a stream that cannot go back to the index: a
-  // first pass over every packed file; false when one cannot be read.
-  static bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
+  // first pass over every packed file, after the index encoded with the
+  // token still to come (without the header); false when a file cannot be
+  // read.
+  static bool giveToken(const char* indexBytes, std::size_t indexLength, const std::vector<PackedSource>& sources,
                         const std::vector<std::string*>& packedUris) {
     TokenDigest digest;
     if (!digest.start()) return false;
-    const std::string written = EncodeIndex(index, false);
-    digest.update(written.data(), written.size());
+    digest.update(indexBytes, indexLength);
     std::vector<char> piece(kCopyPieceSize);
     for (const PackedSource& source : sources) {
-      RegularFileReader in(source.path);
+      RegularFileReader in{fs::path(source.path)};
       if (!in.isOpen()) return false;
       for (std::uint64_t left = source.length; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
@@ -632,13 +641,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
   // Grows a stream that grows exactly on every write to its final size at
   // once, by a writing seek past the end and back, so that the pieces that
-  // follow never make it reallocate. A stream that cannot seek (start < 0)
-  // is left as it is.
-  static void reserve(core::io::IDataStream& stream, std::int64_t start, std::uint64_t total) {
-    if (start < 0) return;
+  // follow never make it reallocate. Whether both seeks went where they
+  // were sent says whether the stream can go back to its start: a pipe
+  // cannot tell its position (start < 0), a device such as the null device
+  // answers 0 wherever it is sent.
+  static bool reserve(core::io::IDataStream& stream, std::int64_t start, std::uint64_t total) {
+    if (start < 0) return false;
     const std::int64_t end = start + static_cast<std::int64_t>(total) + 1;
-    stream.seekWrite(end, 0);
-    stream.seekWrite(start, 0);
+    const bool reached = stream.seekWrite(end, 0) == end;
+    return stream.seekWrite(start, 0) == start && reached;
   }
 
   static bool writeAll(core::io::IDataStream& stream, const char* bytes, std::size_t length) {
@@ -657,7 +668,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // Each piece goes to digest too, when there is one.
   static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece,
                        TokenDigest* digest) {
-    RegularFileReader in(source.path);
+    RegularFileReader in{fs::path(source.path)};
     if (!in.isOpen()) return false;
     std::uint64_t left = source.length;
     while (left > 0) {
