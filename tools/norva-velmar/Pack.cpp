@@ -143,6 +143,9 @@ class FileCheck {
 
   void Require(const std::string& id, const std::set<std::string>& uris) {
     for (const std::string& uri : uris) {
+      // A value met before (a bitmap's, again under the material that
+      // connects to it) was found then: the settings resolve it alike.
+      if (!checked_.insert(uri).second) continue;
       const std::string fault = OutsideFilePathFault(uri, allowOutside_);
       if (!fault.empty()) {
         // Unquoted with a place, as editors and problem matchers read it.
@@ -188,6 +191,7 @@ class FileCheck {
   const assets::ManagerSettings* settings_ = nullptr;
   std::optional<ValuePlaces> places_;
   FileBudget budget_;
+  std::unordered_set<std::string> checked_;
   std::set<std::string> found_;
 };
 
