@@ -528,20 +528,34 @@ void EncodeIndexBody(Encoder& out, const BlobIndex& index) {
 }  // namespace
 
 std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
-  // Counted first, then written into exactly its room: an index of many
-  // assets takes megabytes, which are then held once, without the spare
-  // room of a growing string or a second copy.
-  Encoder counter;
-  EncodeIndexBody(counter, index);
+  // A large index is counted first, then written into exactly its room: it
+  // takes megabytes, which are then held once, without the spare room of a
+  // growing string or a second copy. A small one (the serializer encodes
+  // one per asset it names by content) is not worth the second pass.
+  constexpr std::size_t kCountedFrom = 256;  // assets
+  const std::size_t lead = (withHeader ? kBlobHeaderSize : 0) + kIndexLengthSize;
   std::string blob;
-  blob.reserve((withHeader ? kBlobHeaderSize : 0) + kIndexLengthSize + counter.counted());
+  std::size_t bodyLength = 0;
+  if (index.assets.size() >= kCountedFrom) {
+    Encoder counter;
+    EncodeIndexBody(counter, index);
+    bodyLength = counter.counted();
+    blob.reserve(lead + bodyLength);
+  }
   Encoder out(blob);
   if (withHeader) {
     blob.append(kBlobMagic, sizeof kBlobMagic);
     out.u32(kBlobVersion);
   }
-  out.u64(counter.counted());
+  out.u64(bodyLength);
   EncodeIndexBody(out, index);
+  if (index.assets.size() < kCountedFrom) {
+    // The length, known now, in place of the 0 written before it.
+    bodyLength = blob.size() - lead;
+    for (std::size_t i = 0; i < kIndexLengthSize; ++i) {
+      blob[lead - kIndexLengthSize + i] = static_cast<char>((bodyLength >> (8 * i)) & 0xFF);
+    }
+  }
   return blob;
 }
 
