@@ -283,6 +283,17 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     if (context.verbosity == Verbosity::kVerbose) packed = check.Found();
   }
 
+  // An asset that another one connects to is written with it: written on
+  // its own too, the blob would hold it twice. Its own instance is not
+  // needed then: the one written is the instance that the connecting asset
+  // holds.
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (connected.count(ids[i]) == 0) continue;
+    instances[i].reset();
+    if (!wanted.empty()) {
+      Note(context, "asset " + Escaped(ids[i]) + " is written with an asset that connects to it, not again on its own");
+    }
+  }
   // Named by content, so that packing the same library again gives the
   // same bytes (and unpacking both, the same files).
   assets::IAssetSerializer::Options options;
@@ -295,20 +306,10 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
     throw Failure(Quoted(library) + ": its assets cannot be serialized: no asset library manager or serializer is "
                                     "available");
   }
-  // An asset that another one connects to is written with it: written on
-  // its own too, the blob would hold it twice.
-  // Its own instance is not needed then: the one written is the instance
-  // that the connecting asset holds.
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (connected.count(ids[i]) == 0) {
-      PlatformUTF8String written;
-      serializer->addAsset(instances[i].get(), written);
-      continue;
-    }
-    instances[i].reset();
-    if (!wanted.empty()) {
-      Note(context, "asset " + Escaped(ids[i]) + " is written with an asset that connects to it, not again on its own");
-    }
+  for (const InstanceOwner& instance : instances) {
+    if (!instance) continue;
+    PlatformUTF8String written;
+    serializer->addAsset(instance.get(), written);
   }
   // Not held while the blob is written, which is when memory peaks.
   std::vector<std::string>().swap(ids);
@@ -316,8 +317,9 @@ void Pack(const Context& context, const fs::path& library, const std::vector<std
 
   // Started before the blob is made, so that a long serialization counts
   // towards the quiet second and the line shows as soon as bytes are written.
-  Progress progress(context.err, context.errIsTerminal, "writing the blob", 0, &std::chrono::steady_clock::now,
-                    Progress::Unit::kBytes);
+  // The blob's size is the serializer's to know: the bytes written are shown.
+  Progress progress(context.err, context.errIsTerminal, "writing the blob", Progress::kUnknownTotal,
+                    &std::chrono::steady_clock::now, Progress::Unit::kBytes);
   // The blob goes to its file as it is made, never held whole.
   const auto serialize = [&](corvane::platform::core::io::IDataStream& stream) {
     if (!serializer->write(&stream, 0)) {
