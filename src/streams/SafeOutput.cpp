@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -70,6 +71,10 @@ long ReadSome(int descriptor, char* bytes, std::size_t count) {
 }
 int CloseFile(int descriptor) { return _close(descriptor); }
 bool Truncate(int descriptor) { return _chsize_s(descriptor, 0) == 0; }
+bool SeekTo(int descriptor, std::uint64_t position) {
+  return position <= static_cast<std::uint64_t>(INT64_MAX) &&
+         _lseeki64(descriptor, static_cast<__int64>(position), SEEK_SET) != -1;
+}
 
 bool Describe(int, const fs::path& path, Kept& kept) {
   boost::system::error_code error;
@@ -108,6 +113,11 @@ long ReadSome(int descriptor, char* bytes, std::size_t count) {
 }
 int CloseFile(int descriptor) { return ::close(descriptor); }
 bool Truncate(int descriptor) { return ::ftruncate(descriptor, 0) == 0; }
+// A position that the file offset cannot hold (32-bit systems) is refused.
+bool SeekTo(int descriptor, std::uint64_t position) {
+  const off_t offset = static_cast<off_t>(position);
+  return offset >= 0 && static_cast<std::uint64_t>(offset) == position && ::lseek(descriptor, offset, SEEK_SET) != -1;
+}
 
 bool Describe(int descriptor, const fs::path&, Kept& kept) {
   struct stat status;
@@ -434,6 +444,12 @@ bool SafeOutput::MakeNewFile(const fs::path& folder, bool privateBits, const fs:
 bool SafeOutput::Write(const void* bytes, std::size_t count) {
   if (descriptor_ < 0) return Fail(std::make_error_code(std::errc::bad_file_descriptor));
   if (!WriteAll(descriptor_, static_cast<const char*>(bytes), count)) return Fail(LastSystemError());
+  return true;
+}
+
+bool SafeOutput::Seek(std::uint64_t position) {
+  if (descriptor_ < 0) return Fail(std::make_error_code(std::errc::bad_file_descriptor));
+  if (!SeekTo(descriptor_, position)) return Fail(LastSystemError());
   return true;
 }
 

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 #include <boost/filesystem/path.hpp>
@@ -92,6 +93,12 @@ class SafeOutput {
   // Writes count bytes to the file that Open opened. False when the system
   // refused them (error() says why).
   bool Write(const void* bytes, std::size_t count);
+
+  // Moves where Write writes next to position bytes from the start, for a
+  // caller that writes a part of the file again once it knows it (a blob's
+  // index). False, with error() set, when the system refuses (a pipe).
+  // Meant for a new file: a device written in place may answer anything.
+  bool Seek(std::uint64_t position);
 
   // Closes the file and puts it in place. False when the close or the
   // rename failed (error() says why); a replaced target then holds its old

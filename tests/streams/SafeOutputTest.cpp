@@ -119,6 +119,26 @@ TEST(SafeOutput, AFinishedFileIsMovedIntoPlaceOrCopiedIntoADevice) {
   EXPECT_EQ(fs::character_file, fs::status("/dev/null").type());
 }
 
+// A new file can be written again at any place before Commit (a blob's
+// index, once its token is known), also past its end, and takes exactly
+// what was written; the old file stays whole until then.
+TEST(SafeOutput, ANewFileIsWrittenAgainWhereSeekPutsIt) {
+  TempDir dir;
+  dir.write("out.bin", "old bytes");
+  SafeOutput output(dir.path() / "out.bin", PolicyOf(SafeOutput::Existing::kReplace, SafeOutput::Links::kFollow));
+  ASSERT_TRUE(output.Open()) << output.error().message();
+  EXPECT_FALSE(output.InPlace());
+  ASSERT_TRUE(output.Write("....body", 8));
+  ASSERT_TRUE(output.Seek(20));
+  ASSERT_TRUE(output.Seek(0));
+  ASSERT_TRUE(output.Write("head", 4));
+  ASSERT_TRUE(output.Seek(8));
+  ASSERT_TRUE(output.Write(" tail", 5));
+  EXPECT_EQ("old bytes", ReadFile(dir.file("out.bin")));
+  ASSERT_TRUE(output.Commit()) << output.error().message();
+  EXPECT_EQ("headbody tail", ReadFile(dir.file("out.bin")));
+}
+
 #if defined(__linux__) && defined(O_TMPFILE)
 // Empty when the folder takes files without a name; otherwise why not.
 std::string UnnamedFilesUnavailable(const fs::path& folder) {

@@ -158,6 +158,26 @@ TEST(Progress, CountsBytesWithTheirShareOfTheWhole) {
   for (const auto& count : kCounts) EXPECT_EQ(count.text, velmar::ByteCount(count.bytes)) << count.bytes;
 }
 
+// A blob streamed as it is made has no size until it is written: the line
+// shows the bytes alone, redrawn no more often than a known total's.
+TEST(Progress, ShowsTheBytesAloneWhileTheTotalIsUnknown) {
+  std::ostringstream out;
+  FakeClock clock;
+  {
+    velmar::Progress progress(out, true, "writing the blob", velmar::Progress::kUnknownTotal, clock.Source(),
+                              velmar::Progress::Unit::kBytes);
+    clock.now += std::chrono::seconds(2);
+    progress.Update(536870912);
+    clock.now += std::chrono::milliseconds(50);
+    progress.Update(600000000);  // too soon to draw again
+    clock.now += std::chrono::seconds(1);
+    progress.Update(1300000000);
+  }
+  const std::string longest = "norva-velmar: writing the blob 536.9 MB";
+  EXPECT_EQ("\r" + longest + "\rnorva-velmar: writing the blob 1.3 GB  \r" + std::string(longest.size(), ' ') + "\r",
+            out.str());
+}
+
 TEST(Progress, StaysSilentWhenNotATerminal) {
   std::ostringstream out;
   FakeClock clock;

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -484,6 +485,44 @@ TEST_F(Workspace, PacksOfOneLibraryAreTheSame) {
   const Outcome unpackChanged = RunTool({"unpack", Native(At("changed.blob")), "-o", Native(At("images"))});
   EXPECT_EQ(0, unpackChanged.code) << unpackChanged.err;
   EXPECT_EQ(4u, Listing(At("images")).size());
+}
+
+// pack streams its blob: into a file in one pass (the index written again
+// once its token is known), into a pipe with every file read twice. Both
+// give the very bytes that pack gave when it held the blob whole, recorded
+// here: the sample library's blob, and, by size and hash, that of a library
+// whose image spans several copy pieces.
+TEST_F(Workspace, StreamedPacksAreTheBytesOfTheBlobHeldWhole) {
+  const std::string sample = ReadFile(Native(ToolData("sample-packed.blob")));
+  const Outcome toFile = RunTool({"pack", Native(SampleLibrary()), "-o", Native(At("sample.blob"))});
+  ASSERT_EQ(0, toFile.code) << toFile.err;
+  EXPECT_TRUE(sample == ReadFile(Native(At("sample.blob"))));
+  const Outcome toPipe = RunTool({"pack", Native(SampleLibrary()), "-o", "-"});
+  ASSERT_EQ(0, toPipe.code) << toPipe.err;
+  EXPECT_TRUE(sample == toPipe.out);
+
+  std::string large((5u << 20) / 2 + 17, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + (i >> 9)) & 0xFF);
+  dir_.write("large/maps/large.png", large);
+  dir_.write("large/maps/small.png", "small image bytes");
+  dir_.write("large/library.json", R"({"format": 1, "identifier": "stream-test", "assets": [
+  {"id": "large-map", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/large.png"], "flags": 1}]},
+  {"id": "small-map", "schema": "UnifiedBitmapSchema", "type": "texture", "properties": [{"name": "unifiedbitmap_Bitmap", "type": "uri", "values": ["maps/small.png"], "flags": 512}]},
+  {"id": "wall", "schema": "GenericSchema", "type": "materialappearance", "properties": [{"name": "generic_diffuse", "type": "texture", "connections": ["large-map"]}, {"name": "generic_bump_map", "type": "texture", "connections": ["small-map"]}]}
+]}
+)");
+  const auto sizeAndHash = [](const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+  };
+  const std::string expected = "2622328 bytes, hash 2051573817001848793";
+  const Outcome largeToFile = RunTool({"pack", Native(At("large")), "-o", Native(At("large.blob"))});
+  ASSERT_EQ(0, largeToFile.code) << largeToFile.err;
+  EXPECT_EQ(expected, sizeAndHash(ReadFile(Native(At("large.blob")))));
+  const Outcome largeToPipe = RunTool({"pack", Native(At("large")), "-o", "-"});
+  ASSERT_EQ(0, largeToPipe.code) << largeToPipe.err;
+  EXPECT_EQ(expected, sizeAndHash(largeToPipe.out));
 }
 
 // --force replaces what a run would otherwise refuse, keeping the

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 #include <string>
 #include <system_error>
@@ -93,7 +94,111 @@ void Write(const fs::path& target, std::string_view bytes, const SafeOutput::Pol
   if (!output.Commit()) Fail(target, output.error());
 }
 
+// Bytes gathered before they go to the file: the packed files come in
+// pieces of their own size, most of them far smaller.
+constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+
+// The stream that a writer is given: into the safe output's file, gathered
+// into large writes, telling progress how far it has written. It seeks
+// where the output is a new file; a device or a pipe, written in place,
+// answers -1 to every seek, as a stream that cannot go back.
+class OutputStream final : public corvane::platform::core::io::IDataStream {
+ public:
+  OutputStream(SafeOutput& output, const WriteProgress& progress)
+      : output_(output), seeks_(!output.InPlace()), progress_(progress) {
+    buffer_.reserve(kStreamBuffer);
+  }
+
+  // Whether a write to the file failed (output.error() says why).
+  bool failed() const { return failed_; }
+
+  bool openRead() override { return false; }
+  bool closeRead() override { return false; }
+  bool canRead() override { return false; }
+  unsigned int read(void*, unsigned int) override { return 0; }
+  bool readExact(void*, unsigned int) override { return false; }
+  std::int64_t seekRead(std::int64_t, int) override { return -1; }
+  std::int64_t trySeekRead(std::int64_t, int) override { return -1; }
+  bool open() override { return !failed_; }
+  bool close() override { return Flush(); }
+  bool streamAux() override { return true; }
+
+  bool openWrite() override { return open(); }
+  bool closeWrite() override { return close(); }
+  bool canWrite() override { return !failed_; }
+  unsigned int write(const void* bytes, unsigned int count) override {
+    const char* data = static_cast<const char*>(bytes);
+    if (failed_ || (buffer_.size() + count > kStreamBuffer && !Flush())) return 0;
+    if (count >= kStreamBuffer) {
+      if (!output_.Write(data, count)) {
+        failed_ = true;
+        return 0;
+      }
+    } else {
+      buffer_.insert(buffer_.end(), data, data + count);
+    }
+    position_ += count;
+    if (position_ > furthest_) {
+      furthest_ = position_;
+      if (progress_) progress_(static_cast<std::uint64_t>(furthest_));
+    }
+    return count;
+  }
+  bool writerAux(std::uint32_t, std::uint32_t) override { return true; }
+  std::int64_t seekWrite(std::int64_t distance, int origin) override {
+    if (!seeks_) return -1;
+    std::int64_t target = distance;
+    if (origin == 1) target += position_;
+    if (origin == 2) target += furthest_;
+    if (origin < 0 || origin > 2 || target < 0 || target == position_) return position_;
+    if (!Flush() || !output_.Seek(static_cast<std::uint64_t>(target))) return -1;
+    position_ = target;
+    return position_;
+  }
+  std::int64_t trySeekWrite(std::int64_t distance, int origin) override { return seekWrite(distance, origin); }
+
+ private:
+  bool Flush() {
+    if (failed_) return false;
+    if (buffer_.empty()) return true;
+    if (!output_.Write(buffer_.data(), buffer_.size())) {
+      failed_ = true;
+      return false;
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  SafeOutput& output_;
+  bool seeks_;
+  const WriteProgress& progress_;
+  std::vector<char> buffer_;
+  bool failed_ = false;
+  std::int64_t position_ = 0;
+  std::int64_t furthest_ = 0;
+};
+
 }  // namespace
+
+void WriteFileFrom(const fs::path& target, bool replace, const StreamWriter& write, const WriteProgress& progress) {
+  SafeOutput output(Native(target), PolicyFor(replace, false));
+  if (!output.Open()) Fail(target, output.error());
+  std::optional<InterruptCleanup> cleanup;
+#if !defined(_WIN32)
+  if (!output.TemporaryName().empty()) cleanup.emplace(InterruptCleanup::File(output.TemporaryName().string()));
+#endif
+  OutputStream stream(output, progress);
+  try {
+    write(stream);
+  } catch (const Failure&) {
+    // A writer that failed because the file took no more bytes (a full
+    // disk, a size limit) fails for that cause.
+    if (stream.failed()) Fail(target, output.error());
+    throw;
+  }
+  if (!stream.close()) Fail(target, output.error());
+  if (!output.Commit()) Fail(target, output.error());
+}
 
 void RequireFree(const fs::path& target, bool replace) { Require(target, PolicyFor(replace, false)); }
 

@@ -21,6 +21,7 @@
 
 #include "Interrupt.h"
 #include "Paths.h"
+#include "corvane/platform/core/DataStream.h"
 
 namespace velmar {
 
@@ -32,6 +33,15 @@ using WriteProgress = std::function<void(std::uint64_t written)>;
 // as it was. A replaced file keeps its permission bits, and its owner where
 // the process may set it. Failure names the target and the cause.
 void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
+
+// The same for bytes that write puts into the stream it is given, so that
+// a blob is streamed to its file instead of being held whole. The stream
+// can seek where the target is replaced by a new file, and cannot (answers
+// -1) where a device or a pipe is written in place. write throws Failure
+// for its own faults; one that comes of the file taking no more bytes is
+// reported as the target's. progress is told the furthest byte written.
+using StreamWriter = std::function<void(corvane::platform::core::io::IDataStream& stream)>;
+void WriteFileFrom(const fs::path& target, bool replace, const StreamWriter& write, const WriteProgress& progress = {});
 
 // Failure when WriteFile would refuse target (a file that exists with
 // replace false, a folder): checked before the work starts, so that a

@@ -44,8 +44,9 @@ void Progress::Update(unsigned long long done) {
   unsigned long long share = 100;
   if (done < total_) share = std::min(99ULL, static_cast<unsigned long long>(100.0 * static_cast<double>(done) /
                                                                            static_cast<double>(total_)));
-  const std::string line = "norva-velmar: " + what_ + " " + count(done) + "/" + count(total_) + " (" +
-                           std::to_string(share) + "%)";
+  const std::string line = total_ == kUnknownTotal ? "norva-velmar: " + what_ + " " + count(done)
+                                                   : "norva-velmar: " + what_ + " " + count(done) + "/" +
+                                                         count(total_) + " (" + std::to_string(share) + "%)";
   out_ << '\r' << line;
   if (line.size() < width_) out_ << std::string(width_ - line.size(), ' ');
   out_ << std::flush;

@@ -18,6 +18,9 @@ class Progress {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   // What done and total count.
   enum class Unit { kItems, kBytes };
+  // A total not known until the work ends (a blob streamed as it is made):
+  // the line shows what is done alone, "writing the blob 512.0 MB".
+  static constexpr unsigned long long kUnknownTotal = ~0ULL;
 
   // what: the work, as in "unpacking files". terminal: whether out is a
   // terminal. clock: the time source (tests give their own).

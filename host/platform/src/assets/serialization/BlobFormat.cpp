@@ -19,11 +19,22 @@ namespace {
 // Encoding: little-endian fixed-width numbers, texts as a 32-bit length and
 // their bytes.
 
+// Appends to its string; or, made without one, only counts the bytes that it
+// would append, so that a large index can be given exactly its room first.
 class Encoder {
  public:
-  explicit Encoder(std::string& out) : out_(out) {}
+  explicit Encoder(std::string& out) : out_(&out) {}
+  Encoder() = default;
 
-  void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+  std::size_t counted() const { return counted_; }
+
+  void u8(std::uint8_t value) {
+    if (out_ == nullptr) {
+      ++counted_;
+    } else {
+      out_->push_back(static_cast<char>(value));
+    }
+  }
   void u32(std::uint32_t value) { littleEndian(value); }
   void u64(std::uint64_t value) { littleEndian(value); }
   void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
@@ -36,7 +47,11 @@ class Encoder {
   void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
   void text(const std::string& value) {
     count(value.size());
-    out_.append(value);
+    if (out_ == nullptr) {
+      counted_ += value.size();
+    } else {
+      out_->append(value);
+    }
   }
 
  private:
@@ -44,11 +59,16 @@ class Encoder {
   template <typename Unsigned>
   void littleEndian(Unsigned value) {
     char bytes[sizeof(Unsigned)];
+    if (out_ == nullptr) {
+      counted_ += sizeof(Unsigned);
+      return;
+    }
     for (std::size_t i = 0; i < sizeof(Unsigned); ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    out_.append(bytes, sizeof(Unsigned));
+    out_->append(bytes, sizeof(Unsigned));
   }
 
-  std::string& out_;
+  std::string* out_ = nullptr;
+  std::size_t counted_ = 0;
 };
 
 void EncodeLocalized(Encoder& out, const std::vector<LocalizedRecord>& texts) {
@@ -487,9 +507,9 @@ void AppendValues(std::string& out, const PropertyRecord& property) {
 
 }  // namespace
 
-std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
-  std::string body;
-  Encoder out(body);
+namespace {
+
+void EncodeIndexBody(Encoder& out, const BlobIndex& index) {
   out.count(index.libraries.size());
   for (const LibraryRecord& library : index.libraries) {
     out.text(library.path);
@@ -503,16 +523,39 @@ std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
     out.u64(file.offset);
     out.u64(file.length);
   }
+}
 
+}  // namespace
+
+std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
+  // A large index is counted first, then written into exactly its room: it
+  // takes megabytes, which are then held once, without the spare room of a
+  // growing string or a second copy. A small one (the serializer encodes
+  // one per asset it names by content) is not worth the second pass.
+  constexpr std::size_t kCountedFrom = 256;  // assets
+  const std::size_t lead = (withHeader ? kBlobHeaderSize : 0) + kIndexLengthSize;
   std::string blob;
-  blob.reserve(kBlobHeaderSize + kIndexLengthSize + body.size());
-  Encoder head(blob);
+  std::size_t bodyLength = 0;
+  if (index.assets.size() >= kCountedFrom) {
+    Encoder counter;
+    EncodeIndexBody(counter, index);
+    bodyLength = counter.counted();
+    blob.reserve(lead + bodyLength);
+  }
+  Encoder out(blob);
   if (withHeader) {
     blob.append(kBlobMagic, sizeof kBlobMagic);
-    head.u32(kBlobVersion);
+    out.u32(kBlobVersion);
   }
-  head.u64(body.size());
-  blob += body;
+  out.u64(bodyLength);
+  EncodeIndexBody(out, index);
+  if (index.assets.size() < kCountedFrom) {
+    // The length, known now, in place of the 0 written before it.
+    bodyLength = blob.size() - lead;
+    for (std::size_t i = 0; i < kIndexLengthSize; ++i) {
+      blob[lead - kIndexLengthSize + i] = static_cast<char>((bodyLength >> (8 * i)) & 0xFF);
+    }
+  }
   return blob;
 }
 

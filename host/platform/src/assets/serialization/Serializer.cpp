@@ -178,9 +178,11 @@ void ReadValues(const IProperty& property, PropertyRecord& record) {
   record.kind = kind;
 }
 
-// A file to copy into the packed region, in index order.
+// A file to copy into the packed region, in index order. The path as its
+// text: a path object keeps a list of its parts, ten times the bytes for a
+// library of many files.
 struct PackedSource {
-  fs::path path;
+  fs::path::string_type path;
   std::uint64_t length = 0;
 };
 
@@ -233,24 +235,66 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     BlobIndex index;
     if (!buildIndex(index)) return false;
     std::vector<PackedSource> sources;
+    std::vector<std::string*> packedUris;
     // Many tiny packed files would make a blob that the reader refuses.
     if (options_.packReferencedFiles != 0) {
-      std::vector<std::string*> packedUris;
       packFiles(index, sources, packedUris);
       if (!sources.empty() && !HasBoundedBuildCost(index)) return false;
-      if (!sources.empty() && !giveToken(index, sources, packedUris)) return false;
     }
-    const std::string head = EncodeIndex(index, options_.writeHeader != 0);
-    std::uint64_t total = head.size();
-    for (const PackedSource& source : sources) total += source.length;
-    reserve(*stream, total);
+    const bool tokenFromContent = !sources.empty() && options_.nameByContent != 0;
+    if (!sources.empty() && !tokenFromContent) SetToken(packedUris, randomToken_);
+    std::uint64_t packedBytes = 0;
+    for (const PackedSource& source : sources) packedBytes += source.length;
+    // The token leaves every length as it was: the blob's size is known
+    // before the token is.
+    std::string head = EncodeIndex(index, options_.writeHeader != 0);
+    const std::int64_t start = stream->seekWrite(0, 1);
+    const bool seeks = reserve(*stream, start, head.size() + packedBytes);
+    if (tokenFromContent && !seeks) {
+      // The token must be in the index before the index is written: every
+      // packed file is read twice, once for the token and once to copy it.
+      const std::size_t headerBytes = options_.writeHeader != 0 ? kBlobHeaderSize : 0;
+      const bool given = giveToken(head.data() + headerBytes, head.size() - headerBytes, sources, packedUris);
+      std::string().swap(head);
+      if (!given) return false;
+      head = EncodeIndex(index, options_.writeHeader != 0);
+    }
     if (!writeAll(*stream, head.data(), head.size())) return false;
     if (sources.empty()) return true;
-    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, total)));
-    for (const PackedSource& source : sources) {
-      if (!copyFile(*stream, source, piece)) return false;
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPieceSize, packedBytes)));
+    if (!tokenFromContent || !seeks) {
+      for (const PackedSource& source : sources) {
+        if (!copyFile(*stream, source, piece, nullptr)) return false;
+      }
+      return true;
     }
-    return true;
+    // A stream that can go back is written in one pass: the index with the
+    // token still to come, then the packed bytes, hashed as they are copied
+    // (each file is read once), then the index again with the token. The
+    // token leaves every length as it was, so the second index takes the
+    // place of the first exactly.
+    TokenDigest digest;
+    if (!digest.start()) return false;
+    const std::size_t headerBytes = options_.writeHeader != 0 ? kBlobHeaderSize : 0;
+    digest.update(head.data() + headerBytes, head.size() - headerBytes);
+    // Not held while the files are copied: it is made again with the token.
+    const std::size_t headBytes = head.size();
+    std::string().swap(head);
+    for (const PackedSource& source : sources) {
+      if (!copyFile(*stream, source, piece, &digest)) return false;
+    }
+    std::string token;
+    if (!digest.finish(token)) return false;
+    SetToken(packedUris, token);
+    head = EncodeIndex(index, options_.writeHeader != 0);
+    if (head.size() != headBytes) return false;
+    const std::int64_t end = stream->seekWrite(0, 1);
+    if (end < 0 || stream->seekWrite(start, 0) != start) return false;
+    if (!writeAll(*stream, head.data(), head.size())) return false;
+    // A stream that writes at its end whatever its position (a file opened
+    // to append) did not put the index back in its place.
+    if (stream->seekWrite(0, 1) != start + static_cast<std::int64_t>(head.size())) return false;
+    return stream->seekWrite(end, 0) == end;
   }
 
   bool writeToString(IString& text, int) override {
@@ -451,7 +495,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // every file path that a file-flagged URI property names and that can be
   // read, one packed file per distinct path. A path that cannot be read stays
   // as it is.
-  // The token of those URIs is left to come (giveToken); packedUris receives
+  // The token of those URIs is left to come (write gives it); packedUris receives
   // each string that holds one.
   void packFiles(BlobIndex& index, std::vector<PackedSource>& sources, std::vector<std::string*>& packedUris) {
     std::map<std::string, std::string> uriOfPath;
@@ -472,12 +516,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
             packedUris.push_back(&value);
             continue;
           }
+          // One status call: the size of a regular file (links followed),
+          // an error for a folder, a device, a pipe or nothing at all, which
+          // are never packed.
           std::error_code error;
           const std::uintmax_t length = fs::file_size(path, error);
           if (error) continue;
           std::string uri = std::string(kAssetUriPrefixSlash) + kTokenToCome + "/" + UniqueName(path, names);
           index.files.push_back({uri, offset, length});
-          sources.push_back({path, length});
+          sources.push_back({path.native(), length});
           offset += length;
           uriOfPath.emplace(key, uri);
           value = uri;
@@ -488,55 +535,73 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
     for (PackedFileRecord& file : index.files) packedUris.push_back(&file.uri);
   }
 
-  // The token of the packed URIs. Named by content: 64 bits of a BLAKE2b of
-  // everything written and the bytes of every packed file, so that blobs of
-  // other assets or other files never share a packed URI, and a blob of the
-  // same ones is the same; false when a packed file cannot be read.
-  // Otherwise the serializer's random one. (BLAKE2b rather than SHA-1: it
-  // reads every packed byte, and runs at several times SHA-1's speed here.)
-  bool giveToken(BlobIndex& index, const std::vector<PackedSource>& sources,
-                 const std::vector<std::string*>& packedUris) {
-    const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
-    if (options_.nameByContent == 0) {
-      for (std::string* uri : packedUris) uri->replace(at, randomToken_.size(), randomToken_);
+  // The token of packed URIs named by content: 64 bits of a BLAKE2b of the
+  // index written (with the token still to come) and the bytes of every
+  // packed file, so that blobs of other assets or other files never share a
+  // packed URI, and a blob of the same ones is the same. (BLAKE2b rather
+  // than SHA-1: it reads every packed byte, and runs at several times
+  // SHA-1's speed here.)
+  class TokenDigest {
+   public:
+    bool start() { return blake2b_init(&state_, kTokenBytes) == 0; }
+    void update(const char* bytes, std::size_t length) {
+      blake2b_update(&state_, reinterpret_cast<const std::uint8_t*>(bytes), length);
+    }
+    bool finish(std::string& token) {
+      std::uint8_t bytes[kTokenBytes];
+      if (blake2b_final(&state_, bytes, kTokenBytes) != 0) return false;
+      static const char kDigits[] = "0123456789abcdef";
+      token.clear();
+      for (std::uint8_t byte : bytes) {
+        token += kDigits[byte >> 4];
+        token += kDigits[byte & 0xF];
+      }
       return true;
     }
-    constexpr std::size_t kTokenBytes = 8;
-    blake2b_state digest;
-    if (blake2b_init(&digest, kTokenBytes) != 0) return false;
-    const std::string written = EncodeIndex(index, false);
-    blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
+
+   private:
+    static constexpr std::size_t kTokenBytes = 8;
+    blake2b_state state_;
+  };
+
+  static void SetToken(const std::vector<std::string*>& packedUris, const std::string& token) {
+    const std::size_t at = std::char_traits<char>::length(kAssetUriPrefixSlash);
+    for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
+  }
+
+  // The content token for a stream that cannot go back to the index: a
+  // first pass over every packed file, after the index encoded with the
+  // token still to come (without the header); false when a file cannot be
+  // read.
+  static bool giveToken(const char* indexBytes, std::size_t indexLength, const std::vector<PackedSource>& sources,
+                        const std::vector<std::string*>& packedUris) {
+    TokenDigest digest;
+    if (!digest.start()) return false;
+    digest.update(indexBytes, indexLength);
     std::vector<char> piece(kCopyPieceSize);
     for (const PackedSource& source : sources) {
-      RegularFileReader in(source.path);
+      RegularFileReader in{fs::path(source.path)};
       if (!in.isOpen()) return false;
       for (std::uint64_t left = source.length; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
         if (!in.readExact(piece.data(), size)) return false;
-        blake2b_update(&digest, reinterpret_cast<const std::uint8_t*>(piece.data()), size);
+        digest.update(piece.data(), size);
         left -= size;
       }
     }
-    std::uint8_t bytes[kTokenBytes];
-    if (blake2b_final(&digest, bytes, kTokenBytes) != 0) return false;
-    static const char kDigits[] = "0123456789abcdef";
     std::string token;
-    for (std::uint8_t byte : bytes) {
-      token += kDigits[byte >> 4];
-      token += kDigits[byte & 0xF];
-    }
-    for (std::string* uri : packedUris) uri->replace(at, token.size(), token);
+    if (!digest.finish(token)) return false;
+    SetToken(packedUris, token);
     return true;
   }
 
-  // The regular file that a URI value names: an absolute path as it stands
-  // (links followed); a relative one only where the manager's settings find
-  // it (library directory, texture folders, never above them). The working
-  // directory plays no part: a relative path that a blob brought in must not
-  // pick up whatever file of this machine it happens to reach from there.
-  // Folders, devices and pipes are never packed.
+  // The path of the file that a URI value names: an absolute path as it
+  // stands (links followed); a relative one only where the manager's settings
+  // find it (library directory, texture folders, never above them). The
+  // working directory plays no part: a relative path that a blob brought in
+  // must not pick up whatever file of this machine it happens to reach from
+  // there. Whether it is a regular file is the caller's one status call.
   static bool Locate(const std::string& value, fs::path& path) {
-    std::error_code error;
     const fs::path given = PathFromUtf8(value);
     if (given.is_absolute()) {
       path = given;
@@ -547,7 +612,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       if (settings == nullptr || !settings->resolveFilePath(UTF8String(value), resolved)) return false;
       path = PathFromUtf8(resolved.string());
     }
-    return fs::is_regular_file(path, error) && !error;
+    return true;
   }
 
   // A plain file name for the packed file, taken from its own name where
@@ -576,14 +641,15 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
 
   // Grows a stream that grows exactly on every write to its final size at
   // once, by a writing seek past the end and back, so that the pieces that
-  // follow never make it reallocate. A stream that cannot seek so is left
-  // where it was.
-  static void reserve(core::io::IDataStream& stream, std::uint64_t total) {
-    const std::int64_t start = stream.seekWrite(0, 1);
-    if (start < 0) return;
+  // follow never make it reallocate. Whether both seeks went where they
+  // were sent says whether the stream can go back to its start: a pipe
+  // cannot tell its position (start < 0), a device such as the null device
+  // answers 0 wherever it is sent.
+  static bool reserve(core::io::IDataStream& stream, std::int64_t start, std::uint64_t total) {
+    if (start < 0) return false;
     const std::int64_t end = start + static_cast<std::int64_t>(total) + 1;
-    stream.seekWrite(end, 0);
-    stream.seekWrite(start, 0);
+    const bool reached = stream.seekWrite(end, 0) == end;
+    return stream.seekWrite(start, 0) == start && reached;
   }
 
   static bool writeAll(core::io::IDataStream& stream, const char* bytes, std::size_t length) {
@@ -599,13 +665,16 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   // Exactly the length measured when the index was made: a file that
   // shrank since would leave the index pointing past its bytes. A file that
   // was swapped for a pipe or device meanwhile is refused, not waited on.
-  static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece) {
-    RegularFileReader in(source.path);
+  // Each piece goes to digest too, when there is one.
+  static bool copyFile(core::io::IDataStream& stream, const PackedSource& source, std::vector<char>& piece,
+                       TokenDigest* digest) {
+    RegularFileReader in{fs::path(source.path)};
     if (!in.isOpen()) return false;
     std::uint64_t left = source.length;
     while (left > 0) {
       const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
       if (!in.readExact(piece.data(), size)) return false;
+      if (digest != nullptr) digest->update(piece.data(), size);
       if (!writeAll(stream, piece.data(), size)) return false;
       left -= size;
     }

@@ -485,6 +485,52 @@ TEST_F(MaterialWithTextures, PackedBlobGrowsTheStreamOnce) {
   EXPECT_LE(stream.writes(), 3);  // index, then one piece per image
 }
 
+// Named by content, a blob is the same whichever way the stream lets it be
+// written: in one pass with the index put back once the token is known (a
+// stream that seeks), or with every file read first for the token (one that
+// cannot, as a pipe). An image larger than a copy piece is hashed and copied
+// piece by piece both ways. A stream that moves its position but writes at
+// its end gets no blob with the token still to come: write answers false.
+TEST_F(MaterialWithTextures, NamedByContentTheBlobIsTheSameOnEveryStream) {
+  const std::string largePath = folder.write("images/large.png", ImageBytes((5u << 20) / 2 + 17, 3));
+  InstancePtr large(InstanceBuilder("UnifiedBitmapSchema", "texture")
+                        .uri("unifiedbitmap_Bitmap", {largePath}, assets::kFlagFilePath)
+                        .build());
+  InstancePtr both(InstanceBuilder("GenericSchema", "materialappearance")
+                       .assetId("Generic")
+                       .libraryId("system")
+                       .texture("generic_diffuse")
+                       .connect(large.get())
+                       .texture("generic_bump_map")
+                       .connect(material.get())
+                       .build());
+  assets::IAssetSerializer::Options options = Packing(true);
+  options.nameByContent = 1;
+  const auto written = [&](void (TestStream::*prepare)(), bool expected) {
+    SerializerPtr serializer(host::CreateSerializer(options));
+    UTF8String id;
+    EXPECT_TRUE(serializer->addAsset(both.get(), id));
+    TestStream stream;
+    stream.open();
+    if (prepare != nullptr) (stream.*prepare)();
+    EXPECT_EQ(expected, serializer->write(&stream, 0));
+    return stream.bytes();
+  };
+  const std::string seeking = written(nullptr, true);
+  EXPECT_GT(seeking.size(), (5u << 20) / 2 + 300000u + 1234u);
+  EXPECT_NE("0000000000000000", BlobToken(seeking));
+  EXPECT_TRUE(seeking == written(&TestStream::refuseWritingSeeks, true));
+  written(&TestStream::writeAtTheEnd, false);
+
+  TestStream stream(seeking);
+  DeserializerPtr deserializer(host::CreateDeserializer());
+  ASSERT_TRUE(deserializer->read(&stream, nullptr));
+  UTF8String path;
+  ASSERT_TRUE(deserializer->extractFile(path, UTF8String(PackedUri(seeking, "large.png")),
+                                        UTF8String(folder.file("out")), 0));
+  EXPECT_TRUE(testsupport::ReadFile(path.string()) == ImageBytes((5u << 20) / 2 + 17, 3));
+}
+
 // The index is all that read() takes from the stream; packed bytes are read
 // when a file is extracted.
 TEST_F(MaterialWithTextures, PackedBytesAreReadOnlyWhenExtracted) {

@@ -31,6 +31,13 @@ class TestStream : public io::IDataStream {
   TestStream() = default;
   explicit TestStream(std::string bytes) : data_(std::move(bytes)), capacity_(data_.size()) {}
 
+  // A stream that cannot seek its writing side, as a pipe: the position is
+  // unknown (-1) and stays where the writes leave it.
+  void refuseWritingSeeks() { seeking_ = Seeking::kNone; }
+  // A stream that writes at its end wherever its position was put, as a
+  // file opened to append, though its seeks answer as if they moved.
+  void writeAtTheEnd() { seeking_ = Seeking::kAppendAnyway; }
+
   const std::string& bytes() const { return data_; }
   int growths() const { return growths_; }
   int writes() const { return writes_; }
@@ -69,6 +76,7 @@ class TestStream : public io::IDataStream {
   bool canWrite() override { return true; }
   unsigned int write(const void* buffer, unsigned int count) override {
     ++writes_;
+    if (seeking_ == Seeking::kAppendAnyway) position_ = size();
     const std::int64_t end = position_ + count;
     if (end >= capacity_) Grow(end + 1);
     if (static_cast<std::size_t>(end) > data_.size()) data_.resize(static_cast<std::size_t>(end));
@@ -78,6 +86,7 @@ class TestStream : public io::IDataStream {
   }
   bool writerAux(std::uint32_t, std::uint32_t) override { return true; }
   std::int64_t seekWrite(std::int64_t distance, int origin) override {
+    if (seeking_ == Seeking::kNone) return -1;
     if (origin < 0 || origin > 2) return position_;
     std::int64_t target = std::max<std::int64_t>(0, Target(distance, origin));
     if (target > capacity_) Grow(target);
@@ -85,6 +94,7 @@ class TestStream : public io::IDataStream {
     return position_;
   }
   std::int64_t trySeekWrite(std::int64_t distance, int origin) override {
+    if (seeking_ == Seeking::kNone) return -1;
     if (origin < 0 || origin > 2 || Target(distance, origin) < 0) return position_;
     return seekWrite(distance, origin);
   }
@@ -109,7 +119,10 @@ class TestStream : public io::IDataStream {
     capacity_ = capacity;
   }
 
+  enum class Seeking { kBoth, kNone, kAppendAnyway };
+
   std::string data_;
+  Seeking seeking_ = Seeking::kBoth;
   std::int64_t capacity_ = 0;
   std::int64_t position_ = 0;
   int growths_ = 0;
