@@ -80,6 +80,9 @@ struct SphereParts {
   std::vector<ViewRecord> views;
   std::string accessors[2];
   std::string quotedUri;
+  // The members of a .gltf from "accessors" to "buffers", which hold the
+  // sphere alone (GltfJsonWriter::Members).
+  std::string textHead;
 };
 
 GltfJsonWriter::Form FormOf(bool binary) {
@@ -117,6 +120,53 @@ Attribute FloatAttribute(const std::vector<std::array<float, N>>& values, const 
     }
   }
   return attribute;
+}
+
+// The document's members from "accessors" to "buffers": the sphere's
+// accessors, the asset, the views (the sphere's, then a .glb's images') and
+// the one buffer (with the sphere's data URI in a .gltf).
+void WriteHead(GltfJsonWriter& document, const SphereParts& sphere, const std::vector<ViewRecord>& views,
+               std::size_t imageBytes, bool binary) {
+  document.Key("accessors");
+  document.Raw(sphere.accessors[binary ? 1 : 0]);
+  document.Key("asset");
+  document.BeginObject();
+  document.Key("generator");
+  document.String(std::string("norva-velmar ") + NORVA_VELMAR_VERSION_STRING);
+  document.Key("version");
+  document.String("2.0");
+  document.EndObject();
+  document.Key("bufferViews");
+  document.BeginArray();
+  for (const ViewRecord& view : views) {
+    document.BeginObject();
+    document.Key("buffer");
+    document.Integer(0);
+    document.Key("byteLength");
+    document.Integer(static_cast<long long>(view.length));
+    if (view.offset > 0) {
+      document.Key("byteOffset");
+      document.Integer(static_cast<long long>(view.offset));
+    }
+    if (view.target != 0) {
+      document.Key("target");
+      document.Integer(view.target);
+    }
+    document.EndObject();
+  }
+  document.EndArray();
+  document.Key("buffers");
+  document.BeginArray();
+  document.BeginObject();
+  document.Key("byteLength");
+  document.Integer(static_cast<long long>(sphere.bytes.size() + imageBytes));
+  if (!binary) {
+    // Only the sphere: images are files or data URIs of their own.
+    document.Key("uri");
+    document.Raw(sphere.quotedUri);
+  }
+  document.EndObject();
+  document.EndArray();
 }
 
 SphereParts MakeSphereParts() {
@@ -163,6 +213,13 @@ SphereParts MakeSphereParts() {
     GltfJsonWriter uri(parts.quotedUri, GltfJsonWriter::Form::kCompact);
     uri.String("data:application/octet-stream;base64," + gltf::Base64(parts.bytes));
   }
+  {
+    // A .gltf's head does not change from one document to the next.
+    GltfJsonWriter head(parts.textHead, GltfJsonWriter::Form::kPretty);
+    head.BeginObject();
+    WriteHead(head, parts, parts.views, 0, false);
+  }
+  parts.textHead.erase(0, 1);  // the object's "{", which the document opens
   return parts;
 }
 
@@ -199,12 +256,39 @@ std::string PlainStem(const std::string& stem) {
 }
 
 // One top-level array of the document, written as its items are made, at
-// the level it takes in the document.
-struct Section {
-  explicit Section(GltfJsonWriter::Form form) : writer(text, form, 1) { writer.BeginArray(); }
-  std::string text;
-  GltfJsonWriter writer;
+// the level it takes in the document; made at its first item, so that an
+// array a document has none of costs nothing.
+class Section {
+ public:
+  explicit Section(GltfJsonWriter::Form form) : form_(form) {}
+
+  GltfJsonWriter& Writer() {
+    if (!writer_) {
+      writer_.emplace(text_, form_, 1);
+      writer_->BeginArray();
+    }
+    return *writer_;
+  }
+  // The array's text, closed; empty when it has no item.
+  std::string_view Closed() {
+    if (writer_ && !closed_) {
+      writer_->EndArray();
+      writer_->Finish();
+      closed_ = true;
+    }
+    return text_;
+  }
+  const GltfJsonWriter* Written() const { return writer_ ? &*writer_ : nullptr; }
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+  std::size_t Size() const { return text_.size(); }
+
   int count = 0;
+
+ private:
+  const GltfJsonWriter::Form form_;
+  std::string text_;
+  std::optional<GltfJsonWriter> writer_;
+  bool closed_ = false;
 };
 
 // Writes little-endian, as a .glb is.
@@ -244,19 +328,26 @@ class Exporter {
       result.error = "no material to export";
       return result;
     }
+    // About what a material, its mesh and its node take as text: room made
+    // once instead of in steps.
+    materials_.Reserve(records.size() * 3072);
+    meshes_.Reserve(records.size() * 384);
+    nodes_.Reserve(records.size() * 192);
     for (std::size_t index = 0; index < records.size(); ++index) {
       const int material = AddMaterial(*records[index]);
       AddSwatch(records[index]->id, material, index);
     }
 
     std::string text;
-    text.reserve((options_.binary ? 0 : sphere_.quotedUri.size()) + sphere_.accessors[0].size() + images_.text.size() +
-                 textures_.text.size() + materials_.text.size() + meshes_.text.size() + nodes_.text.size() + 4096);
+    text.reserve((options_.binary ? 0 : sphere_.textHead.size()) + images_.Size() + samplers_.Size() +
+                 textures_.Size() + materials_.Size() + meshes_.Size() + nodes_.Size() + 4096);
     GltfJsonWriter document(text, form_);
     WriteDocument(document, records.size());
     document.Finish();
-    for (const GltfJsonWriter* writer : {&document, &images_.writer, &samplers_.writer, &textures_.writer,
-                                         &materials_.writer, &meshes_.writer, &nodes_.writer}) {
+    for (const GltfJsonWriter* writer : {static_cast<const GltfJsonWriter*>(&document), images_.Written(),
+                                         samplers_.Written(), textures_.Written(), materials_.Written(),
+                                         meshes_.Written(), nodes_.Written()}) {
+      if (writer == nullptr) continue;
       if (writer->Misused()) {
         result.error = "the glTF document cannot be written: its writer was misused";
         return result;
@@ -283,62 +374,22 @@ class Exporter {
   }
 
  private:
-  static void Close(Section& section) {
-    section.writer.EndArray();
-    section.writer.Finish();
-  }
-
   // A top-level member that is an array of items, left out when it has none.
-  static void Member(GltfJsonWriter& document, const char* name, Section& section, bool evenEmpty = false) {
-    Close(section);
-    if (section.count == 0 && !evenEmpty) return;
+  static void Member(GltfJsonWriter& document, const char* name, Section& section) {
+    const std::string_view text = section.Closed();
+    if (section.count == 0) return;
     document.Key(name);
-    document.Raw(section.text);
+    document.Raw(text);
   }
 
   // Members by name, as in every object of the document.
   void WriteDocument(GltfJsonWriter& document, std::size_t swatches) {
     document.BeginObject();
-    document.Key("accessors");
-    document.Raw(sphere_.accessors[options_.binary ? 1 : 0]);
-    document.Key("asset");
-    document.BeginObject();
-    document.Key("generator");
-    document.String(std::string("norva-velmar ") + NORVA_VELMAR_VERSION_STRING);
-    document.Key("version");
-    document.String("2.0");
-    document.EndObject();
-    document.Key("bufferViews");
-    document.BeginArray();
-    for (const ViewRecord& view : views_) {
-      document.BeginObject();
-      document.Key("buffer");
-      document.Integer(0);
-      document.Key("byteLength");
-      document.Integer(static_cast<long long>(view.length));
-      if (view.offset > 0) {
-        document.Key("byteOffset");
-        document.Integer(static_cast<long long>(view.offset));
-      }
-      if (view.target != 0) {
-        document.Key("target");
-        document.Integer(view.target);
-      }
-      document.EndObject();
+    if (options_.binary) {
+      WriteHead(document, sphere_, views_, imageBytes_.size(), true);
+    } else {
+      document.Members(sphere_.textHead);
     }
-    document.EndArray();
-    document.Key("buffers");
-    document.BeginArray();
-    document.BeginObject();
-    document.Key("byteLength");
-    document.Integer(static_cast<long long>(sphere_.bytes.size() + imageBytes_.size()));
-    if (!options_.binary) {
-      // Only the sphere: images are files or data URIs of their own.
-      document.Key("uri");
-      document.Raw(sphere_.quotedUri);
-    }
-    document.EndObject();
-    document.EndArray();
     if (!extensionsUsed_.empty()) {
       document.Key("extensionsUsed");
       document.BeginArray();
@@ -346,9 +397,9 @@ class Exporter {
       document.EndArray();
     }
     Member(document, "images", images_);
-    Member(document, "materials", materials_, true);
-    Member(document, "meshes", meshes_, true);
-    Member(document, "nodes", nodes_, true);
+    Member(document, "materials", materials_);
+    Member(document, "meshes", meshes_);
+    Member(document, "nodes", nodes_);
     Member(document, "samplers", samplers_);
     document.Key("scene");
     document.Integer(0);
@@ -391,7 +442,7 @@ class Exporter {
 
   // A mesh of the sphere with the material, and its node in the row.
   void AddSwatch(const std::string& id, int material, std::size_t index) {
-    GltfJsonWriter& mesh = meshes_.writer;
+    GltfJsonWriter& mesh = meshes_.Writer();
     mesh.BeginObject();
     if (!id.empty()) {
       mesh.Key("name");
@@ -421,7 +472,7 @@ class Exporter {
     mesh.EndArray();
     mesh.EndObject();
 
-    GltfJsonWriter& node = nodes_.writer;
+    GltfJsonWriter& node = nodes_.Writer();
     node.BeginObject();
     node.Key("mesh");
     node.Integer(meshes_.count++);
@@ -484,7 +535,7 @@ class Exporter {
     auto known = imageIndices_.find(key);
     if (known != imageIndices_.end()) return known->second;
     const char* mimeType = gltf::MimeTypeOf(encoded.kind);
-    GltfJsonWriter& image = images_.writer;
+    GltfJsonWriter& image = images_.Writer();
     image.BeginObject();
     if (options_.binary) {
       image.Key("bufferView");
@@ -518,7 +569,7 @@ class Exporter {
     const auto key = std::make_pair(wrapS, wrapT);
     auto known = samplerIndices_.find(key);
     if (known != samplerIndices_.end()) return known->second;
-    GltfJsonWriter& sampler = samplers_.writer;
+    GltfJsonWriter& sampler = samplers_.Writer();
     sampler.BeginObject();
     sampler.Key("magFilter");
     sampler.Integer(kFilterLinear);
@@ -550,6 +601,9 @@ class Exporter {
       gltf::WriteProperty(writer, *byName[index]);
     }
     writer.EndObject();
+    // Grown by doubling still: a reserve of the exact size for each material
+    // would copy the notes again for every one.
+    if (kept_.capacity() < kept_.size() + kept.size()) kept_.reserve(std::max(kept_.size() + kept.size(), 2 * kept_.capacity()));
     for (const gltf::PropertyRecord* property : kept) kept_.push_back(GltfNote{assetId, property->name, where});
   }
 
@@ -559,7 +613,7 @@ class Exporter {
     for (std::size_t index = 0; index < textureKeys_.size(); ++index) {
       if (textureKeys_[index] == key) return static_cast<int>(index);
     }
-    GltfJsonWriter& texture = textures_.writer;
+    GltfJsonWriter& texture = textures_.Writer();
     texture.BeginObject();
     if (look.bitmap != nullptr) {
       texture.Key("extras");
@@ -735,7 +789,7 @@ class Exporter {
         {"KHR_materials_transmission", "transmissionFactor", look.transmission},
     };
 
-    GltfJsonWriter& material = materials_.writer;
+    GltfJsonWriter& material = materials_.Writer();
     material.BeginObject();
     if (baseTexture >= 0 && look.cutoutTexture) {
       material.Key("alphaMode");

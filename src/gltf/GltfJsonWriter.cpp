@@ -143,11 +143,13 @@ std::size_t FormatGltfNumber(double value, char (&buffer)[kGltfNumberBufferSize]
 }
 
 GltfJsonWriter::GltfJsonWriter(std::string& text, Form form, int level)
-    : text_(text), length_(text.size()), pretty_(form == Form::kPretty), level_(std::clamp(level, 0, 64)) {}
+    : text_(text), length_(text.size()), pretty_(form == Form::kPretty), level_(std::clamp(level, 0, kMaximumLevel)) {}
 
-// The room grows by at least a kilobyte at a time; the string's own growth
-// keeps reallocation rare.
-void GltfJsonWriter::Grow(std::size_t count) { text_.resize(length_ + std::max<std::size_t>(count, 1024)); }
+// The room grows by a few hundred bytes at a time, which the string fills
+// with zeros first (so not by all it has reserved: most of a .gltf is the
+// sphere's base64, which Append copies in without room made for it); the
+// string's own growth by doubling keeps reallocation rare.
+void GltfJsonWriter::Grow(std::size_t count) { text_.resize(length_ + std::max<std::size_t>(count, 512)); }
 
 void GltfJsonWriter::Append(const char* bytes, std::size_t count) {
   // An empty text may have no bytes at all (a null pointer), which memcpy
@@ -173,7 +175,14 @@ char* GltfJsonWriter::Separator(char* out, bool hasItems) const {
   if (!pretty_) return out;
   *out++ = '\n';
   const auto indent = static_cast<std::size_t>(level_ + depth_) * 2u;
-  std::memset(out, ' ', indent);
+  // The document nests a few levels deep: one fixed-size copy (which
+  // compiles to two stores) covers them, where memset is a call each time.
+  static constexpr char kSpaces[] = "                                ";
+  if (indent < sizeof kSpaces) {
+    std::memcpy(out, kSpaces, sizeof kSpaces - 1);
+  } else {
+    std::memset(out, ' ', indent);
+  }
   return out + indent;
 }
 
@@ -246,7 +255,13 @@ void GltfJsonWriter::Key(std::string_view name) {
   keyWritten_ = true;
   // The members of the document are short plain names: one piece.
   bool plain = name.size() <= 64;
-  for (std::size_t i = 0; plain && i < name.size(); ++i) {
+  std::size_t i = 0;
+  for (; plain && i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, sizeof word);
+    plain = PlainWord(word);
+  }
+  for (; plain && i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
     plain = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
   }
@@ -307,6 +322,14 @@ void GltfJsonWriter::Raw(std::string_view value) {
   if (!BeforeValue(hasItems)) return;
   if (depth_ > 0 && !open_[depth_ - 1].isObject) Wrote(Separator(Room(kMaximumSeparator), hasItems));
   Append(value.data(), value.size());
+}
+
+void GltfJsonWriter::Members(std::string_view members) {
+  if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) return Fault();
+  if (members.empty()) return;
+  if (open_[depth_ - 1].hasItems) Append(",", 1);
+  open_[depth_ - 1].hasItems = true;
+  Append(members.data(), members.size());
 }
 
 void GltfJsonWriter::Quoted(std::string_view text) {

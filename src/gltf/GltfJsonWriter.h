@@ -38,8 +38,9 @@ class GltfJsonWriter {
  public:
   enum class Form { kPretty, kCompact };
 
-  // Appends to text. The first container opened is at nesting `level`, so
-  // that a value written apart can go into a document at that level (Raw).
+  // Appends to text. The first container opened is at nesting `level` (at
+  // most 8), so that a value written apart can go into a document at that
+  // level (Raw).
   GltfJsonWriter(std::string& text, Form form, int level = 0);
   GltfJsonWriter(const GltfJsonWriter&) = delete;
   GltfJsonWriter& operator=(const GltfJsonWriter&) = delete;
@@ -63,6 +64,10 @@ class GltfJsonWriter {
   // A value already in text form, written by a writer of the same form at
   // this writer's current level.
   void Raw(std::string_view value);
+  // Members of the open object already in text form: what a writer of the
+  // same form at this level wrote into an object of its own, that object's
+  // opening brace left off.
+  void Members(std::string_view members);
 
   // The first text that was not UTF-8, its bad bytes shown as \xNN; empty
   // while every text was.
@@ -92,7 +97,8 @@ class GltfJsonWriter {
   void Quoted(std::string_view text);
   void Fault() { misused_ = true; }
 
-  static constexpr std::size_t kMaximumSeparator = 2 + 2 * (kMaximumDepth + 64);
+  static constexpr int kMaximumLevel = 8;
+  static constexpr std::size_t kMaximumSeparator = 2 + 2 * (kMaximumDepth + kMaximumLevel);
 
   std::string& text_;
   std::size_t length_;
