@@ -603,7 +603,8 @@ class Exporter {
     writer.EndObject();
     // Grown by doubling still: a reserve of the exact size for each material
     // would copy the notes again for every one.
-    if (kept_.capacity() < kept_.size() + kept.size()) kept_.reserve(std::max(kept_.size() + kept.size(), 2 * kept_.capacity()));
+    const std::size_t notes = kept_.size() + kept.size();
+    if (kept_.capacity() < notes) kept_.reserve(std::max(notes, 2 * kept_.capacity()));
     for (const gltf::PropertyRecord* property : kept) kept_.push_back(GltfNote{assetId, property->name, where});
   }
 

@@ -14,8 +14,9 @@
 // short escapes where JSON has one, else \u00xx), every other byte is
 // copied. A text that is not UTF-8 (a stray or missing continuation byte,
 // an overlong form, a surrogate, beyond U+10FFFF) is written with U+FFFD in
-// place of each bad sequence, so the text stays JSON, and the writer
-// remembers the first such text: the caller then refuses the document.
+// place of each byte that starts no whole sequence, so that the text stays
+// JSON, and the writer remembers the first such text: the caller then
+// refuses the document.
 //
 // The caller opens and closes containers in order and gives every member a
 // Key before its value; a call out of order (or nesting deeper than 16) is
