@@ -420,23 +420,25 @@ class Exporter {
   // binary chunk (the buffer, padded with zeros). False when it would pass
   // the 4 GiB that its lengths can count.
   bool Container(const std::string& json, std::string& glb) const {
-    const std::size_t jsonLength = (json.size() + 3) / 4 * 4;
-    const std::size_t binaryLength = (sphere_.bytes.size() + imageBytes_.size() + 3) / 4 * 4;
-    const std::size_t total = 12 + 8 + jsonLength + 8 + binaryLength;
-    if (jsonLength < json.size() || total < jsonLength || total > 0xFFFFFFFFu) return false;
-    glb.reserve(total);
+    // Counted in 64 bits, which no sum of two string sizes passes.
+    const std::uint64_t jsonLength = (std::uint64_t{json.size()} + 3) / 4 * 4;
+    const std::uint64_t binary = std::uint64_t{sphere_.bytes.size()} + imageBytes_.size();
+    const std::uint64_t binaryLength = (binary + 3) / 4 * 4;
+    const std::uint64_t total = 12 + 8 + jsonLength + 8 + binaryLength;
+    if (total > 0xFFFFFFFFu) return false;
+    glb.reserve(static_cast<std::size_t>(total));
     glb += "glTF";
     AppendWord(glb, 2);
     AppendWord(glb, static_cast<std::uint32_t>(total));
     AppendWord(glb, static_cast<std::uint32_t>(jsonLength));
     AppendWord(glb, 0x4E4F534Au);  // "JSON"
     glb += json;
-    glb.append(jsonLength - json.size(), ' ');
+    glb.append(static_cast<std::size_t>(jsonLength - json.size()), ' ');
     AppendWord(glb, static_cast<std::uint32_t>(binaryLength));
     AppendWord(glb, 0x004E4942u);  // "BIN\0"
     glb += sphere_.bytes;
     glb += imageBytes_;
-    glb.append(binaryLength - sphere_.bytes.size() - imageBytes_.size(), '\0');
+    glb.append(static_cast<std::size_t>(binaryLength - binary), '\0');
     return true;
   }
 
