@@ -337,12 +337,16 @@ class Exporter {
       const int material = AddMaterial(*records[index]);
       AddSwatch(records[index]->id, material, index);
     }
+    // Written: the records go before the document is put together, so that
+    // it may take their memory instead of growing the heap past them.
+    const std::size_t swatches = records.size();
+    records.clear();
 
     std::string text;
     text.reserve((options_.binary ? 0 : sphere_.textHead.size()) + images_.Size() + samplers_.Size() +
                  textures_.Size() + materials_.Size() + meshes_.Size() + nodes_.Size() + 4096);
     GltfJsonWriter document(text, form_);
-    WriteDocument(document, records.size());
+    WriteDocument(document, swatches);
     document.Finish();
     for (const GltfJsonWriter* writer : {static_cast<const GltfJsonWriter*>(&document), images_.Written(),
                                          samplers_.Written(), textures_.Written(), materials_.Written(),
