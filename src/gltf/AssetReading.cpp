@@ -17,17 +17,25 @@ namespace {
 // As deep as a blob is read: a chain longer than this was refused on the
 // way in, so the bound only guards against a host that does not.
 constexpr int kDepthLimit = 64;
+constexpr std::size_t kTypicalPropertyCount = 32;
 
 template <class View>
 const View* ViewOf(const assets::IProperty& property) {
   return dynamic_cast<const View*>(property.getValue());
 }
 
-PropertyRecord ReadProperty(const assets::IProperty& property) {
-  PropertyRecord record;
-  PlatformUTF8String text;
-  property.getName(text);
-  record.name = text.string();
+// The string emptied (keeping its room) for a getter to fill: a getter that
+// fails must leave it empty, not holding the text read before. One such
+// string serves a whole read, where a string per text cost an allocation
+// each.
+PlatformUTF8String& Emptied(PlatformUTF8String& text) {
+  text.assignUtf8("", 0);
+  return text;
+}
+
+void ReadProperty(const assets::IProperty& property, PlatformUTF8String& scratch, PropertyRecord& record) {
+  property.getName(Emptied(scratch));
+  record.name = scratch.string();
   record.type = property.getType();
   record.flags = property.getFlags();
   switch (record.type) {
@@ -35,27 +43,24 @@ PropertyRecord ReadProperty(const assets::IProperty& property) {
     case assets::kPropertyTextFurther:
       if (const auto* strings = ViewOf<assets::IStringValue>(property)) {
         for (unsigned int index = 0; index < strings->getCount(); ++index) {
-          PlatformUTF8String value;
-          strings->getString(value, index);
-          record.texts.push_back(value.string());
+          strings->getString(Emptied(scratch), index);
+          record.texts.push_back(scratch.string());
         }
       }
       break;
     case assets::kPropertyUri:
       if (const auto* uris = ViewOf<assets::IUriValue>(property)) {
         for (unsigned int index = 0; index < uris->getCount(); ++index) {
-          PlatformUTF8String value;
-          uris->getUri(value, index);
-          record.texts.push_back(value.string());
+          uris->getUri(Emptied(scratch), index);
+          record.texts.push_back(scratch.string());
         }
       }
       break;
     case assets::kPropertyUuid:
       if (const auto* uuids = ViewOf<assets::IUuidValue>(property)) {
         for (unsigned int index = 0; index < uuids->getCount(); ++index) {
-          PlatformUTF8String value;
-          uuids->getUuid(value, index);
-          record.texts.push_back(value.string());
+          uuids->getUuid(Emptied(scratch), index);
+          record.texts.push_back(scratch.string());
         }
       }
       break;
@@ -101,9 +106,9 @@ PropertyRecord ReadProperty(const assets::IProperty& property) {
         }
         if (const assets::IChoiceList* list = choices->getChoiceList()) {
           for (int entry = 0; entry < list->getEntryCount(); ++entry) {
-            PlatformUTF8String name;
-            if (const assets::IChoiceEntry* item = list->getEntry(entry)) item->getName(name);
-            record.entries.push_back(name.string());
+            Emptied(scratch);
+            if (const assets::IChoiceEntry* item = list->getEntry(entry)) item->getName(scratch);
+            record.entries.push_back(scratch.string());
           }
         }
       }
@@ -111,7 +116,6 @@ PropertyRecord ReadProperty(const assets::IProperty& property) {
     default:
       break;
   }
-  return record;
 }
 
 std::string ResolveImagePath(const std::string& uri) {
@@ -137,34 +141,34 @@ class Reader {
     auto record = std::make_shared<AssetRecord>();
     records_.emplace(instance, record);
     open_.insert(instance);
-    PlatformUTF8String text;
-    definition->getId(text);
-    record->id = text.string();
+    definition->getId(Emptied(scratch_));
+    record->id = scratch_.string();
     if (const assets::ISchemaDefinition* schema = instance->getDefinition()) {
-      PlatformUTF8String name, type;
-      schema->getSchemaName(name);
-      schema->getAssetType(type);
-      record->schema = name.string();
-      record->type = type.string();
+      schema->getSchemaName(Emptied(scratch_));
+      record->schema = scratch_.string();
+      schema->getAssetType(Emptied(scratch_));
+      record->type = scratch_.string();
     }
-    const PlatformUTF8String defaultLocale;
     for (unsigned int index = 0; index < definition->getKeywordCount(); ++index) {
-      PlatformUTF8String keyword;
-      definition->getKeyword(index, keyword, defaultLocale);
-      record->keywords.push_back(keyword.string());
+      definition->getKeyword(index, Emptied(scratch_), defaultLocale_);
+      record->keywords.push_back(scratch_.string());
     }
     for (unsigned int index = 0; index < definition->getCategoryCount(); ++index) {
-      PlatformUTF8String category;
-      definition->getCategory(index, category, defaultLocale);
-      record->categories.push_back(category.string());
+      definition->getCategory(index, Emptied(scratch_), defaultLocale_);
+      record->categories.push_back(scratch_.string());
     }
     definition.reset();
 
+    // A material or bitmap has a few dozen properties: one allocation, where
+    // growing one by one moved every record again and again.
+    record->properties.reserve(kTypicalPropertyCount);
     IteratorPtr iterator = MakePropertyIterator(instance, 0);
     for (; iterator && iterator->isValid(); iterator->next()) {
       const assets::IProperty* property = iterator->current();
       if (property == nullptr || (property->getFlags() & assets::kFlagHidden) != 0) continue;
-      PropertyRecord entry = ReadProperty(*property);
+      record->properties.emplace_back();
+      PropertyRecord& entry = record->properties.back();
+      ReadProperty(*property, scratch_, entry);
       if ((entry.type == assets::kPropertyTexture || entry.type == assets::kPropertyReference) &&
           property->isConnected()) {
         for (unsigned int index = 0; index < property->getConnectedInstanceCount(); ++index) {
@@ -176,7 +180,6 @@ class Reader {
           if (child) entry.connections.push_back(child);
         }
       }
-      record->properties.push_back(std::move(entry));
     }
 
     if (const PropertyRecord* bitmap = record->Find(propertynames::kBitmapFile)) {
@@ -196,6 +199,8 @@ class Reader {
   std::unordered_map<const assets::IAssetInstance*, std::shared_ptr<AssetRecord>> records_;
   std::unordered_set<const assets::IAssetInstance*> open_;
   std::vector<ConstInstancePtr> held_;
+  PlatformUTF8String scratch_;
+  const PlatformUTF8String defaultLocale_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Base64 for the data URIs of embedded images (RFC 4648, with padding).
+// Base64 for data URIs: the sphere's buffer and embedded images (RFC 4648,
+// with padding).
 // Stateless; any thread.
 #pragma once
 

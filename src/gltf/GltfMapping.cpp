@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -130,7 +131,7 @@ const std::vector<const MappingRow*>* RowsOf(std::string_view schema, std::strin
 
 bool RowHolds(const MappingRow& row, const std::string& schema) {
   if (schema == kBitmapSchema) return schema == row.schema;
-  return schema == row.schema || std::string(row.schema) == "*";
+  return schema == row.schema || std::strcmp(row.schema, "*") == 0;
 }
 
 double Clamped(double value, double low, double high) {
@@ -312,76 +313,91 @@ MaterialLook LookOf(const AssetRecord& material) {
   std::array<double, 3> emissiveColour{1.0, 1.0, 1.0};
   double luminance = 0.0;
   const bool isBitmap = material.schema == kBitmapSchema;
+  // The rows of the material's schema, looked up once; the "*" rows hold
+  // for every schema but the bitmap's, and come first.
+  const auto& index = RowIndex();
+  const auto ownRows = index.find(material.schema);
+  const RowsByProperty* own = ownRows != index.end() ? &ownRows->second : nullptr;
+  const auto everywhereRows = isBitmap ? index.end() : index.find("*");
+  const RowsByProperty* everywhere = everywhereRows != index.end() ? &everywhereRows->second : nullptr;
+  const std::vector<const MappingRow*> none;
   for (const PropertyRecord& property : material.properties) {
-    std::vector<const MappingRow*> rows;
-    if (const auto* own = RowsOf(material.schema, property.name)) rows = *own;
-    if (const auto* everywhere = isBitmap ? nullptr : RowsOf("*", property.name)) {
-      rows.insert(rows.begin(), everywhere->begin(), everywhere->end());
+    const std::vector<const MappingRow*>* first = &none;
+    const std::vector<const MappingRow*>* second = &none;
+    if (everywhere != nullptr) {
+      const auto found = everywhere->find(property.name);
+      if (found != everywhere->end()) first = &found->second;
     }
-    const bool mapped = !rows.empty();
-    for (const MappingRow* matched : rows) {
-      const MappingRow& row = *matched;
-      const AssetRecord* connected = property.connections.empty() ? nullptr : property.connections.front().get();
-      const double value = property.Number(0.0);
-      switch (row.rule) {
-        case Rule::kDisplayName:
-          if (!property.texts.empty()) look.displayName = property.texts.front();
-          break;
-        case Rule::kBaseColor:
-          if (connected != nullptr) {
-            look.baseTexture = TextureLookOf(*connected);
-          } else if (!property.colors.empty()) {
-            const std::array<double, 4>& colour = property.colors.front();
-            look.baseColor = {LinearFromSrgb(colour[0]), LinearFromSrgb(colour[1]), LinearFromSrgb(colour[2]), 1.0};
-          }
-          break;
-        case Rule::kImageFade:
-          look.imageFade = Clamped(property.Number(1.0), 0.0, 1.0);
-          break;
-        case Rule::kGlossiness:
-          look.roughness = Clamped(1.0 - property.Number(0.5), 0.0, 1.0);
-          break;
-        case Rule::kTransmission:
-          if (Clamped(value, 0.0, 1.0) > 0.0) look.transmission = Clamped(value, 0.0, 1.0);
-          break;
-        case Rule::kIor:
-          look.ior = Clamped(value, 1.0, 10.0);
-          break;
-        case Rule::kSpecular:
-          if (!property.numbers.empty()) look.specular = Clamped(value / kDielectricReflectance, 0.0, 1.0);
-          break;
-        case Rule::kNormalMap:
-          if (connected != nullptr) look.normalTexture = TextureLookOf(*connected);
-          break;
-        case Rule::kNormalScale:
-          look.normalScale = std::isfinite(value) ? value : 1.0;
-          break;
-        case Rule::kCutout:
-          if (connected != nullptr) look.cutoutTexture = TextureLookOf(*connected);
-          break;
-        case Rule::kEmissiveColor:
-          if (!property.colors.empty()) {
-            const std::array<double, 4>& colour = property.colors.front();
-            emissiveColour = {LinearFromSrgb(colour[0]), LinearFromSrgb(colour[1]), LinearFromSrgb(colour[2])};
-          }
-          break;
-        case Rule::kEmissiveLuminance:
-          luminance = std::isfinite(value) && value > 0.0 ? value : 0.0;
-          break;
-        case Rule::kChoiceRoughness:
-          if (property.Selected() == row.entry) look.roughness = row.value;
-          break;
-        case Rule::kChoiceTransmission:
-          if (property.Selected() == row.entry) {
-            if (row.value > 0.0) {
-              look.transmission = row.value;
-            } else {
-              look.transmission.reset();
+    if (own != nullptr) {
+      const auto found = own->find(property.name);
+      if (found != own->end()) second = &found->second;
+    }
+    const bool mapped = !first->empty() || !second->empty();
+    for (const std::vector<const MappingRow*>* rows : {first, second}) {
+      for (const MappingRow* matched : *rows) {
+        const MappingRow& row = *matched;
+        const AssetRecord* connected = property.connections.empty() ? nullptr : property.connections.front().get();
+        const double value = property.Number(0.0);
+        switch (row.rule) {
+          case Rule::kDisplayName:
+            if (!property.texts.empty()) look.displayName = property.texts.front();
+            break;
+          case Rule::kBaseColor:
+            if (connected != nullptr) {
+              look.baseTexture = TextureLookOf(*connected);
+            } else if (!property.colors.empty()) {
+              const std::array<double, 4>& colour = property.colors.front();
+              look.baseColor = {LinearFromSrgb(colour[0]), LinearFromSrgb(colour[1]), LinearFromSrgb(colour[2]), 1.0};
             }
-          }
-          break;
-        default:
-          break;
+            break;
+          case Rule::kImageFade:
+            look.imageFade = Clamped(property.Number(1.0), 0.0, 1.0);
+            break;
+          case Rule::kGlossiness:
+            look.roughness = Clamped(1.0 - property.Number(0.5), 0.0, 1.0);
+            break;
+          case Rule::kTransmission:
+            if (Clamped(value, 0.0, 1.0) > 0.0) look.transmission = Clamped(value, 0.0, 1.0);
+            break;
+          case Rule::kIor:
+            look.ior = Clamped(value, 1.0, 10.0);
+            break;
+          case Rule::kSpecular:
+            if (!property.numbers.empty()) look.specular = Clamped(value / kDielectricReflectance, 0.0, 1.0);
+            break;
+          case Rule::kNormalMap:
+            if (connected != nullptr) look.normalTexture = TextureLookOf(*connected);
+            break;
+          case Rule::kNormalScale:
+            look.normalScale = std::isfinite(value) ? value : 1.0;
+            break;
+          case Rule::kCutout:
+            if (connected != nullptr) look.cutoutTexture = TextureLookOf(*connected);
+            break;
+          case Rule::kEmissiveColor:
+            if (!property.colors.empty()) {
+              const std::array<double, 4>& colour = property.colors.front();
+              emissiveColour = {LinearFromSrgb(colour[0]), LinearFromSrgb(colour[1]), LinearFromSrgb(colour[2])};
+            }
+            break;
+          case Rule::kEmissiveLuminance:
+            luminance = std::isfinite(value) && value > 0.0 ? value : 0.0;
+            break;
+          case Rule::kChoiceRoughness:
+            if (property.Selected() == row.entry) look.roughness = row.value;
+            break;
+          case Rule::kChoiceTransmission:
+            if (property.Selected() == row.entry) {
+              if (row.value > 0.0) {
+                look.transmission = row.value;
+              } else {
+                look.transmission.reset();
+              }
+            }
+            break;
+          default:
+            break;
+        }
       }
     }
     if (!mapped) look.kept.push_back(&property);

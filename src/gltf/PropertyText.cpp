@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <tiny_gltf.h>
+
 #include "assetapi/Units.h"
 #include "norva/LibraryFileNames.h"
 
@@ -14,9 +16,6 @@ namespace gltf {
 namespace assets = corvane::platform::assets;
 
 namespace {
-
-using Object = tinygltf::Value::Object;
-using Array = tinygltf::Value::Array;
 
 bool IsTextType(int code) {
   return code == assets::kPropertyText || code == assets::kPropertyTextFurther || code == assets::kPropertyUri ||
@@ -35,44 +34,66 @@ const char* TypeName(int typeCode) { return PropertyTypeName(typeCode); }
 
 int TypeCode(const std::string& name) { return PropertyTypeCode(name); }
 
-tinygltf::Value ValueOfProperty(const PropertyRecord& property) {
-  Object object;
-  const char* type = TypeName(property.type);
-  object["type"] = tinygltf::Value(std::string(type != nullptr ? type : ""));
-  Array values;
-  if (IsTextType(property.type)) {
-    for (const std::string& text : property.texts) values.emplace_back(text);
-  } else if (property.type == assets::kPropertyBoolean) {
-    for (double number : property.numbers) values.emplace_back(number != 0.0);
-  } else if (property.type == assets::kPropertyInteger || property.type == assets::kPropertyChoiceList) {
-    for (double number : property.numbers) values.emplace_back(static_cast<int>(number));
-  } else if (property.type == assets::kPropertyScalar) {
-    for (double number : property.numbers) values.emplace_back(number);
-  } else if (property.type == assets::kPropertyColor) {
-    for (const std::array<double, 4>& colour : property.colors) {
-      values.emplace_back(Array{tinygltf::Value(colour[0]), tinygltf::Value(colour[1]), tinygltf::Value(colour[2]),
-                                tinygltf::Value(colour[3])});
-    }
-  }
-  if (property.type != assets::kPropertyTexture && property.type != assets::kPropertyReference) {
-    object["values"] = tinygltf::Value(std::move(values));
-  }
-  if (property.type == assets::kPropertyScalar) {
-    if (property.unit != assets::kUnitCodeNone) object["unit"] = tinygltf::Value(std::string(UnitOfCode(property.unit).symbol));
-    if (property.minimum) object["minimum"] = tinygltf::Value(*property.minimum);
-    if (property.maximum) object["maximum"] = tinygltf::Value(*property.maximum);
+void WriteProperty(GltfJsonWriter& writer, const PropertyRecord& property) {
+  const bool linked = property.type == assets::kPropertyTexture || property.type == assets::kPropertyReference;
+  const bool scalar = property.type == assets::kPropertyScalar;
+  writer.BeginObject();
+  if (!property.connections.empty()) {
+    writer.Key("connections");
+    writer.BeginArray();
+    for (const auto& connected : property.connections) writer.String(connected ? connected->id : std::string());
+    writer.EndArray();
   }
   if (property.type == assets::kPropertyChoiceList) {
-    Array entries;
-    for (const std::string& entry : property.entries) entries.emplace_back(entry);
-    object["entries"] = tinygltf::Value(std::move(entries));
+    writer.Key("entries");
+    writer.BeginArray();
+    for (const std::string& entry : property.entries) writer.String(entry);
+    writer.EndArray();
   }
-  if (!property.connections.empty()) {
-    Array connections;
-    for (const auto& connected : property.connections) connections.emplace_back(connected ? connected->id : std::string());
-    object["connections"] = tinygltf::Value(std::move(connections));
+  if (scalar && property.maximum) {
+    writer.Key("maximum");
+    writer.Number(*property.maximum);
   }
-  return tinygltf::Value(std::move(object));
+  if (scalar && property.minimum) {
+    writer.Key("minimum");
+    writer.Number(*property.minimum);
+  }
+  const char* type = TypeName(property.type);
+  writer.Key("type");
+  writer.String(type != nullptr ? type : "");
+  if (scalar && property.unit != assets::kUnitCodeNone) {
+    writer.Key("unit");
+    writer.String(UnitOfCode(property.unit).symbol);
+  }
+  if (!linked) {
+    writer.Key("values");
+    writer.BeginArray();
+    if (IsTextType(property.type)) {
+      for (const std::string& text : property.texts) writer.String(text);
+    } else if (property.type == assets::kPropertyBoolean) {
+      for (double number : property.numbers) writer.Bool(number != 0.0);
+    } else if (property.type == assets::kPropertyInteger || property.type == assets::kPropertyChoiceList) {
+      for (double number : property.numbers) {
+        // The asset's integers are 32-bit; anything else is kept as the
+        // number it is rather than cast out of range.
+        if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()) {
+          writer.Integer(static_cast<int>(number));
+        } else {
+          writer.Number(number);
+        }
+      }
+    } else if (scalar) {
+      for (double number : property.numbers) writer.Number(number);
+    } else if (property.type == assets::kPropertyColor) {
+      for (const std::array<double, 4>& colour : property.colors) {
+        writer.BeginArray();
+        for (double component : colour) writer.Number(component);
+        writer.EndArray();
+      }
+    }
+    writer.EndArray();
+  }
+  writer.EndObject();
 }
 
 bool PropertyOfValue(const std::string& name, const tinygltf::Value& value, PropertyRecord& property,

@@ -6,9 +6,14 @@
 
 #include <string>
 
-#include <tiny_gltf.h>
-
+#include "gltf/GltfJsonWriter.h"
 #include "gltf/MaterialRecord.h"
+
+// The import's reading side works on the JSON values tinygltf parsed; the
+// export writes text and never needs tinygltf's header.
+namespace tinygltf {
+class Value;
+}
 
 namespace Norva {
 namespace gltf {
@@ -18,10 +23,10 @@ const char* TypeName(int typeCode);
 // The type code of a name; 0 for an unknown one.
 int TypeCode(const std::string& name);
 
-// The property (not its name) as a glTF extras value: "type", "values" and,
-// where they apply, "unit", "minimum", "maximum", "entries" and
-// "connections" (the ids of the connected assets).
-tinygltf::Value ValueOfProperty(const PropertyRecord& property);
+// Writes the property (not its name) as a glTF extras value: "type",
+// "values" and, where they apply, "unit", "minimum", "maximum", "entries"
+// and "connections" (the ids of the connected assets), members by name.
+void WriteProperty(GltfJsonWriter& writer, const PropertyRecord& property);
 
 // The inverse, for a property named name. False, with problem set, when the
 // value is not of that form; connections are not read back.

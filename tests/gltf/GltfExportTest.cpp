@@ -137,6 +137,34 @@ TEST(GltfExport, TexturesThatCannotBeCarriedAreLeftOutWithTheReason) {
   }
 }
 
+// Texts go into the document escaped where JSON needs it and otherwise as
+// they are; a text that is not UTF-8 cannot be carried, and the export
+// says which one it was.
+TEST(GltfExport, TextsAreEscapedAndTextThatIsNotUtf8IsRefused) {
+  const auto library = [](const std::string& keyword) {
+    return R"({"format": 1, "identifier": "texts", "assets": [{"id": "m", "schema": "GenericSchema",
+        "type": "materialappearance", "keywords": [")" + keyword + R"("],
+        "properties": [{"name": "UIName", "type": "text", "values": ["tab\t \"quoted\" back\\slash \u0001 \u00e9t\u00e9"]}]}]})";
+  };
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.what);
+    TempDir temp;
+    temp.write("good/library.json", library("caf\u00e9"));
+    const Norva::GltfExportResult good = Export(temp.file("good"), form);
+    ASSERT_TRUE(good.succeeded) << good.error;
+    const tinygltf::Model model = Parse(good, form.binary);
+    ASSERT_EQ(1u, model.materials.size());
+    EXPECT_EQ("tab\t \"quoted\" back\\slash \x01 \xc3\xa9t\xc3\xa9", model.materials[0].extras.Get("name").Get<std::string>());
+    EXPECT_EQ("caf\xc3\xa9", model.materials[0].extras.Get("keywords").Get(0).Get<std::string>());
+
+    temp.write("bad/library.json", library("caf\xff"));
+    const Norva::GltfExportResult bad = Export(temp.file("bad"), form);
+    EXPECT_FALSE(bad.succeeded);
+    EXPECT_TRUE(bad.document.empty());
+    EXPECT_EQ("the glTF document cannot be written: the text \"caf\\xff\" is not UTF-8", bad.error);
+  }
+}
+
 // Export, import, export: the same glTF materials and the same images.
 TEST(GltfExport, ExportImportExportKeepsTheMaterials) {
   for (const std::string& folder : {kSamples, kFeatures}) {
