@@ -185,11 +185,12 @@ class Lookups {
       // Recorded before the lookup, so that no reference it takes can be
       // lost to a failed insertion.
       known = assets_.emplace(std::move(key), Found()).first;
-      if (scope_ != nullptr && scope_->assetFailed(reference)) return nullptr;
-      known->second = lookUp(reference);
-      if (known->second.library && known->second.definition) {
-        known->second.instance = known->second.library->instantiate(known->second.definition);
-      }
+      // A missing library is remembered as such: its assets, which a blob
+      // may name by the thousand, need no record of their own.
+      IAssetLibrary* library = libraryFor(reference);
+      if (library == nullptr || (scope_ != nullptr && scope_->assetFailed(reference))) return nullptr;
+      known->second.definition = definitionOf(library, reference);
+      if (known->second.definition) known->second.instance = library->instantiate(known->second.definition);
       if (known->second.instance == nullptr && scope_ != nullptr) scope_->noteAssetFailed(reference);
     }
     return known->second.instance;
@@ -197,7 +198,6 @@ class Lookups {
 
  private:
   struct Found {
-    IAssetLibrary* library = nullptr;
     IAssetDefinition* definition = nullptr;  // one reference held
     IAssetInstance* instance = nullptr;      // one reference held
   };
@@ -218,13 +218,11 @@ class Lookups {
     return library;
   }
 
-  Found lookUp(const UnresolvedReference& reference) {
-    Found found;
-    found.library = libraryFor(reference);
-    if (!found.library) return found;
-    LookupResultOnExit result(found.library, found.library->findAsset(core::string::UTF8String(reference.assetId)));
-    if (result.get() && !result.get()->isEmpty()) found.definition = result.get()->getAsset();
-    return found;
+  // The library's asset that `reference` names, with one reference for the
+  // caller; null when the library has none.
+  static IAssetDefinition* definitionOf(IAssetLibrary* library, const UnresolvedReference& reference) {
+    LookupResultOnExit result(library, library->findAsset(core::string::UTF8String(reference.assetId)));
+    return result.get() && !result.get()->isEmpty() ? result.get()->getAsset() : nullptr;
   }
 
   ILibraryRequest& request_;
