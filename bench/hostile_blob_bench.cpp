@@ -27,6 +27,11 @@
 //   BM_ExtractAllFrom/HubWithAMissingLibraryBlob
 //                                    a shared hub whose last leaf names an
 //                                    asset of a library that is not there
+//                                    (once walked again by every root)
+//   BM_ExtractAllFrom/HubLeadingToALibraryBlob
+//                                    the same hub, its last leaf mapping the
+//                                    system library's Generic: a writer's
+//                                    blob that the reader once refused
 //   BM_ExtractAllFrom/LibraryMapsBlob, WideLibraryMapsBlob,
 //                     HubOfAnEarlierWriterBlob
 //                                    blobs that writers make for ordinary
@@ -361,6 +366,24 @@ Blob HubWithAMissingLibraryBlob() {
   return Encode(index);
 }
 
+// The hub blob of 3,000 leaves, its last leaf mapping the system library's
+// Generic, as a writer makes it for materials that share one big asset.
+Blob HubLeadingToALibraryBlob() {
+  host::BlobIndex index = SharedHubIndex(3000);
+  index.libraries.push_back({SystemLibraryDirectory(), "system-library"});
+  host::PropertyRecord property;
+  property.name = "generic_map";
+  property.type = 9;
+  property.connected = true;
+  host::ConnectionRecord connection;
+  connection.kind = host::ConnectionKind::kLibrary;
+  connection.target = 0;
+  connection.assetId = "Generic";
+  property.connections.push_back(connection);
+  index.assets[3000].properties.push_back(property);
+  return Encode(index);
+}
+
 // Packed files of `size` bytes, 64 to a texture, each named by one URI
 // value, until the blob is full.
 struct PackedFiles {
@@ -469,6 +492,9 @@ BENCHMARK_CAPTURE(BM_ExtractAllFrom, CostliestAcceptedManyPackedFilesBlob, &Cost
     ->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, HubWithAMissingLibraryBlob, &HubWithAMissingLibraryBlob)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractAllFrom, HubLeadingToALibraryBlob, &HubLeadingToALibraryBlob)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ExtractAllFrom, LibraryMapsBlob, &LibraryMapsBlob)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -63,8 +63,12 @@ class NORVA_API VelmarAssetReader {
   // new; the connected instances it reaches may be shared with other
   // instances of the reader (the host's deserializer builds each connected
   // asset once), and each is walked once in the reader's life, so the cost
-  // grows with the data, not with the sharing. Each instance is used while
-  // the reader lives. The caller releases it with `release()`.
+  // grows with the data, not with the sharing. A library or library asset
+  // that a reference names and that cannot be had is remembered for the
+  // reader's life: every id that reaches it, in this call or a later one,
+  // is left out alike, even if the library turns up meanwhile, and it is
+  // looked for once. Each instance is used while the reader lives. The
+  // caller releases it with `release()`.
   bool ExtractAssets(const IdSet& ids, VelmarAssetInstanceSet& instances);
 
   // Appends to ids every asset id of the data read so far, once each, in

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/platform/assets/Testing.h"
+#include "norva/LastError.h"
 #include "norva/VelmarAssetIO.h"
 #include "norva/VelmarAssetReader.h"
 #include "norva/VelmarAssetWriter.h"
@@ -570,15 +571,20 @@ TEST_F(LibraryReferenceTest, WithoutTheLibraryTheInstanceIsLeftOut) {
 
 // Blobs a writer makes for ordinary libraries, of shapes that a reader once
 // refused for what building them would cost: materials made of little but
-// library maps, and many materials sharing one big asset. Whatever their
-// size, such a blob is written, read and extracted whole, each material with
-// its maps resolved and the library's one file extracted once.
+// library maps, many materials sharing one big asset, and many sharing one
+// big asset that leads to a library. Whatever their size, such a blob is
+// written, read and extracted whole, each material with its maps resolved
+// and the library's one file extracted once.
 struct OrdinaryShape {
   const char* name;
   int materials;
   int scalars;
   int libraryMaps;   // each connected to the library's one bitmap
   int sharedLeaves;  // > 0: every material connects to one hub of so many leaves
+  // The hub's first and last leaves map the library's bitmap: the reader
+  // extracts the files of first connections only, and the last is the one
+  // that a walk through the hub reaches last.
+  bool hubLeadsToTheLibrary = false;
 };
 
 class OrdinaryShapeTest : public LibraryReferenceTest {
@@ -586,8 +592,12 @@ class OrdinaryShapeTest : public LibraryReferenceTest {
   void WriteAndReadBack(const OrdinaryShape& c, IAssetInstance* texture) {
     std::vector<Owned> leaves;
     for (int leaf = 0; leaf < c.sharedLeaves; ++leaf) {
-      leaves.emplace_back(
-          InstanceBuilder("UnifiedBitmapSchema", "texture").withoutAssetDefinition().integer("n", {leaf}).build());
+      InstanceBuilder builder("UnifiedBitmapSchema", "texture");
+      builder.withoutAssetDefinition().integer("n", {leaf});
+      if (c.hubLeadsToTheLibrary && (leaf == 0 || leaf + 1 == c.sharedLeaves)) {
+        builder.texture("generic_map").connect(texture);
+      }
+      leaves.emplace_back(builder.build());
     }
     // Of no library: written into the blob.
     InstanceBuilder hubBuilder("GenericSchema", "material");
@@ -628,19 +638,30 @@ class OrdinaryShapeTest : public LibraryReferenceTest {
       if (c.sharedLeaves > 0) {
         Owned readHub(material->findProperty(PlatformUTF8String("generic_hub"))->getConnectedInstance(0));
         ASSERT_NE(nullptr, readHub);
-        ASSERT_EQ(static_cast<unsigned int>(c.sharedLeaves),
-                  readHub->findProperty(PlatformUTF8String("leaves"))->getConnectedInstanceCount());
+        const assets::IProperty* readLeaves = readHub->findProperty(PlatformUTF8String("leaves"));
+        ASSERT_EQ(static_cast<unsigned int>(c.sharedLeaves), readLeaves->getConnectedInstanceCount());
+        for (unsigned int leaf : {0u, static_cast<unsigned int>(c.sharedLeaves - 1)}) {
+          if (!c.hubLeadsToTheLibrary) break;
+          Owned read(readLeaves->getConnectedInstance(leaf));
+          ASSERT_NE(nullptr, read);
+          Owned map(read->findProperty(PlatformUTF8String("generic_map"))->getConnectedInstance(0));
+          ASSERT_NE(nullptr, map) << leaf;
+          if (leaf == 0) files.insert(UriOf(map.get()));
+        }
       }
     }
-    EXPECT_EQ(c.libraryMaps > 0 ? 1u : 0u, reader.ExtractedTextureFileCount());
-    EXPECT_EQ(c.libraryMaps > 0 ? 1u : 0u, files.size());
+    const unsigned int expectedFiles = c.libraryMaps > 0 || c.hubLeadsToTheLibrary ? 1u : 0u;
+    EXPECT_EQ(expectedFiles, reader.ExtractedTextureFileCount());
+    EXPECT_EQ(expectedFiles, files.size());
     for (const std::string& file : files) EXPECT_TRUE(ReadFile(file) == imageBytes) << file;
   }
 };
 
 // The refusal hung on proportions alone, so these small blobs stand for
 // libraries of any size: 1,000 maps-only materials were 0.43 MiB, and a hub
-// shared by 500 was refused as one shared by 3,000 was.
+// shared by 500 was refused as one shared by 3,000 was. A hub that leads to
+// a library, shared by 3,000, was refused at write and at read whether or
+// not the library was there.
 TEST_F(OrdinaryShapeTest, BlobsOfOrdinaryShapesAreWrittenAndReadWhole) {
   ASSERT_NE(nullptr, manager);
   const OrdinaryShape cases[] = {
@@ -648,6 +669,7 @@ TEST_F(OrdinaryShapeTest, BlobsOfOrdinaryShapesAreWrittenAndReadWhole) {
       {"materials with a scalar and six library maps", 2000, 1, 6, 0},
       {"materials with ten scalars and 24 library maps", 500, 10, 24, 0},
       {"materials sharing one hub with as many leaves", 500, 0, 0, 500},
+      {"materials sharing one hub of as many leaves that leads to the library", 3000, 0, 0, 3000, true},
   };
   auto close = [this](assets::IAssetLibrary* open) { manager->closeLibrary(open); };
   std::unique_ptr<assets::IAssetLibrary, decltype(close)> opened(
@@ -663,6 +685,69 @@ TEST_F(OrdinaryShapeTest, BlobsOfOrdinaryShapesAreWrittenAndReadWhole) {
     SCOPED_TRACE(c.name);
     WriteAndReadBack(c, texture.get());
   }
+}
+
+// The hub that leads to the library, shared by 3,000 materials, read once
+// the library is gone: every material that shares it is left out for the
+// same reason, the materials that do not are read, and the record names the
+// first and counts the others.
+TEST_F(OrdinaryShapeTest, AHubLeadingToAMissingLibraryLeavesOutEveryMaterialThatSharesIt) {
+  ASSERT_NE(nullptr, manager);
+  constexpr int kSharing = 3000;
+  constexpr int kPlain = 10;
+  std::vector<unsigned char> blob;
+  IdSet ids;
+  {
+    assets::IAssetLibrary* opened = manager->openLibrary(PlatformUTF8String(library.path().string().c_str()));
+    ASSERT_NE(nullptr, opened);
+    assets::AssetLookupResult* found = opened->findAsset(PlatformUTF8String("WoodBitmap"));
+    testsupport::Owned<assets::IAssetDefinition> definition(found->isEmpty() ? nullptr : found->getAsset());
+    opened->releaseResult(found);
+    Owned texture(definition ? opened->instantiate(definition.get()) : nullptr);
+    ASSERT_NE(nullptr, texture);
+    std::vector<Owned> leaves;
+    InstanceBuilder hubBuilder("GenericSchema", "material");
+    hubBuilder.withoutAssetDefinition().texture("leaves");
+    for (int leaf = 0; leaf < kSharing; ++leaf) {
+      InstanceBuilder builder("UnifiedBitmapSchema", "texture");
+      builder.withoutAssetDefinition().integer("n", {leaf});
+      if (leaf + 1 == kSharing) builder.texture("generic_map").connect(texture.get());
+      leaves.emplace_back(builder.build());
+      hubBuilder.connect(leaves.back().get());
+    }
+    Owned hub(hubBuilder.build());
+    std::vector<Owned> materials;
+    VelmarAssetInstanceSet set;
+    for (int m = 0; m < kSharing + kPlain; ++m) {
+      InstanceBuilder builder("GenericSchema", "materialappearance");
+      builder.scalar("generic_glossiness", {0.5});
+      // The plain ones come first, so that a failure of the others is not
+      // what the record names for them.
+      if (m >= kPlain) builder.texture("generic_hub").connect(hub.get());
+      materials.emplace_back(builder.build());
+      set.Add(materials.back().get());
+    }
+    ASSERT_TRUE(WriteWithoutConnected(set, blob, ids));
+    ASSERT_EQ(static_cast<unsigned int>(kSharing + kPlain), ids.Size());
+    manager->closeLibrary(opened);
+  }
+  boost::filesystem::remove(library.path() / "library.json");
+
+  VelmarAssetReader reader(UTF16String(), PathOf(extractTo.path().string()));
+  ASSERT_TRUE(reader.Read(static_cast<unsigned int>(blob.size()), blob.data()));
+  VelmarAssetInstanceSet extracted;
+  ASSERT_TRUE(reader.ExtractAssets(ids, extracted));
+  std::vector<Owned> read;
+  for (unsigned int i = 0; i < extracted.Size(); ++i) read.emplace_back(extracted.At(i));
+  ASSERT_EQ(static_cast<std::size_t>(kPlain), read.size());
+  for (const Owned& material : read) {
+    EXPECT_EQ(nullptr, material->findProperty(PlatformUTF8String("generic_hub")));
+  }
+  const Norva::ErrorInfo error = Norva::LastError();
+  EXPECT_EQ(Norva::ErrorCode::kLibraryNotOpen, error.code);
+  EXPECT_EQ("asset \"" + std::string(ids.At(kPlain).Value()) +
+                "\" refers to assets of a library that is not open (and 2999 more faults)",
+            error.message);
 }
 
 // Enough roots, and library assets, that the id set, the serializer's index

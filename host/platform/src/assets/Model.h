@@ -36,7 +36,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -371,6 +374,10 @@ class CORVANE_PLATFORM_INTERNAL_API Property : public IProperty {
   void setOwner(const IAssetInstance* owner) { owner_ = owner; }
 
  private:
+  // Releases every connection without telling the owner (which is ending,
+  // or has none).
+  void dropConnections();
+
   std::string name_;
   int type_;
   unsigned int flags_;
@@ -496,6 +503,47 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
 // ---------------------------------------------------------------------------
 // Instances.
 
+// What the instances of one deserializer remember of their resolutions
+// through the request that the deserializer was given: the libraries and
+// library assets that failed. A missing library is then asked for once per
+// deserializer, not once per instance that reaches it, and every instance
+// that reaches it fails alike; instances whose every unresolved connection
+// below is such a failure are not looked through again (Instance::settledBy).
+// Successes are not kept: a library that the request finds may be closed by
+// its owner between two resolutions, and each resolution instantiates the
+// assets it fetches anew, as without a scope. Shared by the instances made
+// (which may outlive the deserializer); the deserializer detaches it as it
+// ends, and from then on its instances resolve as any other.
+//
+// Threads: instances of one deserializer may be resolved on several threads
+// at once as long as they share no instance; the lists have a lock.
+class CORVANE_PLATFORM_INTERNAL_API ResolutionScope {
+ public:
+  explicit ResolutionScope(const ILibraryRequest* request);
+  ResolutionScope(const ResolutionScope&) = delete;
+  ResolutionScope& operator=(const ResolutionScope&) = delete;
+
+  // Unique in the process and never 0, so that marks of an ended scope never
+  // count for another.
+  std::uint64_t id() const { return id_; }
+  // Whether a resolution through `request` remembers here: the request is
+  // the scope's and the scope is not detached.
+  bool serves(const ILibraryRequest* request) const;
+  void detach();
+
+  bool libraryFailed(const UnresolvedReference& reference) const;
+  void noteLibraryFailed(const UnresolvedReference& reference);
+  bool assetFailed(const UnresolvedReference& reference) const;
+  void noteAssetFailed(const UnresolvedReference& reference);
+
+ private:
+  const std::uint64_t id_;
+  mutable std::mutex mutex_;
+  const ILibraryRequest* request_;  // compared only, never called; null once detached
+  std::set<std::pair<std::string, std::string>> failedLibraries_;  // path, identifier
+  std::set<std::tuple<std::string, std::string, std::string>> failedAssets_;
+};
+
 class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private LiveCounted {
  public:
   // New instance with one reference held by the caller, no properties, a
@@ -555,12 +603,26 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   // once, not once per instance that reaches them.
   bool knownResolved() const;
   void markResolved(std::uint64_t epoch) const { resolvedIn_.store(epoch, std::memory_order_relaxed); }
+  // Whether a resolution remembering in the scope of `scopeId` left
+  // something unresolved below, every such connection a failure that the
+  // scope remembers, with no connection changed anywhere since: resolving
+  // through that scope again would change nothing, and the instance has
+  // unresolved references whatever the request. A hub that leads to a
+  // missing library is then looked through once per deserializer.
+  bool settledBy(std::uint64_t scopeId) const;
+  bool knownUnresolved() const;
+  void markSettled(std::uint64_t scopeId, std::uint64_t epoch) const;
   // The epoch a walk started in; marks of earlier ones do not count.
   static std::uint64_t ResolvedEpoch();
-  // A connection was added to `owner` (null for none yet): when it was
-  // known resolved, every mark is dropped, since instances that reach it may
-  // now reach something unresolved.
+  // A connection was added to `owner` (null for none yet), resolved or
+  // dropped: when the owner was marked, every mark is dropped, since
+  // instances that reach it may now reach something unresolved, or
+  // nothing, or something that their scope has not tried.
   static void NoteConnectionAdded(const IAssetInstance* owner);
+  // Where resolveReferences remembers failures (null: nowhere). Set by the
+  // deserializer on the instances it builds.
+  void setResolutionScope(std::shared_ptr<ResolutionScope> scope) { scope_ = std::move(scope); }
+  const std::shared_ptr<ResolutionScope>& resolutionScope() const { return scope_; }
 
  private:
   Instance(std::shared_ptr<const SchemaDefinition> schema, const AssetDefinition* definition);
@@ -582,6 +644,9 @@ class CORVANE_PLATFORM_INTERNAL_API Instance : public IAssetInstance, private Li
   std::string versionGuid_;
   mutable std::atomic<long> references_{1};
   mutable std::atomic<std::uint64_t> resolvedIn_{0};  // an epoch; 0: never
+  mutable std::atomic<std::uint64_t> settledIn_{0};   // an epoch; 0: never
+  mutable std::atomic<std::uint64_t> settledBy_{0};   // a scope id
+  std::shared_ptr<ResolutionScope> scope_;
 };
 
 // A fresh random GUID in the 8-4-4-4-12 hexadecimal form.

@@ -2,6 +2,7 @@
 // resolution, GUIDs and the live-object counter.
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <random>
 
 #include <boost/uuid/name_generator_sha1.hpp>
@@ -9,7 +10,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "assets/Model.h"
 
@@ -138,7 +141,9 @@ class LookupResultOnExit {
 std::atomic<std::uint64_t> gResolvedEpoch{1};
 
 bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
-  if (instance->knownResolved() || !seen.insert(instance).second) return false;
+  if (instance->knownResolved()) return false;
+  if (instance->knownUnresolved()) return true;
+  if (!seen.insert(instance).second) return false;
   for (const auto& property : instance->properties()) {
     for (const Connection& connection : property->connections()) {
       if (connection.unresolved) return true;
@@ -157,10 +162,11 @@ bool AnyUnresolved(const Instance* instance, std::set<const Instance*>& seen) {
 // blob may name one library asset thousands of times in a few bytes each:
 // the request and the library are asked once per library and once per
 // asset, failures included, and each asset is instantiated once, its
-// instance shared by every connection to it.
+// instance shared by every connection to it. With a scope, failures are
+// also remembered there and not asked for again by later resolutions.
 class Lookups {
  public:
-  explicit Lookups(ILibraryRequest& request) : request_(request) {}
+  Lookups(ILibraryRequest& request, ResolutionScope* scope) : request_(request), scope_(scope) {}
   ~Lookups() {
     for (auto& entry : assets_) {
       if (entry.second.instance) entry.second.instance->release();
@@ -170,8 +176,6 @@ class Lookups {
   Lookups(const Lookups&) = delete;
   Lookups& operator=(const Lookups&) = delete;
 
-  // The library and its asset that `reference` names, both borrowed from
-  // here; false when either is missing.
   // The instance of the library asset that `reference` names, borrowed from
   // here; null when the library, its asset or the instance is missing.
   IAssetInstance* instanceOf(const UnresolvedReference& reference) {
@@ -181,17 +185,19 @@ class Lookups {
       // Recorded before the lookup, so that no reference it takes can be
       // lost to a failed insertion.
       known = assets_.emplace(std::move(key), Found()).first;
-      known->second = lookUp(reference);
-      if (known->second.library && known->second.definition) {
-        known->second.instance = known->second.library->instantiate(known->second.definition);
-      }
+      // A missing library is remembered as such: its assets, which a blob
+      // may name by the thousand, need no record of their own.
+      IAssetLibrary* library = libraryFor(reference);
+      if (library == nullptr || (scope_ != nullptr && scope_->assetFailed(reference))) return nullptr;
+      known->second.definition = definitionOf(library, reference);
+      if (known->second.definition) known->second.instance = library->instantiate(known->second.definition);
+      if (known->second.instance == nullptr && scope_ != nullptr) scope_->noteAssetFailed(reference);
     }
     return known->second.instance;
   }
 
  private:
   struct Found {
-    IAssetLibrary* library = nullptr;
     IAssetDefinition* definition = nullptr;  // one reference held
     IAssetInstance* instance = nullptr;      // one reference held
   };
@@ -200,24 +206,27 @@ class Lookups {
     auto key = std::make_pair(reference.libraryPath, reference.libraryId);
     auto known = libraries_.find(key);
     if (known != libraries_.end()) return known->second;
-    LibraryDescriptor descriptor;
-    descriptor.path = core::string::UTF8String(reference.libraryPath);
-    descriptor.identifier = core::string::UTF8String(reference.libraryId);
-    IAssetLibrary* library = request_.requestLibrary(&descriptor);
+    IAssetLibrary* library = nullptr;
+    if (scope_ == nullptr || !scope_->libraryFailed(reference)) {
+      LibraryDescriptor descriptor;
+      descriptor.path = core::string::UTF8String(reference.libraryPath);
+      descriptor.identifier = core::string::UTF8String(reference.libraryId);
+      library = request_.requestLibrary(&descriptor);
+      if (library == nullptr && scope_ != nullptr) scope_->noteLibraryFailed(reference);
+    }
     libraries_.emplace(std::move(key), library);
     return library;
   }
 
-  Found lookUp(const UnresolvedReference& reference) {
-    Found found;
-    found.library = libraryFor(reference);
-    if (!found.library) return found;
-    LookupResultOnExit result(found.library, found.library->findAsset(core::string::UTF8String(reference.assetId)));
-    if (result.get() && !result.get()->isEmpty()) found.definition = result.get()->getAsset();
-    return found;
+  // The library's asset that `reference` names, with one reference for the
+  // caller; null when the library has none.
+  static IAssetDefinition* definitionOf(IAssetLibrary* library, const UnresolvedReference& reference) {
+    LookupResultOnExit result(library, library->findAsset(core::string::UTF8String(reference.assetId)));
+    return result.get() && !result.get()->isEmpty() ? result.get()->getAsset() : nullptr;
   }
 
   ILibraryRequest& request_;
+  ResolutionScope* scope_;  // may be null
   std::map<std::pair<std::string, std::string>, IAssetLibrary*> libraries_;
   std::map<std::tuple<std::string, std::string, std::string>, Found> assets_;
 };
@@ -229,21 +238,71 @@ void ResolveConnection(Property& property, std::size_t index, Lookups& lookups) 
   if (instance) property.resolveConnection(index, instance);
 }
 
-void ResolveAll(Instance* instance, Lookups& lookups, std::set<const Instance*>& seen) {
-  if (instance->knownResolved() || !seen.insert(instance).second) return;
-  for (const auto& property : instance->properties()) {
-    for (std::size_t i = 0; i < property->connections().size(); ++i) {
-      if (property->connections()[i].unresolved) ResolveConnection(*property, i, lookups);
+// One resolution's walk over the host instances that an instance reaches,
+// each once. Instances known resolved, and those settled by the walk's
+// scope, are not looked through: nothing below them would change.
+class ResolveWalk {
+ public:
+  ResolveWalk(Lookups& lookups, const ResolutionScope* scope) : lookups_(lookups), scope_(scope) {}
+
+  // Resolves what it can at and below `instance`; true when something is
+  // left unresolved there.
+  bool resolve(Instance* instance) {
+    if (instance->knownResolved()) return false;
+    if (scope_ != nullptr && instance->settledBy(scope_->id())) return true;
+    auto entry = state_.emplace(instance, State::kOnPath);
+    if (!entry.second) {
+      if (entry.first->second == State::kOnPath) cycle_ = true;
+      return entry.first->second == State::kLeftUnresolved;
+    }
+    // A reference into the node, which stays in place while the map grows.
+    State& state = entry.first->second;
+    bool left = false;
+    for (const auto& property : instance->properties()) {
+      for (std::size_t i = 0; i < property->connections().size(); ++i) {
+        if (!property->connections()[i].unresolved) continue;
+        ResolveConnection(*property, i, lookups_);
+        if (property->connections()[i].unresolved) left = true;
+      }
+    }
+    // Instances just fetched may refer further; they are walked like the rest.
+    for (const auto& property : instance->properties()) {
+      for (const Connection& connection : property->connections()) {
+        auto* connected = dynamic_cast<Instance*>(connection.instance);
+        if (connected && resolve(connected)) left = true;
+      }
+    }
+    state = left ? State::kLeftUnresolved : State::kResolved;
+    done_.push_back(instance);
+    return left;
+  }
+
+  // Marks every instance walked, once the walk is whole: resolved, or
+  // settled by the scope (without a scope nothing unresolved is marked,
+  // since another resolution might fetch it). A cycle leaves the marks out:
+  // an instance finished inside one had not seen all that it reaches yet.
+  void mark(std::uint64_t epoch) const {
+    if (cycle_) return;
+    for (const Instance* instance : done_) {
+      if (state_.at(instance) == State::kResolved) {
+        instance->markResolved(epoch);
+      } else if (scope_ != nullptr) {
+        instance->markSettled(scope_->id(), epoch);
+      }
     }
   }
-  // Instances just fetched may refer further; they are walked like the rest.
-  for (const auto& property : instance->properties()) {
-    for (const Connection& connection : property->connections()) {
-      auto* connected = dynamic_cast<Instance*>(connection.instance);
-      if (connected) ResolveAll(connected, lookups, seen);
-    }
-  }
-}
+
+ private:
+  enum class State : unsigned char { kOnPath, kResolved, kLeftUnresolved };
+
+  Lookups& lookups_;
+  const ResolutionScope* scope_;
+  std::unordered_map<const Instance*, State> state_;
+  std::vector<const Instance*> done_;  // leaves first
+  bool cycle_ = false;
+};
+
+std::atomic<std::uint64_t> gNextScopeId{1};
 
 }  // namespace
 
@@ -335,20 +394,72 @@ bool Instance::knownResolved() const {
   return resolvedIn_.load(std::memory_order_relaxed) == gResolvedEpoch.load(std::memory_order_acquire);
 }
 
+bool Instance::knownUnresolved() const {
+  return settledIn_.load(std::memory_order_relaxed) == gResolvedEpoch.load(std::memory_order_acquire);
+}
+
+bool Instance::settledBy(std::uint64_t scopeId) const {
+  return knownUnresolved() && settledBy_.load(std::memory_order_relaxed) == scopeId;
+}
+
+void Instance::markSettled(std::uint64_t scopeId, std::uint64_t epoch) const {
+  settledBy_.store(scopeId, std::memory_order_relaxed);
+  settledIn_.store(epoch, std::memory_order_relaxed);
+}
+
 std::uint64_t Instance::ResolvedEpoch() { return gResolvedEpoch.load(std::memory_order_acquire); }
 
 void Instance::NoteConnectionAdded(const IAssetInstance* owner) {
   const auto* instance = dynamic_cast<const Instance*>(owner);
-  if (instance != nullptr && instance->knownResolved()) gResolvedEpoch.fetch_add(1, std::memory_order_acq_rel);
+  if (instance != nullptr && (instance->knownResolved() || instance->knownUnresolved())) {
+    gResolvedEpoch.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
 bool Instance::resolveReferences(ILibraryRequest* request) {
   if (request) {
-    Lookups lookups(*request);
-    std::set<const Instance*> seen;
-    ResolveAll(this, lookups, seen);
+    ResolutionScope* scope = scope_ && scope_->serves(request) ? scope_.get() : nullptr;
+    // Read before the walk, as in hasUnresolvedReferences.
+    const std::uint64_t epoch = ResolvedEpoch();
+    Lookups lookups(*request, scope);
+    ResolveWalk walk(lookups, scope);
+    walk.resolve(this);
+    walk.mark(epoch);
   }
   return !hasUnresolvedReferences();
+}
+
+ResolutionScope::ResolutionScope(const ILibraryRequest* request)
+    : id_(gNextScopeId.fetch_add(1, std::memory_order_relaxed)), request_(request) {}
+
+bool ResolutionScope::serves(const ILibraryRequest* request) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return request_ != nullptr && request_ == request;
+}
+
+void ResolutionScope::detach() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  request_ = nullptr;
+}
+
+bool ResolutionScope::libraryFailed(const UnresolvedReference& reference) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedLibraries_.count(std::make_pair(reference.libraryPath, reference.libraryId)) != 0;
+}
+
+void ResolutionScope::noteLibraryFailed(const UnresolvedReference& reference) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failedLibraries_.emplace(reference.libraryPath, reference.libraryId);
+}
+
+bool ResolutionScope::assetFailed(const UnresolvedReference& reference) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedAssets_.count(std::make_tuple(reference.libraryPath, reference.libraryId, reference.assetId)) != 0;
+}
+
+void ResolutionScope::noteAssetFailed(const UnresolvedReference& reference) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failedAssets_.emplace(reference.libraryPath, reference.libraryId, reference.assetId);
 }
 
 namespace {
@@ -370,8 +481,12 @@ std::size_t Instance::positionOf(const std::string& name) const {
 Property* Instance::addProperty(std::unique_ptr<Property> property) {
   if (!property) return nullptr;
   property->setOwner(this);
-  if (!property->connections().empty()) NoteConnectionAdded(this);
   const std::size_t existing = positionOf(property->name());
+  // Connections that a replaced property drops change what is reached too.
+  if (!property->connections().empty() ||
+      (existing < properties_.size() && !properties_[existing]->connections().empty())) {
+    NoteConnectionAdded(this);
+  }
   if (existing < properties_.size()) {
     properties_[existing] = std::move(property);
     return properties_[existing].get();

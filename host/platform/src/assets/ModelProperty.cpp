@@ -12,7 +12,7 @@ namespace host {
 Property::Property(std::string name, int type, unsigned int flags, std::unique_ptr<Value> value)
     : name_(std::move(name)), type_(type), flags_(flags), value_(std::move(value)) {}
 
-Property::~Property() { clearConnections(); }
+Property::~Property() { dropConnections(); }
 
 std::unique_ptr<Property> Property::clone() const {
   auto copy = std::make_unique<Property>(name_, type_, flags_, value_ ? value_->clone() : nullptr);
@@ -77,6 +77,11 @@ void Property::resolveConnection(std::size_t index, IAssetInstance* instance) {
 }
 
 void Property::clearConnections() {
+  if (!connections_.empty()) Instance::NoteConnectionAdded(owner_);
+  dropConnections();
+}
+
+void Property::dropConnections() {
   // Releasing may end instances whose own properties release further ones;
   // the list is emptied first so that nothing below sees it half cleared.
   std::vector<Connection> dropped;

@@ -1,6 +1,9 @@
 // Resolution of connections to assets of other libraries, through a fake
 // library request and library.
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -257,6 +260,132 @@ TEST_F(Resolve, ACycleOfInstancesIsWalkedOnce) {
   EXPECT_TRUE(material->resolveReferences(&request));
   EXPECT_FALSE(back->hasUnresolvedReferences());
   assets::testing::DisconnectAll(back.get());
+}
+
+// Roots that share one hub whose last leaf connects to a library that is not
+// there, each resolved through the request of the scope that all of them
+// carry, as a deserializer's instances are.
+class ResolveInScope : public Resolve {
+ protected:
+  struct Hub {
+    HostInstancePtr hub = MakeInstance();
+    std::vector<HostInstancePtr> leaves;
+  };
+
+  ResolveInScope() {
+    ON_CALL(request, requestLibrary(Describes(kMissing.libraryPath, kMissing.libraryId))).WillByDefault(Return(nullptr));
+  }
+
+  static Hub MakeHub() {
+    Hub made;
+    host::Property* leaves = made.hub->addProperty(host::MakeReferenceProperty("leaves"));
+    for (int i = 0; i < 5; ++i) {
+      made.leaves.push_back(MakeInstance(BitmapSchema()));
+      made.leaves.back()->addProperty(host::MakeTextureProperty("map"));
+      leaves->connectAsset(made.leaves.back().get());
+    }
+    made.leaves.back()->property("map")->addUnresolvedConnection(kMissing);
+    return made;
+  }
+
+  // A new root of the scope that connects to the hub.
+  HostInstancePtr Root(const Hub& hub) const {
+    HostInstancePtr root = MakeInstance();
+    root->setResolutionScope(scope);
+    root->addProperty(host::MakeReferenceProperty("hub"))->connectAsset(hub.hub.get());
+    return root;
+  }
+
+  static const host::UnresolvedReference kMissing;
+  HostInstancePtr unresolved;
+  std::shared_ptr<host::ResolutionScope> scope = std::make_shared<host::ResolutionScope>(&request);
+};
+
+const host::UnresolvedReference ResolveInScope::kMissing{"/libraries/none.json", "none", "Plate"};
+
+// The scope asks for a missing library once, however many roots reach it,
+// and every root fails alike; the hub, found to hold only failures that the
+// scope remembers, is not looked through again. What does not share the
+// scope asks again.
+TEST_F(ResolveInScope, AFailureIsAskedForOnceAndFailsEveryRoot) {
+  const Hub hub = MakeHub();
+  EXPECT_CALL(request, requestLibrary(Describes(kMissing.libraryPath, kMissing.libraryId))).Times(1);
+  for (int i = 0; i < 20; ++i) {
+    HostInstancePtr root = Root(hub);
+    EXPECT_TRUE(root->hasUnresolvedReferences()) << i;
+    EXPECT_FALSE(root->resolveReferences(&request)) << i;
+    EXPECT_TRUE(root->hasUnresolvedReferences()) << i;
+  }
+  EXPECT_TRUE(hub.hub->settledBy(scope->id()));
+  EXPECT_TRUE(hub.leaves[0]->knownResolved());
+  // A root of its own that names another asset of the missing library is
+  // not asked for either.
+  HostInstancePtr own = Root(hub);
+  own->addProperty(host::MakeTextureProperty("plate"))
+      ->addUnresolvedConnection({kMissing.libraryPath, kMissing.libraryId, "Other"});
+  EXPECT_FALSE(own->resolveReferences(&request));
+  // Once the library can be had, what the scope found missing stays so.
+  EXPECT_CALL(request, requestLibrary(Describes(kMissing.libraryPath, kMissing.libraryId)))
+      .WillRepeatedly(Return(&library));
+  EXPECT_FALSE(Root(hub)->resolveReferences(&request));
+
+  ::testing::Mock::VerifyAndClearExpectations(&request);
+  // Roots without the scope, or with the scope detached, ask as before.
+  EXPECT_CALL(request, requestLibrary(Describes(kMissing.libraryPath, kMissing.libraryId)))
+      .Times(2)
+      .WillRepeatedly(Return(nullptr));
+  HostInstancePtr plain = Root(hub);
+  plain->setResolutionScope(nullptr);
+  EXPECT_FALSE(plain->resolveReferences(&request));
+  scope->detach();
+  EXPECT_FALSE(Root(hub)->resolveReferences(&request));
+}
+
+// A hub settled by a scope is passed over only while nothing below it
+// changes: each way of changing a connection there is seen by the roots,
+// which then resolve, or fail, as they would without the scope.
+TEST_F(ResolveInScope, AChangeBelowASettledHubIsSeen) {
+  NiceMock<testsupport::MockLibraryRequest> other;
+  ON_CALL(other, requestLibrary(Describes(kMissing.libraryPath, kMissing.libraryId))).WillByDefault(Return(&library));
+  ON_CALL(library, findAsset(TextIs("Plate"))).WillByDefault(Return(&found));
+  const struct {
+    const char* name;
+    std::function<void(const Hub&)> change;
+    bool resolves;  // whether a root of the scope then resolves
+  } cases[] = {
+      {"the failing connection resolved through another request",
+       [this, &other](const Hub& hub) { EXPECT_TRUE(Root(hub)->resolveReferences(&other)); }, true},
+      {"an unresolved connection added that the scope has not tried",
+       [](const Hub& hub) { hub.leaves[0]->property("map")->addUnresolvedConnection(kBitmapReference); },
+       false},
+      {"a connection added to an instance with one",
+       [this](const Hub& hub) {
+         unresolved->addProperty(host::MakeTextureProperty("map"))->addUnresolvedConnection(kBitmapReference);
+         hub.leaves[0]->property("map")->connectAsset(unresolved.get());
+       },
+       false},
+      {"the property of the failing connection replaced",
+       [](const Hub& hub) { hub.leaves.back()->addProperty(host::MakeTextureProperty("map")); }, true},
+      {"the failing connection cleared",
+       [](const Hub& hub) { hub.leaves.back()->property("map")->clearConnections(); }, true},
+  };
+  for (const auto& c : cases) {
+    const Hub hub = MakeHub();
+    unresolved = MakeInstance(BitmapSchema());
+    EXPECT_FALSE(Root(hub)->resolveReferences(&request)) << c.name;
+    ASSERT_TRUE(hub.hub->settledBy(scope->id())) << c.name;
+    c.change(hub);
+    HostInstancePtr root = Root(hub);
+    EXPECT_EQ(root->resolveReferences(&request), c.resolves) << c.name;
+    EXPECT_EQ(root->hasUnresolvedReferences(), !c.resolves) << c.name;
+    // What the scope had not tried is fetched.
+    for (const host::Connection& connection : hub.leaves[0]->property("map")->connections()) {
+      EXPECT_FALSE(connection.unresolved) << c.name;
+    }
+    if (unresolved->property("map") != nullptr) {
+      EXPECT_NE(Connected(unresolved->property("map")), nullptr) << c.name;
+    }
+  }
 }
 
 }  // namespace

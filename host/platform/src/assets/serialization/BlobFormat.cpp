@@ -614,26 +614,13 @@ bool HasBoundedAcyclicConnections(const BlobIndex& index) {
 }
 
 bool HasBoundedBuildCost(const BlobIndex& index) {
-  const std::size_t count = index.assets.size();
-  std::vector<std::uint64_t> weight(count);
-  std::vector<std::vector<std::uint32_t>> targets(count);
-  std::vector<char> refers(count, 0);  // has a library connection of its own
   std::uint64_t encoded = 0;
   std::string scratch;
-  for (std::size_t asset = 0; asset < count; ++asset) {
+  for (const AssetRecord& asset : index.assets) {
     scratch.clear();
     Encoder out(scratch);
-    EncodeAsset(out, index.assets[asset]);
+    EncodeAsset(out, asset);
     encoded += scratch.size();
-    weight[asset] = scratch.size() + kAssetBuildCost;
-    for (const PropertyRecord& property : index.assets[asset].properties) {
-      for (const ConnectionRecord& connection : property.connections) {
-        if (connection.kind == ConnectionKind::kLibrary) refers[asset] = 1;
-        if (connection.kind != ConnectionKind::kAsset) continue;
-        if (connection.target >= count) return false;
-        targets[asset].push_back(connection.target);
-      }
-    }
   }
   // Packed lengths are not checked against the blob yet (the serializer
   // asks before it writes): the sum saturates instead of wrapping.
@@ -646,61 +633,7 @@ bool HasBoundedBuildCost(const BlobIndex& index) {
                                    : kMaximumBuildFactor * encoded + kMinimumBuildBudget;
   // Each packed file is written out once, however many assets name it. The
   // count is bounded by the index's bytes, so the product does not wrap.
-  std::uint64_t total = kPackedFileBuildCost * index.files.size();
-  if (total > budget) return false;
-
-  // Which assets reach a library connection: leaves first, by a walk that
-  // finishes each asset after its targets (connections are acyclic).
-  std::vector<char> reaches(count, 0);
-  std::vector<char> state(count, 0);  // 0 new, 1 open, 2 done
-  std::vector<std::pair<std::uint32_t, std::size_t>> stack;
-  for (std::size_t start = 0; start < count; ++start) {
-    if (state[start] != 0) continue;
-    stack.assign(1, {static_cast<std::uint32_t>(start), 0});
-    state[start] = 1;
-    while (!stack.empty()) {
-      auto& top = stack.back();
-      const std::uint32_t asset = top.first;
-      if (top.second < targets[asset].size()) {
-        const std::uint32_t next = targets[asset][top.second++];
-        if (state[next] == 0) {
-          state[next] = 1;
-          stack.push_back({next, 0});
-        }
-        continue;
-      }
-      reaches[asset] = refers[asset];
-      for (std::uint32_t target : targets[asset]) reaches[asset] = reaches[asset] || reaches[target];
-      state[asset] = 2;
-      stack.pop_back();
-    }
-  }
-
-  // An asset that reaches a library connection may stay unresolved (its
-  // library missing), and then every id that reaches it walks all it reaches
-  // again: those walks, each asset counted once per walk, stay within the
-  // budget. Assets that reach none are looked through once and marked
-  // resolved, whatever shares them. Stopped as soon as the sum passes the
-  // budget, so the check costs no more than the budget either.
-  std::vector<std::size_t> reachedIn(count, count);  // the walk that last reached it
-  std::vector<std::uint32_t> pending;
-  for (std::size_t start = 0; start < count; ++start) {
-    if (!reaches[start]) continue;
-    pending.assign(1, static_cast<std::uint32_t>(start));
-    reachedIn[start] = start;
-    while (!pending.empty()) {
-      const std::uint32_t asset = pending.back();
-      pending.pop_back();
-      total += weight[asset];
-      if (total > budget) return false;
-      for (std::uint32_t target : targets[asset]) {
-        if (reachedIn[target] == start) continue;
-        reachedIn[target] = start;
-        pending.push_back(target);
-      }
-    }
-  }
-  return true;
+  return kPackedFileBuildCost * index.files.size() <= budget;
 }
 
 std::string FormatIndexAsText(const BlobIndex& index) {

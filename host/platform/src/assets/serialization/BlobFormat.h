@@ -28,22 +28,18 @@ constexpr std::uint32_t kBlobVersion = 1;
 constexpr std::size_t kBlobHeaderSize = 8;  // magic, version
 constexpr std::size_t kIndexLengthSize = 8;
 
-// Reading a blob is mostly linear work: each asset that others connect to
-// is built once per deserializer, each instance walked once per reader, each
-// library asset instantiated once per resolution, and an instance found
-// with nothing unresolved below it is not looked through again. Two things
-// that a few bytes of blob ask for are charged. An asset that reaches a
-// library connection may stay unresolved (the library missing), and then
-// every id that reaches it walks all that it reaches again: those walks,
-// counted as the encoded bytes of every asset walked plus kAssetBuildCost
-// for each, once per walk. And each packed file is written out by a reader
-// as a file of its own (kPackedFileBuildCost). Together they may cost at
-// most kMaximumBuildFactor times the encoded bytes of the blob's assets and
-// packed files, plus kMinimumBuildBudget. Materials made of library maps,
-// hubs without library connections shared by thousands, and textures of
-// kilobytes stay far below; a hub leading to a library shared by thousands,
-// and thousands of files of a few bytes, are refused, and never written.
-constexpr std::uint64_t kAssetBuildCost = 64;
+// Reading a blob is linear work: each asset that others connect to is
+// built once per deserializer, each instance walked once per reader, each
+// library reference looked up once per deserializer when it fails (and
+// once per resolution when it does not), and an instance found with
+// nothing unresolved below it, or with only failures of its deserializer
+// below it, is not looked through again. One thing that a few bytes of blob
+// ask for is not: each packed file is written out by a reader as a file of
+// its own, so the packed files, charged kPackedFileBuildCost each, may cost
+// at most kMaximumBuildFactor times the encoded bytes of the blob's assets
+// and packed files, plus kMinimumBuildBudget. Textures of kilobytes or more
+// stay far below; a blob of thousands of files of a few bytes is refused,
+// and never written.
 constexpr std::uint64_t kPackedFileBuildCost = 16384;
 constexpr std::uint64_t kMaximumBuildFactor = 12;
 constexpr std::uint64_t kMinimumBuildBudget = 1u << 20;
@@ -142,8 +138,8 @@ CORVANE_PLATFORM_INTERNAL_API bool LocateIndex(const unsigned char* prefix, std:
 // counts and lengths fit the bytes, value kinds match their types, booleans
 // are 0 or 1, asset ids are unique and not empty, every connection names an
 // existing asset or library, the connections between assets are bounded
-// (HasBoundedAcyclicConnections), the walks and packed files are cheap
-// enough for their bytes (HasBoundedBuildCost), every packed file lies
+// (HasBoundedAcyclicConnections), the packed files are few enough for their
+// bytes (HasBoundedBuildCost), every packed file lies
 // within `packedBytes`, no two share a byte, packed URIs are unique and not
 // empty, and no byte is left over. After false, `index` holds whatever was decoded so far.
 CORVANE_PLATFORM_INTERNAL_API bool DecodeIndex(const std::string& body, std::uint64_t packedBytes, BlobIndex& index);
@@ -153,10 +149,7 @@ CORVANE_PLATFORM_INTERNAL_API bool DecodeIndex(const std::string& body, std::uin
 // from an asset visits more than kMaximumWalkedAssets.
 CORVANE_PLATFORM_INTERNAL_API bool HasBoundedAcyclicConnections(const BlobIndex& index);
 
-// True when the walks from every asset that reaches a library connection,
-// and writing out every packed file, stay within the budget above. The
-// connections must be acyclic and name existing assets
-// (HasBoundedAcyclicConnections). Its own work is bounded by the budget too.
+// True when writing out every packed file stays within the budget above.
 CORVANE_PLATFORM_INTERNAL_API bool HasBoundedBuildCost(const BlobIndex& index);
 
 // The readable text form of an index (writeToString): one line per asset,

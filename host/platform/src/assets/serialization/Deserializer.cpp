@@ -69,6 +69,9 @@ struct Source {
   // deserializer, so that thousands of assets that all lead to one big one
   // cost the blob's size, not its square.
   std::vector<InstanceOwner> connected;
+  // Where the resolutions of its instances through the request given with
+  // the stream remember what failed; null without a request.
+  std::shared_ptr<ResolutionScope> scope;
 };
 
 std::unique_ptr<Property> MakeProperty(const PropertyRecord& record) {
@@ -123,11 +126,12 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   Deserializer(const Deserializer&) = delete;
   Deserializer& operator=(const Deserializer&) = delete;
 
-  bool read(core::io::IDataStream* stream, ILibraryRequest*) override {
+  bool read(core::io::IDataStream* stream, ILibraryRequest* request) override {
     if (stream == nullptr) return false;
     auto source = std::make_unique<Source>();
     source->stream = stream;
     if (!readIndex(*source)) return false;
+    source->scope = scopeFor(request);
     source->assetById.reserve(source->index.assets.size());
     source->fileByUri.reserve(source->index.files.size());
     for (std::size_t i = 0; i < source->index.assets.size(); ++i) {
@@ -189,7 +193,21 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   void release() override { delete this; }
 
  private:
-  ~Deserializer() override = default;
+  // The request may end right after the deserializer: the instances that
+  // outlive it no longer remember through it.
+  ~Deserializer() override {
+    for (const auto& scope : scopes_) scope.second->detach();
+  }
+
+  // One scope per request, shared by every read through it, so that a
+  // library missing for one stream's assets is not asked for again by
+  // another's.
+  std::shared_ptr<ResolutionScope> scopeFor(const ILibraryRequest* request) {
+    if (request == nullptr) return nullptr;
+    std::shared_ptr<ResolutionScope>& scope = scopes_[request];
+    if (!scope) scope = std::make_shared<ResolutionScope>(request);
+    return scope;
+  }
 
   // Every length in the blob is checked against the bytes that the stream
   // holds before anything of that length is allocated or read.
@@ -246,6 +264,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
       instance = Instance::Create(schema, nullptr);
     }
     made.reset(instance);
+    instance->setResolutionScope(source.scope);
     if (!asset.versionGuid.empty()) instance->setVersionGuid(asset.versionGuid);
 
     for (const PropertyRecord& record : asset.properties) {
@@ -337,6 +356,7 @@ class Deserializer final : public IAssetDeserializer, private LiveCounted {
   std::set<std::string> knownIds_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SchemaDefinition>> schemas_;
   std::map<std::string, std::unique_ptr<PreparedFolder>> folders_;  // by the folder's text
+  std::map<const ILibraryRequest*, std::shared_ptr<ResolutionScope>> scopes_;
 };
 
 }  // namespace

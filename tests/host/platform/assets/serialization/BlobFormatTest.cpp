@@ -442,16 +442,14 @@ std::uint64_t PackedBytes(const host::BlobIndex& index) {
   return bytes;
 }
 
-// Reading builds each asset once and each library asset once per
-// resolution, so sharing and library connections cost no more than their
-// bytes: hubs reached from thousands of roots and blobs full of library
-// connections, which writers make, are taken (they once were refused). What
-// is still charged: each walk from an asset that reaches a library
-// connection, which may stay unresolved and then be walked again by every id
-// that reaches it (a hub leading to a missing library, shared by thousands,
-// is refused), and each packed file, which a few bytes of blob do not pay
-// for (a blob of thousands of tiny files is refused, textures of kilobytes
-// are not).
+// Reading builds each asset once, each library asset once per resolution,
+// and looks through a hub once per deserializer whether or not its library
+// is there, so sharing and library connections cost no more than their
+// bytes: hubs reached from thousands of roots, hubs leading to a library
+// shared by thousands, and blobs full of library connections, which writers
+// make, are taken (they once were refused). What is still charged is each
+// packed file, which a few bytes of blob do not pay for: a blob of
+// thousands of tiny files is refused, textures of kilobytes are not.
 TEST(BlobFormat, SharingIsBoundedInBuildCost) {
   const struct {
     const char* name;
@@ -462,7 +460,7 @@ TEST(BlobFormat, SharingIsBoundedInBuildCost) {
       {"a hub reached from a few roots", Hub(4, 3000), true},
       {"a hub reached from thousands of roots", Hub(3000, 3000), true},
       {"a hub leading to a library, reached from a few roots", HubLeadingToALibrary(4, 3000), true},
-      {"a hub leading to a library, reached from thousands of roots", HubLeadingToALibrary(3000, 3000), false},
+      {"a hub leading to a library, reached from thousands of roots", HubLeadingToALibrary(3000, 3000), true},
       {"2,000 materials with library maps, textures not packed", Materials(2000, 0), true},
       {"2,000 materials with library maps and packed 4 KiB textures", Materials(2000, 4096), true},
       {"2,000 materials with library maps and packed 256 KiB textures", Materials(2000, 256 * 1024), true},
