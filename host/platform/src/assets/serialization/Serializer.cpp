@@ -360,7 +360,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
   }
 
   // Every taken instance and what it reaches, breadth first; false for a
-  // connection cycle, a chain too deep or walks too costly to be read back.
+  // connection cycle or a chain too deep to be read back.
   bool buildIndex(BlobIndex& index) {
     std::vector<const IAssetInstance*> instances;
     std::vector<std::string> ids;
@@ -470,7 +470,7 @@ class Serializer final : public IAssetSerializer, private LiveCounted {
       index.assets.push_back(std::move(asset));
     }
     // What the reader would refuse is not written.
-    return HasBoundedAcyclicConnections(index) && HasBoundedBuildCost(index);
+    return HasBoundedAcyclicConnections(index);
   }
 
   static AssetRecord describe(const IAssetInstance* instance) {
