@@ -12,12 +12,19 @@ namespace assets = corvane::platform::assets;
 namespace {
 
 // The positions of the records in ascending order of their paths, bytewise
-// as the platform string orders.
+// as the platform string orders. The paths are sorted as views held beside
+// their positions, so that each comparison reads the two texts alone rather
+// than finding each record first.
 std::vector<std::size_t> SortedPositions(const std::deque<FileRecord>& records) {
-  std::vector<std::size_t> order(records.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t left, std::size_t right) { return records[left].uri < records[right].uri; });
+  std::vector<std::pair<std::string_view, std::size_t>> paths;
+  paths.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) paths.emplace_back(records[i].uri, i);
+  // Paths are distinct, so the order is total.
+  std::sort(paths.begin(), paths.end(),
+            [](const auto& left, const auto& right) { return left.first < right.first; });
+  std::vector<std::size_t> order;
+  order.reserve(paths.size());
+  for (const auto& path : paths) order.push_back(path.second);
   return order;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -33,6 +34,15 @@ std::size_t FormatJsonNumber(double value, char (&buffer)[kJsonNumberBufferSize]
     return 4;
   }
   double truncated = std::trunc(value);
+  // A whole number below a million is its own six-digit general form: its
+  // digits, with no point and no exponent, which integer printing gives at a
+  // fraction of the cost (materials hold many: selections, counts, colour
+  // components of 0 and 1). Negative zero keeps its sign, as printf does.
+  if (truncated == value && std::fabs(value) < 1e6 && !(value == 0.0 && std::signbit(value))) {
+    std::to_chars_result result = std::to_chars(buffer, buffer + kJsonNumberBufferSize - 1, static_cast<std::int32_t>(value));
+    *result.ptr = '\0';
+    return static_cast<std::size_t>(result.ptr - buffer);
+  }
   bool integerValued = std::fabs(truncated - value) <= std::numeric_limits<double>::epsilon() &&
                        value >= -2147483648.0 && value <= 2147483647.0;
   if (integerValued) {

@@ -112,9 +112,18 @@ bool Misused() {
 
 }  // namespace
 
-JsonTextWriter::JsonTextWriter(std::string& text, int level) : text_(text), level_(level) {}
+template <class Text>
+BasicJsonTextWriter<Text>::BasicJsonTextWriter(Text& text, int level) : text_(text), level_(level) {}
 
-bool JsonTextWriter::BeforeValue() {
+// Each call writes its bytes as one piece: the text grows once, and the
+// bytes go in by pointer, which costs far less than a call per token.
+template <class Text>
+void BasicJsonTextWriter<Text>::Append(const char* bytes, std::size_t count) {
+  std::memcpy(ExtendText(text_, count), bytes, count);
+}
+
+template <class Text>
+bool BasicJsonTextWriter<Text>::BeforeValue() {
   if (depth_ == 0) return true;
   Container& container = open_[depth_ - 1];
   if (container.isObject) {
@@ -122,30 +131,24 @@ bool JsonTextWriter::BeforeValue() {
     keyWritten_ = false;
     return true;
   }
-  if (container.hasItems) text_ += ", ";
+  if (container.hasItems) Append(", ", 2);
   container.hasItems = true;
   return true;
 }
 
-// Each call writes its bytes as one piece: the string grows once, and the
-// bytes go in by pointer, which costs far less than a call per token.
-char* JsonTextWriter::Extend(std::size_t count) {
-  const std::size_t size = text_.size();
-  text_.resize(size + count);
-  return &text_[size];
-}
-
-void JsonTextWriter::BeginObject() {
+template <class Text>
+void BasicJsonTextWriter<Text>::BeginObject() {
   if (depth_ == kMaximumDepth) {
     Misused();  // nested too deeply
     return;
   }
   if (!BeforeValue()) return;
   open_[depth_++] = Container{true, false};
-  text_ += '{';
+  *ExtendText(text_, 1) = '{';
 }
 
-void JsonTextWriter::EndObject() {
+template <class Text>
+void BasicJsonTextWriter<Text>::EndObject() {
   if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
     Misused();  // no object to close
     return;
@@ -153,32 +156,35 @@ void JsonTextWriter::EndObject() {
   --depth_;
   // An empty object breaks its line too.
   const int level = level_ + depth_;
-  char* out = Extend(static_cast<std::size_t>(level) + 2);
+  char* out = ExtendText(text_, static_cast<std::size_t>(level) + 2);
   *out++ = '\n';
   out = WriteIndent(out, level);
   *out = '}';
 }
 
-void JsonTextWriter::BeginArray() {
+template <class Text>
+void BasicJsonTextWriter<Text>::BeginArray() {
   if (depth_ == kMaximumDepth) {
     Misused();  // nested too deeply
     return;
   }
   if (!BeforeValue()) return;
   open_[depth_++] = Container{false, false};
-  text_ += '[';
+  *ExtendText(text_, 1) = '[';
 }
 
-void JsonTextWriter::EndArray() {
+template <class Text>
+void BasicJsonTextWriter<Text>::EndArray() {
   if (depth_ == 0 || open_[depth_ - 1].isObject) {
     Misused();  // no array to close
     return;
   }
   --depth_;
-  text_ += ']';
+  *ExtendText(text_, 1) = ']';
 }
 
-void JsonTextWriter::Key(std::string_view name) {
+template <class Text>
+void BasicJsonTextWriter<Text>::Key(std::string_view name) {
   if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) {
     Misused();  // a key outside an object, or two in a row
     return;
@@ -187,7 +193,7 @@ void JsonTextWriter::Key(std::string_view name) {
   const int level = level_ + depth_;
   const std::size_t separator = container.hasItems ? 1 : 0;
   const std::size_t first = FirstEscape(name);
-  char* out = Extend(separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name, first) + 2);
+  char* out = ExtendText(text_, separator + 1 + static_cast<std::size_t>(level) + QuotedLength(name, first) + 2);
   if (container.hasItems) *out++ = ',';
   container.hasItems = true;
   *out++ = '\n';
@@ -198,26 +204,43 @@ void JsonTextWriter::Key(std::string_view name) {
   keyWritten_ = true;
 }
 
-void JsonTextWriter::String(std::string_view text) {
+template <class Text>
+void BasicJsonTextWriter<Text>::String(std::string_view text) {
   if (!BeforeValue()) return;
   const std::size_t first = FirstEscape(text);
-  WriteQuoted(Extend(QuotedLength(text, first)), text, first);
+  WriteQuoted(ExtendText(text_, QuotedLength(text, first)), text, first);
 }
 
-void JsonTextWriter::Number(double value) {
+template <class Text>
+void BasicJsonTextWriter<Text>::Number(double value) {
   if (!BeforeValue()) return;
   char buffer[kJsonNumberBufferSize];
-  text_.append(buffer, FormatJsonNumber(value, buffer));
+  Append(buffer, FormatJsonNumber(value, buffer));
 }
 
-void JsonTextWriter::Bool(bool value) {
+template <class Text>
+void BasicJsonTextWriter<Text>::Bool(bool value) {
   if (!BeforeValue()) return;
-  text_ += value ? "true" : "false";
+  if (value) {
+    Append("true", 4);
+  } else {
+    Append("false", 5);
+  }
 }
 
-void JsonTextWriter::Raw(std::string_view value) {
+template <class Text>
+void BasicJsonTextWriter<Text>::Raw(std::string_view value) {
   if (!BeforeValue()) return;
-  text_.append(value.data(), value.size());
+  RawContinued(value);
 }
+
+template <class Text>
+void BasicJsonTextWriter<Text>::RawContinued(std::string_view more) {
+  // An empty piece may have no bytes at all, which memcpy must not be given.
+  if (!more.empty()) Append(more.data(), more.size());
+}
+
+template class BasicJsonTextWriter<std::string>;
+template class BasicJsonTextWriter<MaterialTexts>;
 
 }  // namespace Norva

@@ -6,7 +6,9 @@
 // line feed.
 //
 // Nothing is built in between, so a document costs one growing string
-// instead of an item per value. The caller opens and closes containers in
+// instead of an item per value. The writer appends to a std::string, or to
+// the material texts of an export (MaterialTexts.h), which take each byte
+// without first filling the room it needs. The caller opens and closes containers in
 // order and gives every object member a Key before its value. A call that
 // breaks this (or nests deeper than 32) is a fault of this library: it is
 // reported at the framework's assertion point (AssertOption) and does
@@ -18,16 +20,28 @@
 #include <string>
 #include <string_view>
 
+#include "jsonexport/MaterialTexts.h"
+
 namespace Norva {
 
-class JsonTextWriter {
+// Room for count more bytes at the end of text, which the caller fills at
+// once.
+inline char* ExtendText(std::string& text, std::size_t count) {
+  const std::size_t size = text.size();
+  text.resize(size + count);
+  return &text[size];
+}
+inline char* ExtendText(MaterialTexts& text, std::size_t count) { return text.Extend(count); }
+
+template <class Text>
+class BasicJsonTextWriter {
  public:
   // Appends to text. The first container opened is at nesting `level`, so
   // that a value can be written apart and put into a document at that level
   // later (with Raw).
-  explicit JsonTextWriter(std::string& text, int level = 0);
-  JsonTextWriter(const JsonTextWriter&) = delete;
-  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+  explicit BasicJsonTextWriter(Text& text, int level = 0);
+  BasicJsonTextWriter(const BasicJsonTextWriter&) = delete;
+  BasicJsonTextWriter& operator=(const BasicJsonTextWriter&) = delete;
 
   void BeginObject();
   void EndObject();
@@ -46,6 +60,9 @@ class JsonTextWriter {
   // A value already in the text form, written at this writer's current
   // level (see the constructor).
   void Raw(std::string_view value);
+  // More of the value that Raw began, right after what came before: a value
+  // kept in pieces.
+  void RawContinued(std::string_view more);
 
  private:
   static constexpr int kMaximumDepth = 32;
@@ -56,14 +73,20 @@ class JsonTextWriter {
 
   // False, after the assertion point, when no value may come now.
   bool BeforeValue();
-  // Grows the text by count bytes and answers where they start.
-  char* Extend(std::size_t count);
+  void Append(const char* bytes, std::size_t count);
 
-  std::string& text_;
+  Text& text_;
   int level_;
   Container open_[kMaximumDepth];
   int depth_ = 0;
   bool keyWritten_ = false;
 };
+
+using JsonTextWriter = BasicJsonTextWriter<std::string>;
+// Writes one material of an export among the others (MaterialTexts.h).
+using MaterialTextWriter = BasicJsonTextWriter<MaterialTexts>;
+
+extern template class BasicJsonTextWriter<std::string>;
+extern template class BasicJsonTextWriter<MaterialTexts>;
 
 }  // namespace Norva
