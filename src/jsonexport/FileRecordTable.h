@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,7 +50,9 @@ class FileRecordTable {
   // whose paths the index views. Ordered only when handed out, which costs
   // less than keeping thousands of long, alike paths in order all along.
   std::deque<FileRecord> records_;
-  std::unordered_map<std::string_view, std::size_t> positions_;
+  // The index's nodes come from one arena that ends with the table.
+  std::pmr::monotonic_buffer_resource positionNodes_;
+  std::pmr::unordered_map<std::string_view, std::size_t> positions_{&positionNodes_};
 };
 
 // True when the path is absolute by the rule of AddFileRecord.

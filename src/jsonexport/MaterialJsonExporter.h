@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -107,8 +108,10 @@ class MaterialJsonExporter {
 
   // Holds an instance from the moment its number is taken, so that a cycle
   // back to it names that number instead of writing it again; a material
-  // that then fails is taken out again.
-  std::unordered_map<const IAssetInstance*, std::int32_t> materialIds;
+  // that then fails is taken out again. Its nodes come from one arena that
+  // ends with the context, not an allocation each.
+  std::pmr::monotonic_buffer_resource materialIdNodes;
+  std::pmr::unordered_map<const IAssetInstance*, std::int32_t> materialIds{&materialIdNodes};
   // The text of every material, by number (none for a number whose material
   // failed). BuildDocument puts them in id order.
   MaterialTexts texts;

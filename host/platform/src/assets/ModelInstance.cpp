@@ -327,7 +327,11 @@ IPropertyIterator* Instance::createPropertyIterator(int /*flags: reserved*/) con
 }
 
 void Instance::releasePropertyIterator(IPropertyIterator* iterator) const {
-  delete dynamic_cast<PropertyIterator*>(iterator);
+  // The iterator class is final: its exact type tells whether it is ours,
+  // which costs one comparison instead of a search of the class graph.
+  if (iterator != nullptr && typeid(*iterator) == typeid(PropertyIterator)) {
+    delete static_cast<PropertyIterator*>(iterator);
+  }
 }
 
 IAssetInstance* Instance::getRenderAppearance() const {
@@ -396,6 +400,9 @@ constexpr std::size_t kIndexedFrom = 32;
 
 std::size_t Instance::positionOf(const std::string& name) const {
   if (propertyIndex_.empty()) {
+    // The names are compared one after the other, but their properties are
+    // asked for at once, so that their loads overlap.
+    for (const auto& property : properties_) FetchAhead(property.get());
     for (std::size_t i = 0; i < properties_.size(); ++i) {
       if (properties_[i]->name() == name) return i;
     }
