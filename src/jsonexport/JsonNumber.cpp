@@ -174,7 +174,8 @@ std::size_t FormatJsonNumber(double value, char (&buffer)[kJsonNumberBufferSize]
   // fraction of the cost (materials hold many: selections, counts, colour
   // components of 0 and 1). Negative zero keeps its sign, as printf does.
   if (truncated == value && std::fabs(value) < 1e6 && !(value == 0.0 && std::signbit(value))) {
-    std::to_chars_result result = std::to_chars(buffer, buffer + kJsonNumberBufferSize - 1, static_cast<std::int32_t>(value));
+    std::to_chars_result result =
+        std::to_chars(buffer, buffer + kJsonNumberBufferSize - 1, static_cast<std::int32_t>(value));
     *result.ptr = '\0';
     return static_cast<std::size_t>(result.ptr - buffer);
   }
