@@ -30,7 +30,7 @@ std::uint64_t EightBytesAt(std::string_view text, std::size_t at) {
 // prefix that all share, held beside its position, and the texts are
 // compared only where those bytes tie (a zero byte in the text ties with its
 // end, which the comparison of the texts then settles).
-std::vector<std::size_t> SortedPositions(const std::deque<FileRecord>& records) {
+std::vector<std::size_t> SortedPositions(const std::pmr::deque<FileRecord>& records) {
   std::size_t shared = records.empty() ? 0 : records.front().uri.size();
   for (const FileRecord& record : records) {
     const std::string& uri = record.uri;

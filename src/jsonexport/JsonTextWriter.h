@@ -141,6 +141,13 @@ inline char* ExtendText(std::string& text, std::size_t count) {
 }
 inline char* ExtendText(MaterialTexts& text, std::size_t count) { return text.Extend(count); }
 
+// Appends count bytes, which must not be empty, to text: a string copies them
+// in without filling the room first.
+inline void AppendText(std::string& text, const char* bytes, std::size_t count) { text.append(bytes, count); }
+inline void AppendText(MaterialTexts& text, const char* bytes, std::size_t count) {
+  std::memcpy(text.Extend(count), bytes, count);
+}
+
 template <class Text>
 class BasicJsonTextWriter {
  public:
@@ -201,7 +208,7 @@ BasicJsonTextWriter<Text>::BasicJsonTextWriter(Text& text, int level) : text_(te
 // bytes go in by pointer, which costs far less than a call per token.
 template <class Text>
 void BasicJsonTextWriter<Text>::Append(const char* bytes, std::size_t count) {
-  std::memcpy(ExtendText(text_, count), bytes, count);
+  AppendText(text_, bytes, count);
 }
 
 template <class Text>

@@ -1,6 +1,7 @@
 #include "jsonexport/MaterialJsonExporter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,16 @@ PlatformUTF8String& Emptied(PlatformUTF8String& text) {
   text.assignUtf8("", 0);
   return text;
 }
+
+// The sections' names, their lengths counted once, at compile time.
+constexpr std::array<std::string_view, kPropertyTypeCount> MakeSectionNames() {
+  std::array<std::string_view, kPropertyTypeCount> names{};
+  for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
+    if (kPropertyTypes[row].listName != nullptr) names[row] = kPropertyTypes[row].listName;
+  }
+  return names;
+}
+constexpr std::array<std::string_view, kPropertyTypeCount> kSectionNames = MakeSectionNames();
 
 // Exported properties: more than most materials have.
 constexpr std::size_t kTypicalPropertyCount = 64;
@@ -222,7 +233,7 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, Mater
   for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
     const PropertyTypeInfo& type = kPropertyTypes[row];
     if (type.listName == nullptr) continue;
-    properties.Key(type.listName);
+    properties.Key(kSectionNames[row]);
     properties.BeginObject();
     // One list for all sections, read once per section: a material has a
     // few dozen properties, and one list is one allocation, not ten.
