@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,8 +49,11 @@ class FileRecordTable {
   // is among them. A deque, so that adding a record never moves the others,
   // whose paths the index views. Ordered only when handed out, which costs
   // less than keeping thousands of long, alike paths in order all along.
-  std::deque<FileRecord> records_;
-  std::unordered_map<std::string_view, std::size_t> positions_;
+  // The deque's blocks and the index's nodes come from one arena that ends
+  // with the table, not an allocation each.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::deque<FileRecord> records_{&arena_};
+  std::pmr::unordered_map<std::string_view, std::size_t> positions_{&arena_};
 };
 
 // True when the path is absolute by the rule of AddFileRecord.

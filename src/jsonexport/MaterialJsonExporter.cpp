@@ -1,6 +1,7 @@
 #include "jsonexport/MaterialJsonExporter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -55,8 +56,17 @@ PlatformUTF8String& Emptied(PlatformUTF8String& text) {
   return text;
 }
 
-// Bytes of text and exported properties: more than most materials have.
-constexpr std::size_t kTypicalMaterialText = 4096;
+// The sections' names, their lengths counted once, at compile time.
+constexpr std::array<std::string_view, kPropertyTypeCount> MakeSectionNames() {
+  std::array<std::string_view, kPropertyTypeCount> names{};
+  for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
+    if (kPropertyTypes[row].listName != nullptr) names[row] = kPropertyTypes[row].listName;
+  }
+  return names;
+}
+constexpr std::array<std::string_view, kPropertyTypeCount> kSectionNames = MakeSectionNames();
+
+// Exported properties: more than most materials have.
 constexpr std::size_t kTypicalPropertyCount = 64;
 
 // The buffer of this depth of the walk, made on first use with room for
@@ -81,6 +91,18 @@ class DepthBuffer {
  private:
   std::size_t& depth_;
   typename Buffers::value_type* buffer_;
+};
+
+// Material `number` is being written in texts while the guard lives.
+class MaterialInTexts {
+ public:
+  MaterialInTexts(MaterialTexts& texts, std::size_t number) : texts_(texts) { texts_.BeginMaterial(number); }
+  ~MaterialInTexts() { texts_.EndMaterial(); }
+  MaterialInTexts(const MaterialInTexts&) = delete;
+  MaterialInTexts& operator=(const MaterialInTexts&) = delete;
+
+ private:
+  MaterialTexts& texts_;
 };
 
 template <class View>
@@ -119,30 +141,27 @@ PlatformUTF8String MaterialJsonExporter::WriteAsset(const IAssetInstance* instan
   // instance while it is being written names this id instead of starting the
   // instance over, which would never end.
   auto entered = materialIds.emplace(instance, number).first;
-  finishedSpans.push_back(TextSpan{0, 0, 0});
 
-  DepthBuffer<std::deque<std::string>> buffer(openTexts, textDepth, kTypicalMaterialText);
-  std::string& text = buffer.get();
-  text.clear();
-  // Materials sit at level 2 of the document: root, "materials", material.
-  JsonTextWriter material(text, 2);
-  if (!WriteMaterial(instance, material)) {
-    // Only the early checks fail, before any connection was followed, so no
-    // other material can have taken this id.
+  // The material's bytes follow whatever was written last; the material
+  // that this one interrupts goes on after it.
+  bool written = false;
+  {
+    MaterialInTexts open(texts, static_cast<std::size_t>(number));
+    // Materials sit at level 2 of the document: root, "materials", material.
+    MaterialTextWriter material(texts, 2);
+    written = WriteMaterial(instance, material);
+  }
+  if (!written) {
+    // Only the early checks fail, before anything was written or any
+    // connection followed, so no other material can have taken this id.
+    texts.DropMaterial(static_cast<std::size_t>(number));
     materialIds.erase(entered);
     return PlatformUTF8String();
   }
-  if (finishedTexts.empty() || finishedTexts.back().capacity() - finishedTexts.back().size() < text.size()) {
-    finishedTexts.emplace_back();
-    finishedTexts.back().reserve(std::max(kTextBlockSize, text.size()));
-  }
-  std::string& block = finishedTexts.back();
-  finishedSpans[static_cast<std::size_t>(number)] = TextSpan{finishedTexts.size() - 1, block.size(), text.size()};
-  block += text;
   return MaterialIdText(number);
 }
 
-bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTextWriter& material) {
+bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, MaterialTextWriter& material) {
   assets::IAssetLibraryManager* manager = assets::GetIAssetLibraryManager();
   if (manager == nullptr) return false;
   AssetDefinitionPtr definition(instance->getAssetDefinition());
@@ -193,7 +212,7 @@ bool MaterialJsonExporter::WriteMaterial(const IAssetInstance* instance, JsonTex
   return true;
 }
 
-void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties) {
+void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, MaterialTextWriter& properties) {
   DepthBuffer<std::deque<SectionLists>> buffer(openSections, sectionDepth, kTypicalPropertyCount);
   SectionLists& exported = buffer.get();
   exported.clear();
@@ -214,7 +233,7 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonT
   for (std::size_t row = 0; row < kPropertyTypeCount; ++row) {
     const PropertyTypeInfo& type = kPropertyTypes[row];
     if (type.listName == nullptr) continue;
-    properties.Key(type.listName);
+    properties.Key(kSectionNames[row]);
     properties.BeginObject();
     // One list for all sections, read once per section: a material has a
     // few dozen properties, and one list is one allocation, not ten.
@@ -233,7 +252,7 @@ void MaterialJsonExporter::WriteProperties(const IAssetInstance* instance, JsonT
   properties.EndObject();
 }
 
-void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry) {
+void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, MaterialTextWriter& entry) {
   // Asked once: the scalar's view gives both the unit and the values.
   const assets::IScalarValue* scalars = nullptr;
   if (typeCode == assets::kPropertyScalar) {
@@ -317,7 +336,7 @@ void MaterialJsonExporter::WriteValues(IProperty& property, int typeCode, JsonTe
   entry.EndArray();
 }
 
-void MaterialJsonExporter::WriteConnections(const IProperty& property, JsonTextWriter& entry) {
+void MaterialJsonExporter::WriteConnections(const IProperty& property, MaterialTextWriter& entry) {
   unsigned int count = property.getConnectedInstanceCount();
   if (count == 0) return;
   entry.Key("connections");
@@ -327,7 +346,7 @@ void MaterialJsonExporter::WriteConnections(const IProperty& property, JsonTextW
     ConstInstancePtr connected(property.getConnectedInstance(index));
     const IAssetInstance* instance = connected.get();
     if (connected) connectedInstances.push_back(std::move(connected));
-    // Written one depth further down, into a buffer of its own.
+    // Written in between: its text interrupts this one's.
     entry.String(WriteAsset(instance).string());
   }
   entry.EndArray();
@@ -338,8 +357,8 @@ MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   std::string& text = document.text;
   // Room for everything at once: the materials, their names and what
   // surrounds them.
-  std::size_t size = 64 + 16 * finishedSpans.size();
-  for (const std::string& block : finishedTexts) size += block.size();
+  const auto count = static_cast<std::size_t>(nextMaterialId);
+  std::size_t size = 64 + 16 * count + texts.Size();
   for (const PlatformUTF8String& id : userAssets) size += id.length() + 4;
   text.reserve(size);
 
@@ -354,19 +373,25 @@ MaterialJsonExporter::Document MaterialJsonExporter::BuildDocument() {
   root.Key("materials");
   root.BeginObject();
   // Ordered by the ids as strings, so "10" comes before "2".
-  ForEachNumberInTextOrder(static_cast<std::int64_t>(finishedSpans.size()), [&](std::int64_t number) {
-    const TextSpan& span = finishedSpans[static_cast<std::size_t>(number)];
-    if (span.length == 0) return;
+  ForEachNumberInTextOrder(static_cast<std::int64_t>(count), [&](std::int64_t number) {
+    if (!texts.HasText(static_cast<std::size_t>(number))) return;
     char id[16];
     std::to_chars_result result = std::to_chars(id, id + sizeof id, number);
     root.Key(std::string_view(id, static_cast<std::size_t>(result.ptr - id)));
-    root.Raw(std::string_view(finishedTexts[span.block]).substr(span.offset, span.length));
+    bool first = true;
+    texts.ForEachPiece(static_cast<std::size_t>(number), [&](std::string_view piece) {
+      if (first) {
+        root.Raw(piece);
+        first = false;
+      } else {
+        root.RawContinued(piece);
+      }
+    });
   });
   root.EndObject();
   root.EndObject();
 
-  finishedTexts.clear();
-  finishedSpans.clear();
+  texts.Clear();
   materialIds.clear();
   document.files = fileRecords.TakeSortedRecords();
   return document;

@@ -8,12 +8,11 @@
 // again (shared by two properties, or through a cycle back to itself) keeps
 // its first id.
 //
-// Each material is written as text as soon as it is met (JsonTextWriter.h):
-// a connected material starts, and ends, while the one that connects to it
-// is half written, so each depth of the walk has a text buffer of its own,
-// reused from material to material, and each finished material is kept in
-// one string of its size until BuildDocument. An export so makes about one
-// allocation per material instead of one per value.
+// Each material is written as text as soon as it is met (JsonTextWriter.h),
+// straight into the texts of the export (MaterialTexts.h), where a connected
+// material's text interrupts the one that connects to it; BuildDocument
+// copies each piece once into the document. An export so makes about one
+// allocation per 32 KiB of text instead of one per value.
 //
 // The instances given to AddUserAsset must outlive the context. The context
 // holds the references that the asset API hands out for connected instances
@@ -26,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "jsonexport/FileRecordTable.h"
 #include "assetapi/PropertyTypes.h"
 #include "jsonexport/JsonTextWriter.h"
+#include "jsonexport/MaterialTexts.h"
 
 namespace Norva {
 
@@ -67,11 +68,11 @@ class MaterialJsonExporter {
   // Writes the material object of instance (non-null) as the next value of
   // material. False, writing nothing, when there is no manager, no asset
   // definition, or the manager does not know the asset's library.
-  bool WriteMaterial(const IAssetInstance* instance, JsonTextWriter& material);
+  bool WriteMaterial(const IAssetInstance* instance, MaterialTextWriter& material);
 
   // Writes "connections" as the next member when the property reports
   // connected instances, writing each through WriteAsset.
-  void WriteConnections(const IProperty& property, JsonTextWriter& entry);
+  void WriteConnections(const IProperty& property, MaterialTextWriter& entry);
 
   // The document: "version", "userassets" and "materials" in ascending order
   // of the ids as strings, in the document's text form, with the file
@@ -102,39 +103,27 @@ class MaterialJsonExporter {
     IProperty* property;
   };
   using SectionLists = std::vector<SectionEntry>;
-  void WriteProperties(const IAssetInstance* instance, JsonTextWriter& properties);
-  void WriteValues(IProperty& property, int typeCode, JsonTextWriter& entry);
+  void WriteProperties(const IAssetInstance* instance, MaterialTextWriter& properties);
+  void WriteValues(IProperty& property, int typeCode, MaterialTextWriter& entry);
 
   // Holds an instance from the moment its number is taken, so that a cycle
   // back to it names that number instead of writing it again; a material
-  // that then fails is taken out again.
-  std::unordered_map<const IAssetInstance*, std::int32_t> materialIds;
-  // The text of every finished material, one after the other in the order in
-  // which they were finished, in blocks of a fixed room that never grow (a
-  // material larger than that has a block of its own), and where each one
-  // lies, by number (no length for a number whose material failed).
-  // BuildDocument puts them in id order. Blocks rather than one string: a
-  // growing string of megabytes is copied at every step and, past the
-  // allocator's mapping threshold, costs fresh pages at every export.
-  struct TextSpan {
-    std::size_t block;
-    std::size_t offset;
-    std::size_t length;
-  };
-  static constexpr std::size_t kTextBlockSize = 32 * 1024;
-  std::vector<std::string> finishedTexts;
-  std::vector<TextSpan> finishedSpans;
+  // that then fails is taken out again. Its nodes come from one arena that
+  // ends with the context, not an allocation each.
+  std::pmr::monotonic_buffer_resource materialIdNodes;
+  std::pmr::unordered_map<const IAssetInstance*, std::int32_t> materialIds{&materialIdNodes};
+  // The text of every material, by number (none for a number whose material
+  // failed). BuildDocument puts them in id order.
+  MaterialTexts texts;
   std::int32_t nextMaterialId = 0;
   FileRecordTable fileRecords;
   std::vector<PlatformUTF8String> userAssets;
   // The references handed out by getConnectedInstance, released at the end.
   std::vector<ConstInstancePtr> connectedInstances;
-  // The buffers of the walk, one per depth: the text of each material being
-  // written, and its exported properties in the iterator's order, each with
-  // its section. Deques, so that going
-  // deeper leaves the buffers of the materials still open where they are.
-  std::deque<std::string> openTexts;
-  std::size_t textDepth = 0;
+  // The buffers of the walk, one per depth: the exported properties of each
+  // material being written in the iterator's order, each with its section.
+  // A deque, so that going deeper leaves the buffers of the materials still
+  // open where they are.
   std::deque<SectionLists> openSections;
   std::size_t sectionDepth = 0;
   // Reused for each text read from the asset API and written at once, and

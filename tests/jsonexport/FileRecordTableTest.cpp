@@ -1,5 +1,6 @@
 #include "jsonexport/FileRecordTable.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,6 +139,31 @@ TEST(FileRecordTableTest, TakesTheSortedRecordsOnce) {
   EXPECT_TRUE(table.SortedRecords().empty());
   table.AddFileRecord("/b/wood.png");
   EXPECT_EQ(Records(table), (std::vector<Record>{{"/b/wood.png", "/b/wood.png", true}}));
+}
+
+// Paths of one document share long beginnings; the order is the bytes' all
+// the same: a path before those it begins, bytes from 0x80 after the ASCII
+// ones, a NUL byte before every other byte but after the path's end, and
+// ties of eight bytes and more settled further on.
+TEST(FileRecordTableTest, SortsAlikePathsBytewise) {
+  using namespace std::string_literals;
+  const std::vector<std::vector<std::string>> sets = {
+      {"/textures/node10.png", "/textures/node1.png", "/textures/node100.png", "/textures/node2.png",
+       "/textures/node1.png.bak"},
+      {"/t/abcdefgh1", "/t/abcdefgh", "/t/abcdefgh0", "/t/abcdefghZ", "/t/abcdefg"},
+      {"/m/\xC3\xA9t\xC3\xA9.png", "/m/zebra.png", "/m/Zebra.png", "/m/\x7F.png"},
+      {"/n/a"s, "/n/a\0"s, "/n/a\0b"s, "/n/a\x01"s, "/n/"s},
+      {"/only.png"},
+  };
+  for (const std::vector<std::string>& paths : sets) {
+    FileRecordTable table;
+    for (const std::string& path : paths) table.AddFileRecord(PlatformUTF8String(path.data(), path.size()));
+    std::vector<std::string> expected = paths;
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> sorted;
+    for (const FileRecord& record : table.TakeSortedRecords()) sorted.push_back(record.uri);
+    EXPECT_EQ(sorted, expected) << paths.front();
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,44 @@ TEST(JsonNumberTest, PrintsTheDocumentForm) {
       {std::numeric_limits<double>::quiet_NaN(), "null"},
   };
   for (const NumberCase& c : cases) EXPECT_EQ(Format(c.value), c.text) << "value " << c.value;
+}
+
+// The seventeen-digit form is worked out by integer arithmetic for the
+// numbers materials hold most; it must give the very bytes of the general
+// formatter (printf's %.17g), near powers of ten, at rounding carries and
+// for fractions of every size in its range.
+TEST(JsonNumberTest, SeventeenDigitsAreTheGeneralFormatters) {
+  auto general = [](double value) {
+    char text[64];
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    return std::string(text, result.ptr);
+  };
+  std::vector<double> values = {0.8, 0.6, 0.4, 0.2, 0.1, 0.001, 0.0015, 0.999, 1.5, 2.5, 9.5, 99.99, 1234.5678,
+                                9007199254740991.0, 9007199254740990.5, 4503599627370495.5, 1e15 + 0.5};
+  for (int power = -3; power <= 15; ++power) {
+    const double exact = std::pow(10.0, power);
+    double below = exact, above = exact;
+    for (int step = 0; step < 4; ++step) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+      values.push_back(below);
+      values.push_back(above);
+    }
+  }
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 200000; ++i) {
+    // Every binary exponent of the range, mantissas at random.
+    const int exponent = -11 + static_cast<int>(random() % 66);
+    const double mantissa = 1.0 + static_cast<double>(random() >> 11) * std::ldexp(1.0, -53);
+    values.push_back(std::ldexp(mantissa, exponent));
+  }
+  for (int i = 1; i < 255; ++i) values.push_back(i / 255.0);
+  for (double value : values) {
+    for (double signedValue : {value, -value}) {
+      if (std::trunc(signedValue) == signedValue && std::fabs(signedValue) <= 2147483647.0) continue;
+      ASSERT_EQ(Format(signedValue), general(signedValue)) << "value " << signedValue;
+    }
+  }
 }
 
 // The form exists to carry the number: every finite double must read back

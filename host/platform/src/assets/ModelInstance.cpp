@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,13 +106,36 @@ const char kMaterialAppearance[] = "materialappearance";
 
 // Walks an instance's properties in their order; ended only through
 // releasePropertyIterator of a host instance.
+// Asks the processor to start loading the memory at address (a hint only,
+// and nothing where the compiler has no way to say it).
+inline void FetchAhead(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 class PropertyIterator final : public IPropertyIterator, private LiveCounted {
  public:
-  explicit PropertyIterator(const Instance* owner) : owner_(owner) {}
+  // A walk reads every property, and they lie apart on the heap: all of
+  // them are asked for at once, so that their loads overlap instead of
+  // each waiting for the one before.
+  explicit PropertyIterator(const Instance* owner) : owner_(owner) {
+    for (const auto& property : owner_->properties()) FetchAhead(property.get());
+  }
   ~PropertyIterator() override = default;
 
   bool isValid() const override { return index_ < owner_->properties().size(); }
-  IProperty* current() const override { return isValid() ? owner_->properties()[index_].get() : nullptr; }
+  IProperty* current() const override {
+    if (!isValid()) return nullptr;
+    Property* property = owner_->properties()[index_].get();
+    // What a walk asks next of the property it is handed: its value and
+    // its name.
+    FetchAhead(property->value());
+    FetchAhead(property->name().data());
+    return property;
+  }
   void next() override {
     if (isValid()) ++index_;
   }
@@ -339,16 +363,34 @@ void Instance::release() const {
   if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-IProperty* Instance::findProperty(const IString& name) const { return property(name.toUtf8()); }
+namespace {
 
-IProperty* Instance::findPropertyForEdit(const IString& name) const { return property(name.toUtf8()); }
+// Looks the property up by the name's UTF-8 bytes. A UTF-8 string, which is
+// what callers pass almost always, is read where it is: copying it out would
+// allocate for every name longer than the short-string room, once per lookup.
+Property* PropertyNamed(const Instance& instance, const IString& name) {
+  if (typeid(name) == typeid(core::string::UTF8String)) {
+    return instance.property(static_cast<const core::string::UTF8String&>(name).string());
+  }
+  return instance.property(name.toUtf8());
+}
+
+}  // namespace
+
+IProperty* Instance::findProperty(const IString& name) const { return PropertyNamed(*this, name); }
+
+IProperty* Instance::findPropertyForEdit(const IString& name) const { return PropertyNamed(*this, name); }
 
 IPropertyIterator* Instance::createPropertyIterator(int /*flags: reserved*/) const {
   return new PropertyIterator(this);
 }
 
 void Instance::releasePropertyIterator(IPropertyIterator* iterator) const {
-  delete dynamic_cast<PropertyIterator*>(iterator);
+  // The iterator class is final: its exact type tells whether it is ours,
+  // which costs one comparison instead of a search of the class graph.
+  if (iterator != nullptr && typeid(*iterator) == typeid(PropertyIterator)) {
+    delete static_cast<PropertyIterator*>(iterator);
+  }
 }
 
 IAssetInstance* Instance::getRenderAppearance() const {
@@ -469,6 +511,9 @@ constexpr std::size_t kIndexedFrom = 32;
 
 std::size_t Instance::positionOf(const std::string& name) const {
   if (propertyIndex_.empty()) {
+    // The names are compared one after the other, but their properties are
+    // asked for at once, so that their loads overlap.
+    for (const auto& property : properties_) FetchAhead(property.get());
     for (std::size_t i = 0; i < properties_.size(); ++i) {
       if (properties_[i]->name() == name) return i;
     }
