@@ -553,7 +553,7 @@ std::string EncodeIndex(const BlobIndex& index, bool withHeader) {
     // The length, known now, in place of the 0 written before it.
     bodyLength = blob.size() - lead;
     for (std::size_t i = 0; i < kIndexLengthSize; ++i) {
-      blob[lead - kIndexLengthSize + i] = static_cast<char>((bodyLength >> (8 * i)) & 0xFF);
+      blob[lead - kIndexLengthSize + i] = static_cast<char>((static_cast<std::uint64_t>(bodyLength) >> (8 * i)) & 0xFF);
     }
   }
   return blob;
