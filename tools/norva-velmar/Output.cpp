@@ -9,6 +9,7 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -285,6 +286,12 @@ fs::path StagingFolder::MoveInto(const std::string& name) const {
     if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
     return target;
   }
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  // One call that refuses an existing target at the moment of the move. A
+  // file system (or kernel) without it says so, and the link below serves.
+  if (::renameat2(descriptor_, name.c_str(), into, name.c_str(), RENAME_NOREPLACE) == 0) return target;
+  if (errno != EINVAL && errno != ENOSYS) Fail(target, LastError());
+#endif
   // A hard link refuses an existing target at the moment of the move; where
   // the file system has no hard links, the check before the rename has to do.
   if (::linkat(descriptor_, name.c_str(), into, name.c_str(), 0) == 0) {

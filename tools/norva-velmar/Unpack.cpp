@@ -1,6 +1,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "Output.h"
 #include "Progress.h"
@@ -43,6 +45,27 @@ void AddPackedUris(Norva::VelmarAssetReader& reader, const Norva::IdSet& id, std
     }
   }
   if (iterator != nullptr) instance->releasePropertyIterator(iterator);
+}
+
+// Refuses the run, before anything is moved, when a staged name is taken in
+// the output folder (without --force) or cannot be replaced. The folder is
+// listed once, so that a run into an empty or unrelated folder asks nothing
+// per file; the moves refuse a name taken meanwhile all the same. Windows
+// compares names without case, in ways a listing cannot follow: there each
+// name is asked.
+void RequireFree(const OutputFolder& output, const std::vector<std::string>& staged) {
+#if defined(_WIN32)
+  for (const std::string& name : staged) output.RequireFree(name);
+#else
+  std::set<std::string> present;
+  std::error_code error;
+  for (fs::directory_iterator entry(output.path(), error), end; !error && entry != end; entry.increment(error)) {
+    present.insert(Utf8FromPath(entry->path().filename()));
+  }
+  for (const std::string& name : staged) {
+    if (error || present.count(name) != 0) output.RequireFree(name);
+  }
+#endif
 }
 
 }  // namespace
@@ -100,7 +123,7 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
     }
   }
 
-  for (const std::string& name : staged) output.RequireFree(name);
+  RequireFree(output, staged);
   staging.MoveAllInto(staged);
   for (const std::string& name : staged) context.out << Utf8FromPath(output.Target(name)) << "\n";
 }
