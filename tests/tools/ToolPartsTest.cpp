@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -550,6 +551,32 @@ TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
   EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
   EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
 #endif
+}
+
+// The check before the moves is a listing of the output folder; a name
+// taken after it is refused by the move itself, and the files moved before
+// it are taken out again. What took the name keeps its bytes.
+TEST(AllOrNothing, AMoveRefusesANameTakenAfterTheCheck) {
+  testsupport::TempDir dir;
+  boost::filesystem::create_directories(dir.path() / "out");
+  velmar::OutputFolder output(dir.file("out"), false);
+  velmar::StagingFolder staging(output);
+  staging.Write("a.png", "staged a");
+  staging.Write("b.png", "staged b");
+  dir.write("out/b.png", "someone else's b");
+  try {
+    staging.MoveAllInto({"a.png", "b.png"});
+    ADD_FAILURE() << "the move over b.png succeeded";
+  } catch (const velmar::Failure& failure) {
+    EXPECT_EQ("\"" + dir.file("out/b.png") + "\": already exists; give --force to replace it",
+              std::string(failure.what()));
+  }
+  EXPECT_EQ("someone else's b", ReadFile(dir.file("out/b.png")));
+  std::vector<std::string> names = testsupport::EntryNames(dir.path() / "out");
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return name.rfind(".norva-velmar-", 0) == 0; }),
+              names.end());
+  EXPECT_EQ(std::vector<std::string>{"b.png"}, names);
 }
 
 // An export whose files do not all fit (a file-size limit that the first

@@ -24,6 +24,12 @@ namespace {
 // Hostile input may hold bytes that are no UTF-8; they become U+FFFD, so
 // that both forms stay valid text.
 std::string CleanText(const std::string& raw) {
+  // ASCII (without NUL) is valid as it stands, and most text is ASCII.
+  const auto ascii = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80;
+  };
+  if (std::all_of(raw.begin(), raw.end(), ascii)) return raw;
   const Norva::UTF8String clean{Norva::UTF16String(Norva::UTF8String(raw))};
   return std::string(clean.Value(), clean.Length());
 }
