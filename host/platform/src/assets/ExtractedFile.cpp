@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(_WIN32)
@@ -235,12 +235,14 @@ class GivenNames {
   }
 
  private:
+  // Hashed: a blob of many files names them all in one folder, under long
+  // names that share their beginnings.
   struct Folder {
-    std::map<std::string, std::string> nameOfUri;  // by the URI's bytes
-    std::set<std::string> taken;                   // without case
+    std::unordered_map<std::string, std::string> nameOfUri;  // by the URI's bytes
+    std::unordered_set<std::string> taken;                   // without case
   };
   std::mutex mutex_;
-  std::map<std::string, Folder> folders_;
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 }  // namespace
