@@ -407,6 +407,43 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   EXPECT_EQ(nullptr, host);
 }
 
+// One file of two that cannot be written fails the run as well, and the
+// message counts the blob's files: the one written and the one not.
+TEST_F(PassingManager, UnpackFailsWhenOneFileOfTwoCannotBeWritten) {
+  NiceMock<testsupport::MockAssetDeserializer> deserializer;
+  assets::IAssetDeserializer* host = nullptr;
+  EXPECT_CALL(fake_, createDeserializer()).WillRepeatedly([&]() -> assets::IAssetDeserializer* {
+    host = real_->createDeserializer();
+    return &deserializer;
+  });
+  ON_CALL(deserializer, read(_, _)).WillByDefault([&](auto* stream, auto* request) { return host->read(stream, request); });
+  ON_CALL(deserializer, getAsset(_)).WillByDefault([&](const assets::IString& id) { return host->getAsset(id); });
+  ON_CALL(deserializer, getAssetCount()).WillByDefault([&] { return host->getAssetCount(); });
+  ON_CALL(deserializer, getAssetId(_, _)).WillByDefault([&](unsigned int i, assets::IString& id) {
+    return host->getAssetId(i, id);
+  });
+  ON_CALL(deserializer, getFileSize(_, _)).WillByDefault([&](const assets::IString& uri, std::uint64_t& size) {
+    return host->getFileSize(uri, size);
+  });
+  // The first URI asked for is written, every other one fails.
+  std::string first;
+  ON_CALL(deserializer, extractFile(_, _, _, _))
+      .WillByDefault([&](assets::IString& path, const assets::IString& uri, const assets::IString& folder, int flags) {
+        if (first.empty()) first = uri.toUtf8();
+        return uri.toUtf8() == first && host->extractFile(path, uri, folder, flags);
+      });
+  ON_CALL(deserializer, release()).WillByDefault([&] {
+    host->release();
+    host = nullptr;
+  });
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  EXPECT_EQ(velmar::kExitFailure, Run({"unpack", blob, "-o", dir_.file("out")}));
+  EXPECT_EQ("norva-velmar: \"" + dir_.file("out") + "\": 1 of the blob's 2 files cannot be written there\n", err.str());
+  EXPECT_EQ("", out.str());
+  EXPECT_TRUE(boost::filesystem::is_empty(dir_.path() / "out"));
+  EXPECT_EQ(nullptr, host);
+}
+
 // A library names its files through its folders: a file path that is
 // absolute or climbs out with ".." is an error of check (at the value's
 // place) and refused by pack (before anything is written), whatever file it

@@ -26,13 +26,12 @@ struct HandedOver {
   Norva::VelmarAssetInstanceSet set;
 };
 
-// The packed files that the stored instance's URIs name, added to uris.
-void AddPackedUris(Norva::VelmarAssetReader& reader, const Norva::IdSet& id, std::set<std::string>& uris) {
-  HandedOver stored;
-  reader.GetAssets(id, stored.set);
-  if (stored.set.IsEmpty()) return;
-  const assets::IAssetInstance* instance = stored.set[0];
-  assets::IPropertyIterator* iterator = instance->createPropertyIterator(0);
+// The packed files that the extracted instance's own URIs still name, added
+// to uris: the reader puts the extracted file's path in place of each URI
+// it wrote, so a URI of the blob that is left is a file it could not write.
+void AddUnwrittenUris(const Norva::VelmarAssetReader& reader, const assets::IAssetInstance& instance,
+                      std::set<std::string>& uris) {
+  assets::IPropertyIterator* iterator = instance.createPropertyIterator(0);
   for (; iterator != nullptr && iterator->isValid(); iterator->next()) {
     const assets::IProperty* property = iterator->current();
     const auto* values = property != nullptr ? dynamic_cast<const assets::IUriValue*>(property->getValue()) : nullptr;
@@ -44,7 +43,7 @@ void AddPackedUris(Norva::VelmarAssetReader& reader, const Norva::IdSet& id, std
       }
     }
   }
-  if (iterator != nullptr) instance->releasePropertyIterator(iterator);
+  if (iterator != nullptr) instance.releasePropertyIterator(iterator);
 }
 
 // Refuses the run, before anything is moved, when a staged name is taken in
@@ -100,20 +99,21 @@ void Unpack(const Context& context, const fs::path& file, const fs::path& folder
     Norva::IdSet ids;
     reader.AssetIds(ids);
     Progress progress(context.err, context.errIsTerminal, "unpacking assets", ids.Size());
-    std::set<std::string> packed;
+    std::set<std::string> unwritten;
     for (unsigned int i = 0; i < ids.Size(); ++i) {
       Norva::IdSet one;
       one.AddWithUniquenessCheck(ids.At(i));
       HandedOver extracted;
       reader.ExtractAssets(one, extracted.set);
       // An asset the reader cannot hand out has no files to unpack.
-      if (!extracted.set.IsEmpty()) AddPackedUris(reader, one, packed);
+      if (!extracted.set.IsEmpty() && extracted.set[0] != nullptr) AddUnwrittenUris(reader, *extracted.set[0], unwritten);
       progress.Update(i + 1);
     }
     // The reader passes over a file it fails to write; that is a failed run.
-    if (reader.ExtractedTextureFileCount() < packed.size()) {
-      throw Failure(Quoted(folder) + ": " + std::to_string(packed.size() - reader.ExtractedTextureFileCount()) +
-                    " of the blob's " + std::to_string(packed.size()) + " files cannot be written there");
+    if (!unwritten.empty()) {
+      const std::size_t packed = reader.ExtractedTextureFileCount() + unwritten.size();
+      throw Failure(Quoted(folder) + ": " + std::to_string(unwritten.size()) + " of the blob's " +
+                    std::to_string(packed) + " files cannot be written there");
     }
     Norva::UTF16String* files = nullptr;
     reader.ExtractedTextureFiles(0, files);
