@@ -140,11 +140,15 @@ fs::path OutputFolder::MoveInto(const fs::path& source, const std::string& name)
   return target;
 }
 
+std::string StagingFolder::FreshName() { return ".norva-velmar-" + RandomPart(); }
+
+StagingFolder::StagingFolder(const OutputFolder& output) : StagingFolder(output, FreshName()) {}
+
 #if defined(_WIN32)
 
-StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+StagingFolder::StagingFolder(const OutputFolder& output, const std::string& first) : output_(output) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    name_ = ".norva-velmar-" + RandomPart();
+    name_ = attempt == 0 ? first : FreshName();
     path_ = output.Target(name_);
     std::error_code error;
     if (fs::create_directory(path_, error)) return;
@@ -206,10 +210,10 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
 
 }  // namespace
 
-StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+StagingFolder::StagingFolder(const OutputFolder& output, const std::string& first) : output_(output) {
   const int parent = output.descriptor();
   for (int attempt = 0; attempt < 8 && descriptor_ < 0; ++attempt) {
-    const std::string candidate = ".norva-velmar-" + RandomPart();
+    const std::string candidate = attempt == 0 ? first : FreshName();
     // mkdir makes a new folder or fails, as mkdtemp does.
     if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;  // taken by another run: try another name

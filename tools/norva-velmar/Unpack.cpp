@@ -71,56 +71,58 @@ void RequireFree(const OutputFolder& output, const std::vector<std::string>& sta
 
 void Unpack(const Context& context, const fs::path& file, const fs::path& folder, bool force) {
   if (IsStandardStream(folder)) throw UsageError("unpack writes files into a folder; -o - is not one");
-  // The blob is checked before the output folder is made, so that a bad
-  // blob leaves nothing behind. The standard input is read once, for both.
   const bool standardInput = IsStandardStream(file);
   std::string bytes = standardInput ? ReadStandardInput(context.in) : std::string();
-  if (standardInput) {
-    Norva::VelmarAssetReader check{Norva::UTF16String(), Norva::UTF16String()};
-    if (!check.Read(static_cast<unsigned int>(bytes.size()), reinterpret_cast<unsigned char*>(&bytes[0]))) {
-      throw NotABlob(file);
-    }
-  } else {
-    OpenBlob(file);
-  }
+  if (!standardInput) RequireReadableFile(file, "a blob file");
+  // The blob is read, and so checked, before the output folder is made, so
+  // that a bad blob leaves nothing behind. The reader takes the staging
+  // folder's path then, and the folder only when it writes the first file,
+  // so the name is chosen first; a name taken meanwhile means a new reader.
+  const auto readBlob = [&](const fs::path& staging) {
+    auto reader = std::make_unique<Norva::VelmarAssetReader>(Norva::UTF16String(), LibraryText(staging));
+    const bool read = standardInput ? reader->Read(static_cast<unsigned int>(bytes.size()),
+                                                   reinterpret_cast<unsigned char*>(&bytes[0]))
+                                    : reader->Read(LibraryText(file));
+    if (!read) throw NotABlob(file);
+    return reader;
+  };
+  const std::string planned = StagingFolder::FreshName();
+  std::unique_ptr<Norva::VelmarAssetReader> reader = readBlob(folder / PathFromUtf8(planned));
   OutputFolder output(folder, force);
-  StagingFolder staging(output);
+  StagingFolder staging(output, planned);
+  if (staging.path() != output.Target(planned)) reader = readBlob(staging.path());
 
   // The reader writes every file under a name of the host's choosing into
   // the staging folder; only then is each one checked against what the
   // output folder holds and moved there.
   std::vector<std::string> staged;
   {
-    Norva::VelmarAssetReader reader(Norva::UTF16String(), LibraryText(staging.path()));
-    const bool read = standardInput ? reader.Read(static_cast<unsigned int>(bytes.size()),
-                                                  reinterpret_cast<unsigned char*>(&bytes[0]))
-                                    : reader.Read(LibraryText(file));
-    if (!read) throw NotABlob(file);
     Norva::IdSet ids;
-    reader.AssetIds(ids);
+    reader->AssetIds(ids);
     Progress progress(context.err, context.errIsTerminal, "unpacking assets", ids.Size());
     std::set<std::string> unwritten;
     for (unsigned int i = 0; i < ids.Size(); ++i) {
       Norva::IdSet one;
       one.AddWithUniquenessCheck(ids.At(i));
       HandedOver extracted;
-      reader.ExtractAssets(one, extracted.set);
+      reader->ExtractAssets(one, extracted.set);
       // An asset the reader cannot hand out has no files to unpack.
-      if (!extracted.set.IsEmpty() && extracted.set[0] != nullptr) AddUnwrittenUris(reader, *extracted.set[0], unwritten);
+      if (!extracted.set.IsEmpty() && extracted.set[0] != nullptr) AddUnwrittenUris(*reader, *extracted.set[0], unwritten);
       progress.Update(i + 1);
     }
     // The reader passes over a file it fails to write; that is a failed run.
     if (!unwritten.empty()) {
-      const std::size_t packed = reader.ExtractedTextureFileCount() + unwritten.size();
+      const std::size_t packed = reader->ExtractedTextureFileCount() + unwritten.size();
       throw Failure(Quoted(folder) + ": " + std::to_string(unwritten.size()) + " of the blob's " +
                     std::to_string(packed) + " files cannot be written there");
     }
     Norva::UTF16String* files = nullptr;
-    reader.ExtractedTextureFiles(0, files);
+    reader->ExtractedTextureFiles(0, files);
     std::unique_ptr<Norva::UTF16String[]> owned(files);
-    for (unsigned int i = 0; files != nullptr && i < reader.ExtractedTextureFileCount(); ++i) {
+    for (unsigned int i = 0; files != nullptr && i < reader->ExtractedTextureFileCount(); ++i) {
       staged.push_back(Utf8FromPath(PathFromUtf8(Norva::UTF8String(files[i]).Value()).filename()));
     }
+    reader.reset();  // its folders closed before the files move
   }
 
   RequireFree(output, staged);
