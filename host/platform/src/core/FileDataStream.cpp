@@ -122,7 +122,7 @@ std::int64_t SeekReading(std::FILE* file, std::int64_t distance, int origin, boo
   if (target < 0 || target > end) target = strict ? here : (target < 0 ? 0 : end);
   // Staying where it is while reading needs no seek; one at the end of the
   // file is still made, since only a seek clears the end flag.
-  if (inPlace && target == here && lastDirection != kWriting && std::feof(file) == 0) return here;
+  if (inPlace && target == here && std::feof(file) == 0) return here;
   return MoveTo(file, target, lastDirection);
 }
 
