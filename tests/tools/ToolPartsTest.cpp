@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -426,6 +427,43 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   EXPECT_EQ(nullptr, host);
 }
 
+// One file of two that cannot be written fails the run as well, and the
+// message counts the blob's files: the one written and the one not.
+TEST_F(PassingManager, UnpackFailsWhenOneFileOfTwoCannotBeWritten) {
+  NiceMock<testsupport::MockAssetDeserializer> deserializer;
+  assets::IAssetDeserializer* host = nullptr;
+  EXPECT_CALL(fake_, createDeserializer()).WillRepeatedly([&]() -> assets::IAssetDeserializer* {
+    host = real_->createDeserializer();
+    return &deserializer;
+  });
+  ON_CALL(deserializer, read(_, _)).WillByDefault([&](auto* stream, auto* request) { return host->read(stream, request); });
+  ON_CALL(deserializer, getAsset(_)).WillByDefault([&](const assets::IString& id) { return host->getAsset(id); });
+  ON_CALL(deserializer, getAssetCount()).WillByDefault([&] { return host->getAssetCount(); });
+  ON_CALL(deserializer, getAssetId(_, _)).WillByDefault([&](unsigned int i, assets::IString& id) {
+    return host->getAssetId(i, id);
+  });
+  ON_CALL(deserializer, getFileSize(_, _)).WillByDefault([&](const assets::IString& uri, std::uint64_t& size) {
+    return host->getFileSize(uri, size);
+  });
+  // The first URI asked for is written, every other one fails.
+  std::string first;
+  ON_CALL(deserializer, extractFile(_, _, _, _))
+      .WillByDefault([&](assets::IString& path, const assets::IString& uri, const assets::IString& folder, int flags) {
+        if (first.empty()) first = uri.toUtf8();
+        return uri.toUtf8() == first && host->extractFile(path, uri, folder, flags);
+      });
+  ON_CALL(deserializer, release()).WillByDefault([&] {
+    host->release();
+    host = nullptr;
+  });
+  const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
+  EXPECT_EQ(velmar::kExitFailure, Run({"unpack", blob, "-o", dir_.file("out")}));
+  EXPECT_EQ("norva-velmar: \"" + dir_.file("out") + "\": 1 of the blob's 2 files cannot be written there\n", err.str());
+  EXPECT_EQ("", out.str());
+  EXPECT_TRUE(boost::filesystem::is_empty(dir_.path() / "out"));
+  EXPECT_EQ(nullptr, host);
+}
+
 // A library names its files through its folders: a file path that is
 // absolute or climbs out with ".." is an error of check (at the value's
 // place) and refused by pack (before anything is written), whatever file it
@@ -566,6 +604,32 @@ TEST(AllOrNothing, UnpackThatFailsHalfWayPutsBackWhatItReplaced) {
   EXPECT_EQ("", out2.str());
   EXPECT_EQ("the older first file", ReadFile(dir.file("out/" + names[0])));
   EXPECT_EQ((std::vector<std::string>{names[0], names[1]}), testsupport::EntryNames(dir.path() / "out"));
+}
+
+// The check before the moves is a listing of the output folder; a name
+// taken after it is refused by the move itself, and the files moved before
+// it are taken out again. What took the name keeps its bytes.
+TEST(AllOrNothing, AMoveRefusesANameTakenAfterTheCheck) {
+  testsupport::TempDir dir;
+  boost::filesystem::create_directories(dir.path() / "out");
+  velmar::OutputFolder output(dir.file("out"), false);
+  velmar::StagingFolder staging(output);
+  staging.Write("a.png", "staged a");
+  staging.Write("b.png", "staged b");
+  dir.write("out/b.png", "someone else's b");
+  try {
+    staging.MoveAllInto({"a.png", "b.png"});
+    ADD_FAILURE() << "the move over b.png succeeded";
+  } catch (const velmar::Failure& failure) {
+    EXPECT_EQ("\"" + dir.file("out/b.png") + "\": already exists; give --force to replace it",
+              std::string(failure.what()));
+  }
+  EXPECT_EQ("someone else's b", ReadFile(dir.file("out/b.png")));
+  std::vector<std::string> names = testsupport::EntryNames(dir.path() / "out");
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) { return name.rfind(".norva-velmar-", 0) == 0; }),
+              names.end());
+  EXPECT_EQ(std::vector<std::string>{"b.png"}, names);
 }
 
 // An export whose files do not all fit (a file-size limit that the first

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <sstream>
 
 #include <cjson/cJSON.h>
 
@@ -24,6 +25,12 @@ namespace {
 // Hostile input may hold bytes that are no UTF-8; they become U+FFFD, so
 // that both forms stay valid text.
 std::string CleanText(const std::string& raw) {
+  // ASCII (without NUL) is valid as it stands, and most text is ASCII.
+  const auto ascii = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte < 0x80;
+  };
+  if (std::all_of(raw.begin(), raw.end(), ascii)) return raw;
   const Norva::UTF8String clean{Norva::UTF16String(Norva::UTF8String(raw))};
   return std::string(clean.Value(), clean.Length());
 }
@@ -261,39 +268,56 @@ AssetDescription Describe(const std::string& id, const assets::IAssetInstance& i
   return described;
 }
 
-void PrintText(const std::vector<AssetDescription>& assets, std::ostream& out) {
-  for (const AssetDescription& asset : assets) {
-    out << "asset " << Escaped(asset.id) << "\n";
-    out << "  schema: " << Printable(asset.schema) << " (" << Printable(asset.assetType) << ")\n";
-    if (!asset.definition.empty() || !asset.library.empty()) {
-      out << "  definition: " << Escaped(asset.definition) << " in library " << Escaped(asset.library) << "\n";
+namespace {
+
+void PrintAsset(const AssetDescription& asset, std::ostream& out) {
+  out << "asset " << Escaped(asset.id) << "\n";
+  out << "  schema: " << Printable(asset.schema) << " (" << Printable(asset.assetType) << ")\n";
+  if (!asset.definition.empty() || !asset.library.empty()) {
+    out << "  definition: " << Escaped(asset.definition) << " in library " << Escaped(asset.library) << "\n";
+  }
+  if (!asset.name.empty()) out << "  name: " << Escaped(asset.name) << "\n";
+  out << "  properties: " << asset.properties.size() << "\n";
+  for (const PropertyDescription& property : asset.properties) {
+    out << "    " << Printable(property.name) << ": " << property.type;
+    if (!property.unit.empty()) out << " in " << Printable(property.unit);
+    if (property.flags != 0) out << ", flags " << FlagsText(property.flags);
+    if (!property.values.empty()) {
+      out << " =";
+      for (std::size_t i = 0; i < property.values.size(); ++i) {
+        out << (i == 0 ? " " : ", ") << ValueText(property.values[i]);
+      }
     }
-    if (!asset.name.empty()) out << "  name: " << Escaped(asset.name) << "\n";
-    out << "  properties: " << asset.properties.size() << "\n";
-    for (const PropertyDescription& property : asset.properties) {
-      out << "    " << Printable(property.name) << ": " << property.type;
-      if (!property.unit.empty()) out << " in " << Printable(property.unit);
-      if (property.flags != 0) out << ", flags " << FlagsText(property.flags);
-      if (!property.values.empty()) {
-        out << " =";
-        for (std::size_t i = 0; i < property.values.size(); ++i) {
-          out << (i == 0 ? " " : ", ") << ValueText(property.values[i]);
-        }
-      }
-      for (std::size_t i = 0; i < property.connections.size(); ++i) {
-        out << (i == 0 ? " -> " : ", ")
-            << (property.connections[i].empty() ? std::string("(nothing)") : Escaped(property.connections[i]));
-      }
-      out << "\n";
+    for (std::size_t i = 0; i < property.connections.size(); ++i) {
+      out << (i == 0 ? " -> " : ", ")
+          << (property.connections[i].empty() ? std::string("(nothing)") : Escaped(property.connections[i]));
     }
-    if (!asset.files.empty()) {
-      out << "  files: " << asset.files.size() << "\n";
-      for (const FileDescription& file : asset.files) {
-        out << "    " << Escaped(file.uri) << ": "
-            << (file.size ? std::to_string(*file.size) + " bytes" : std::string("missing")) << "\n";
-      }
+    out << "\n";
+  }
+  if (!asset.files.empty()) {
+    out << "  files: " << asset.files.size() << "\n";
+    for (const FileDescription& file : asset.files) {
+      out << "    " << Escaped(file.uri) << ": "
+          << (file.size ? std::to_string(*file.size) + " bytes" : std::string("missing")) << "\n";
     }
   }
+}
+
+}  // namespace
+
+void PrintText(const std::vector<AssetDescription>& assets, std::ostream& out) {
+  // Gathered in memory and handed over in large pieces: the standard output
+  // synchronised with stdio takes every insertion as a call of its own.
+  constexpr std::size_t kPiece = 1u << 16;
+  std::ostringstream text;
+  for (const AssetDescription& asset : assets) {
+    PrintAsset(asset, text);
+    if (text.tellp() >= static_cast<std::streamoff>(kPiece)) {
+      out << text.str();
+      text.str(std::string());
+    }
+  }
+  out << text.str();
 }
 
 void PrintJson(const std::vector<AssetDescription>& assets, std::ostream& out) {

@@ -10,6 +10,7 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -248,11 +249,15 @@ fs::path OutputFolder::MoveInto(const fs::path& source, const std::string& name)
   return target;
 }
 
+std::string StagingFolder::FreshName() { return ".norva-velmar-" + RandomPart(); }
+
+StagingFolder::StagingFolder(const OutputFolder& output) : StagingFolder(output, FreshName()) {}
+
 #if defined(_WIN32)
 
-StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+StagingFolder::StagingFolder(const OutputFolder& output, const std::string& first) : output_(output) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    name_ = ".norva-velmar-" + RandomPart();
+    name_ = attempt == 0 ? first : FreshName();
     path_ = output.Target(name_);
     std::error_code error;
     if (fs::create_directory(path_, error)) return;
@@ -354,10 +359,10 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
 
 }  // namespace
 
-StagingFolder::StagingFolder(const OutputFolder& output) : output_(output) {
+StagingFolder::StagingFolder(const OutputFolder& output, const std::string& first) : output_(output) {
   const int parent = output.descriptor();
   for (int attempt = 0; attempt < 8 && descriptor_ < 0; ++attempt) {
-    const std::string candidate = ".norva-velmar-" + RandomPart();
+    const std::string candidate = attempt == 0 ? first : FreshName();
     // mkdir makes a new folder or fails, as mkdtemp does.
     if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;  // taken by another run: try another name
@@ -488,6 +493,12 @@ fs::path StagingFolder::MoveInto(const std::string& name) const {
     if (::renameat(descriptor_, name.c_str(), into, name.c_str()) != 0) Fail(target, LastError());
     return target;
   }
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  // One call that refuses an existing target at the moment of the move. A
+  // file system (or kernel) without it says so, and the link below serves.
+  if (::renameat2(descriptor_, name.c_str(), into, name.c_str(), RENAME_NOREPLACE) == 0) return target;
+  if (errno != EINVAL && errno != ENOSYS) Fail(target, LastError());
+#endif
   // A hard link refuses an existing target at the moment of the move; where
   // the file system has no hard links, the check before the rename has to do.
   if (::linkat(descriptor_, name.c_str(), into, name.c_str(), 0) == 0) {

@@ -94,6 +94,12 @@ class OutputFolder {
 class StagingFolder {
  public:
   explicit StagingFolder(const OutputFolder& output);
+  // The same, trying the name `first` (from FreshName) before any other, so
+  // that a path can be handed out before the folder is made; path() says
+  // which name it took.
+  StagingFolder(const OutputFolder& output, const std::string& first);
+  // A name of the staging folders' form that no other run is likely to pick.
+  static std::string FreshName();
   ~StagingFolder();
   StagingFolder(const StagingFolder&) = delete;
   StagingFolder& operator=(const StagingFolder&) = delete;

@@ -46,8 +46,18 @@ std::string Code(const char* format, unsigned int value) {
 
 // Printable, with the escapes of Escaped when quoted is true.
 std::string Clean(const std::string& text, bool quoted) {
+  // Printable ASCII that needs no escape goes over in runs.
+  const auto plain = [quoted](unsigned char c) { return c >= 0x20 && c < 0x7F && !(quoted && (c == '"' || c == '\\')); };
   std::string out;
+  out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
+    std::size_t run = at;
+    while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > at) {
+      out.append(text, at, run - at);
+      at = run;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[at]);
     const std::size_t length = SequenceLength(text, at);
     if (length == 0) {

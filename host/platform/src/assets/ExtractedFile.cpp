@@ -1,12 +1,14 @@
 #include "assets/ExtractedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <map>
+#include <cstdio>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(_WIN32)
@@ -127,6 +129,54 @@ bool Replaceable(const ExtractionFolder& folder, const std::string& name) {
 }
 // A failed close may mean bytes that never reached the file.
 bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+#if defined(__linux__) && defined(O_TMPFILE)
+#define CORVANE_UNNAMED_FILES 1
+// The name through which an open file is given a name with
+// linkat(AT_SYMLINK_FOLLOW), where linkat(AT_EMPTY_PATH) is refused: older
+// kernels grant that only to a process that may read any file, newer ones
+// also for a file the caller opened itself. The look-up through /proc costs
+// about as much as the link.
+std::string DescriptorPath(int descriptor) {
+  char text[40];
+  std::snprintf(text, sizeof text, "/proc/self/fd/%d", descriptor);
+  return text;
+}
+// A new file in the folder with no name at all: nothing planted can be it,
+// and a process killed before the commit leaves nothing behind. -1 (errno
+// set) when the folder takes no new file; -2 when the file system has no
+// unnamed files, or there is no /proc to name one through (looked at once).
+int CreateUnnamed(const ExtractionFolder& folder) {
+  static std::atomic<int> named{-1};  // whether /proc names open files: -1 not known yet
+  if (named.load(std::memory_order_relaxed) == 0) return -2;
+  int descriptor = -1;
+  do {
+    descriptor = ::openat(folder.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -2 : -1;
+  if (named.load(std::memory_order_relaxed) < 0) {
+    struct stat status;
+    named.store(::stat(DescriptorPath(descriptor).c_str(), &status) == 0 ? 1 : 0, std::memory_order_relaxed);
+    if (named.load(std::memory_order_relaxed) == 0) {
+      ::close(descriptor);
+      return -2;
+    }
+  }
+  return descriptor;
+}
+// Gives the unnamed file a name in the folder; a link never takes a name in
+// use (EEXIST), whatever is there.
+bool LinkUnnamed(int descriptor, const ExtractionFolder& folder, const std::string& name) {
+  static std::atomic<bool> emptyPathRefused{false};
+  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(descriptor, "", folder.descriptor(), name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Refused, the kernel answers as for a missing file.
+    if (errno != ENOENT && errno != EPERM) return false;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+  }
+  return ::linkat(AT_FDCWD, DescriptorPath(descriptor).c_str(), folder.descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) ==
+         0;
+}
+#endif
 // Opened without waiting (a pipe would block until a writer came), then
 // kept only when it is a regular file, for which the flag changes nothing.
 int OpenRegularFile(const fs::path& path) {
@@ -185,12 +235,14 @@ class GivenNames {
   }
 
  private:
+  // Hashed: a blob of many files names them all in one folder, under long
+  // names that share their beginnings.
   struct Folder {
-    std::map<std::string, std::string> nameOfUri;  // by the URI's bytes
-    std::set<std::string> taken;                   // without case
+    std::unordered_map<std::string, std::string> nameOfUri;  // by the URI's bytes
+    std::unordered_set<std::string> taken;                   // without case
   };
   std::mutex mutex_;
-  std::map<std::string, Folder> folders_;
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 }  // namespace
@@ -234,6 +286,15 @@ ExtractedFile::~ExtractedFile() {
 
 bool ExtractedFile::open() {
   if (descriptor_ >= 0 || committed_ || !folder_.isOpen()) return false;
+#if defined(CORVANE_UNNAMED_FILES)
+  const int unnamed = CreateUnnamed(folder_);
+  if (unnamed >= 0) {
+    descriptor_ = unnamed;
+    unnamed_ = true;
+    return true;
+  }
+  if (unnamed == -1) return false;
+#endif
   if (!Replaceable(folder_, name_)) return false;
   // The private name starts with a dot, which no extracted name does.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -271,6 +332,9 @@ bool ExtractedFile::copyFrom(const fs::path& source) {
 
 bool ExtractedFile::commit() {
   if (descriptor_ < 0 || committed_) return false;
+#if defined(CORVANE_UNNAMED_FILES)
+  if (unnamed_) return commitUnnamed();
+#endif
   const bool closed = CloseFile(descriptor_);
   descriptor_ = -1;
   if (!closed || !ReplaceName(folder_, private_, name_)) {
@@ -281,6 +345,47 @@ bool ExtractedFile::commit() {
   committed_ = true;
   return true;
 }
+
+#if defined(CORVANE_UNNAMED_FILES)
+// The usual case, a name nobody holds, takes one link. A name in use (an
+// older file, a link) is replaced as the named private file would replace
+// it: the file gets a fresh private name too and is renamed over the target.
+bool ExtractedFile::commitUnnamed() {
+  if (LinkUnnamed(descriptor_, folder_, name_)) {
+    // Late write errors come with the close; the name given a moment ago
+    // then goes again, and nothing older was replaced.
+    const bool closed = CloseFile(descriptor_);
+    descriptor_ = -1;
+    if (!closed) {
+      RemoveName(folder_, name_);
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+  if (errno != EEXIST || !Replaceable(folder_, name_)) return false;
+  // Closed before the old file goes, so that a failed close replaces
+  // nothing; the private name keeps the file meanwhile.
+  for (int attempt = 0; attempt < kNameAttempts && private_.empty(); ++attempt) {
+    const std::string candidate = ".corvane-" + NewGuid() + ".part";
+    if (LinkUnnamed(descriptor_, folder_, candidate)) {
+      private_ = candidate;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  if (private_.empty()) return false;
+  const bool closed = CloseFile(descriptor_);
+  descriptor_ = -1;
+  if (!closed || !ReplaceName(folder_, private_, name_)) {
+    discard();
+    return false;
+  }
+  private_.clear();
+  committed_ = true;
+  return true;
+}
+#endif
 
 void ExtractedFile::discard() {
   if (descriptor_ >= 0) CloseFile(descriptor_);

@@ -9,6 +9,12 @@
 // the name can only lose its link. Until the rename an older file of the
 // name stays as it was; whatever fails, the private file is removed.
 //
+// On Linux the new file has no name at all until it is finished (O_TMPFILE);
+// it then takes the target name with one link, which refuses any entry
+// there, and only when the name is in use goes the way of a private name
+// and a rename. So the usual extraction costs one entry made, not a made
+// entry and a rename, and a killed process leaves no private file.
+//
 // The folder is opened once (ExtractionFolder) and every later step works
 // relative to that handle, so that whoever can write the folder's parent
 // cannot redirect a step by swapping the folder for a link meanwhile.
@@ -77,26 +83,31 @@ class ExtractedFile {
 
   const std::filesystem::path& target() const { return target_; }
 
-  // Makes the private file. False when the name holds a folder or anything
-  // else that is neither a file nor a link, or no new file can be made.
+  // Makes the private file. False when no new file can be made, or (where
+  // it has a name from the start) when the name holds a folder or anything
+  // else that is neither a file nor a link; commit() refuses those then.
   bool open();
   // False when not every byte was written.
   bool write(const char* bytes, std::size_t length);
   // Copies the whole file `source` in (RegularFileReader); false when it is
   // no regular file or cannot be read whole.
   bool copyFrom(const std::filesystem::path& source);
-  // Closes the private file and renames it over the target; false when the
-  // close or the rename failed (the target then stays as it was).
+  // Closes the private file and renames it over the target (or links the
+  // unnamed one in); false when the close or the rename failed, or the name
+  // holds something that is neither a file nor a link (the target then
+  // stays as it was).
   bool commit();
 
  private:
   void discard();
+  bool commitUnnamed();
 
   const ExtractionFolder& folder_;
   std::string name_;
   std::filesystem::path target_;
   std::string private_;
   int descriptor_ = -1;
+  bool unnamed_ = false;  // Linux: a file without a name until commit() links it
   bool committed_ = false;
 };
 

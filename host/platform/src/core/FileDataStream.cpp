@@ -18,9 +18,8 @@
 #include <new>
 #include <string>
 
-#if !defined(_WIN32)
+#include <sys/stat.h>
 #include <sys/types.h>
-#endif
 
 #include "Utf.h"
 
@@ -73,6 +72,23 @@ bool FindEnd(std::FILE* file, std::int64_t& end) {
   return true;
 }
 
+// Where a regular file ends, from its status and without moving: a reader
+// that positions itself before every record would otherwise seek to the
+// end and back (and stdio refill its buffer) each time. Not while written
+// bytes may wait in the buffer, which the status does not count yet.
+bool EndInPlace(std::FILE* file, int lastDirection, std::int64_t& end) {
+  if (lastDirection == kWriting) return false;
+#if defined(_WIN32)
+  struct _stat64 status;
+  if (::_fstat64(::_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return false;
+#else
+  struct stat status;
+  if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+#endif
+  end = static_cast<std::int64_t>(status.st_size);
+  return true;
+}
+
 // The seek origins: 0 the start, 1 the current position, 2 the end.
 bool IsOrigin(int origin) { return origin == 0 || origin == 1 || origin == 2; }
 
@@ -100,9 +116,13 @@ std::int64_t SeekReading(std::FILE* file, std::int64_t distance, int origin, boo
   const std::int64_t here = Tell(file);
   if (strict && !IsOrigin(origin)) return here;
   std::int64_t end = 0;
-  if (!FindEnd(file, end)) return -1;
+  const bool inPlace = EndInPlace(file, lastDirection, end);
+  if (!inPlace && !FindEnd(file, end)) return -1;
   std::int64_t target = Target(origin, distance, here, end);
   if (target < 0 || target > end) target = strict ? here : (target < 0 ? 0 : end);
+  // Staying where it is while reading needs no seek; one at the end of the
+  // file is still made, since only a seek clears the end flag.
+  if (inPlace && target == here && std::feof(file) == 0) return here;
   return MoveTo(file, target, lastDirection);
 }
 
@@ -187,9 +207,14 @@ unsigned int FileDataStream::read(void* buffer, unsigned int count) {
 
 bool FileDataStream::readExact(void* buffer, unsigned int count) {
   if (file_ == nullptr || buffer == nullptr || count == 0 || !ModeReads(mode_)) return false;
-  const std::int64_t here = trySeekRead(0, 1);
-  const std::int64_t end = seekRead(0, 2);
-  seekRead(here, 0);
+  // A short read before left the end flag set, which only a seek clears.
+  if (std::feof(file_) != 0) trySeekRead(0, 1);
+  const std::int64_t here = Tell(file_);
+  std::int64_t end = 0;
+  if (!EndInPlace(file_, lastDirection_, end)) {
+    end = seekRead(0, 2);
+    seekRead(here, 0);
+  }
   if (here < 0 || end - here < static_cast<std::int64_t>(count)) return false;
   if (read(buffer, count) == count) return true;
   seekRead(here, 0);
