@@ -206,27 +206,20 @@ bool GltfJsonWriter::BeforeValue(bool& hasItems) {
   return true;
 }
 
-void GltfJsonWriter::BeginObject() {
+void GltfJsonWriter::Begin(bool isObject) {
   if (depth_ == kMaximumDepth) return Fault();
   bool hasItems = false;
   if (!BeforeValue(hasItems)) return;
   char* out = Room(kMaximumSeparator + 1);
   if (depth_ > 0 && !open_[depth_ - 1].isObject) out = Separator(out, hasItems);
-  *out++ = '{';
+  *out++ = isObject ? '{' : '[';
   Wrote(out);
-  open_[depth_++] = Container{true, false};
+  open_[depth_++] = Container{isObject, false};
 }
 
-void GltfJsonWriter::BeginArray() {
-  if (depth_ == kMaximumDepth) return Fault();
-  bool hasItems = false;
-  if (!BeforeValue(hasItems)) return;
-  char* out = Room(kMaximumSeparator + 1);
-  if (depth_ > 0 && !open_[depth_ - 1].isObject) out = Separator(out, hasItems);
-  *out++ = '[';
-  Wrote(out);
-  open_[depth_++] = Container{false, false};
-}
+void GltfJsonWriter::BeginObject() { Begin(true); }
+
+void GltfJsonWriter::BeginArray() { Begin(false); }
 
 void GltfJsonWriter::EndObject() {
   if (depth_ == 0 || !open_[depth_ - 1].isObject || keyWritten_) return Fault();

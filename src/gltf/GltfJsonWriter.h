@@ -95,6 +95,7 @@ class GltfJsonWriter {
   // at most kMaximumSeparator bytes.
   char* Separator(char* out, bool hasItems) const;
   bool BeforeValue(bool& hasItems);
+  void Begin(bool isObject);
   void Quoted(std::string_view text);
   void Fault() { misused_ = true; }
 

@@ -103,7 +103,7 @@ constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
 // into large writes, telling progress how far it has written. It seeks
 // where the output is a new file; a device or a pipe, written in place,
 // answers -1 to every seek, as a stream that cannot go back.
-class OutputStream final : public corvane::platform::core::io::IDataStream {
+class OutputStream final : public WriteOnlyStream {
  public:
   OutputStream(SafeOutput& output, const WriteProgress& progress)
       : output_(output), seeks_(!output.InPlace()), progress_(progress) {
@@ -113,19 +113,8 @@ class OutputStream final : public corvane::platform::core::io::IDataStream {
   // Whether a write to the file failed (output.error() says why).
   bool failed() const { return failed_; }
 
-  bool openRead() override { return false; }
-  bool closeRead() override { return false; }
-  bool canRead() override { return false; }
-  unsigned int read(void*, unsigned int) override { return 0; }
-  bool readExact(void*, unsigned int) override { return false; }
-  std::int64_t seekRead(std::int64_t, int) override { return -1; }
-  std::int64_t trySeekRead(std::int64_t, int) override { return -1; }
-  bool open() override { return !failed_; }
-  bool close() override { return Flush(); }
-  bool streamAux() override { return true; }
-
-  bool openWrite() override { return open(); }
-  bool closeWrite() override { return close(); }
+  bool openWrite() override { return !failed_; }
+  bool closeWrite() override { return Flush(); }
   bool canWrite() override { return !failed_; }
   unsigned int write(const void* bytes, unsigned int count) override {
     const char* data = static_cast<const char*>(bytes);
@@ -145,7 +134,6 @@ class OutputStream final : public corvane::platform::core::io::IDataStream {
     }
     return count;
   }
-  bool writerAux(std::uint32_t, std::uint32_t) override { return true; }
   std::int64_t seekWrite(std::int64_t distance, int origin) override {
     if (!seeks_) return -1;
     std::int64_t target = distance;
@@ -156,7 +144,6 @@ class OutputStream final : public corvane::platform::core::io::IDataStream {
     position_ = target;
     return position_;
   }
-  std::int64_t trySeekWrite(std::int64_t distance, int origin) override { return seekWrite(distance, origin); }
 
  private:
   bool Flush() {

@@ -34,6 +34,25 @@ using WriteProgress = std::function<void(std::uint64_t written)>;
 // the process may set it. Failure names the target and the cause.
 void WriteFile(const fs::path& target, std::string_view bytes, bool replace, const WriteProgress& progress = {});
 
+// A stream that the serializer only writes into, the base of the tool's
+// outputs: the reading side refuses every call, and opening or closing it
+// opens or closes the writing side.
+class WriteOnlyStream : public corvane::platform::core::io::IDataStream {
+ public:
+  bool openRead() override { return false; }
+  bool closeRead() override { return false; }
+  bool canRead() override { return false; }
+  unsigned int read(void*, unsigned int) override { return 0; }
+  bool readExact(void*, unsigned int) override { return false; }
+  std::int64_t seekRead(std::int64_t, int) override { return -1; }
+  std::int64_t trySeekRead(std::int64_t, int) override { return -1; }
+  bool open() override { return openWrite(); }
+  bool close() override { return closeWrite(); }
+  bool streamAux() override { return true; }
+  bool writerAux(std::uint32_t, std::uint32_t) override { return true; }
+  std::int64_t trySeekWrite(std::int64_t distance, int origin) override { return seekWrite(distance, origin); }
+};
+
 // The same for bytes that write puts into the stream it is given, so that
 // a blob is streamed to its file instead of being held whole. The stream
 // can seek where the target is replaced by a new file, and cannot (answers

@@ -212,23 +212,12 @@ using ManagerOwner = std::unique_ptr<assets::IAssetLibraryManager, ManagerReleas
 // The blob, to the standard output as the serializer writes it. It cannot
 // seek (a pipe cannot), so the serializer reads each packed file twice:
 // once for the blob's token, once to copy it.
-class StandardOutputStream final : public corvane::platform::core::io::IDataStream {
+class StandardOutputStream final : public WriteOnlyStream {
  public:
   StandardOutputStream(std::ostream& out, Progress& progress) : out_(out), progress_(progress) {}
 
-  bool openRead() override { return false; }
-  bool closeRead() override { return false; }
-  bool canRead() override { return false; }
-  unsigned int read(void*, unsigned int) override { return 0; }
-  bool readExact(void*, unsigned int) override { return false; }
-  std::int64_t seekRead(std::int64_t, int) override { return -1; }
-  std::int64_t trySeekRead(std::int64_t, int) override { return -1; }
-  bool open() override { return static_cast<bool>(out_); }
-  bool close() override { return static_cast<bool>(out_.flush()); }
-  bool streamAux() override { return true; }
-
-  bool openWrite() override { return open(); }
-  bool closeWrite() override { return close(); }
+  bool openWrite() override { return static_cast<bool>(out_); }
+  bool closeWrite() override { return static_cast<bool>(out_.flush()); }
   bool canWrite() override { return static_cast<bool>(out_); }
   bool failed() const { return !out_; }
 
@@ -238,9 +227,7 @@ class StandardOutputStream final : public corvane::platform::core::io::IDataStre
     progress_.Update(written_);
     return count;
   }
-  bool writerAux(std::uint32_t, std::uint32_t) override { return true; }
   std::int64_t seekWrite(std::int64_t, int) override { return -1; }
-  std::int64_t trySeekWrite(std::int64_t, int) override { return -1; }
 
  private:
   std::ostream& out_;
