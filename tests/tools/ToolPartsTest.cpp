@@ -377,6 +377,35 @@ class PassingManager : public ::testing::Test {
 
   std::string Sample() const { return std::string(NORVA_SOURCE_DIR) + "/samples/library"; }
 
+  // The manager hands out deserializer, which reads through a deserializer
+  // of the host's (host, made with it and ended with it) in all but what a
+  // test sets on it itself.
+  void ReadThroughTheHost(NiceMock<testsupport::MockAssetDeserializer>& deserializer,
+                          assets::IAssetDeserializer*& host) {
+    // The calls outlive this function: they hold the test's objects by pointer.
+    auto* fake = &deserializer;
+    auto** slot = &host;
+    EXPECT_CALL(fake_, createDeserializer()).WillRepeatedly([this, fake, slot]() -> assets::IAssetDeserializer* {
+      *slot = real_->createDeserializer();
+      return fake;
+    });
+    ON_CALL(deserializer, read(_, _)).WillByDefault([slot](auto* stream, auto* request) {
+      return (*slot)->read(stream, request);
+    });
+    ON_CALL(deserializer, getAsset(_)).WillByDefault([slot](const assets::IString& id) { return (*slot)->getAsset(id); });
+    ON_CALL(deserializer, getAssetCount()).WillByDefault([slot] { return (*slot)->getAssetCount(); });
+    ON_CALL(deserializer, getAssetId(_, _)).WillByDefault([slot](unsigned int i, assets::IString& id) {
+      return (*slot)->getAssetId(i, id);
+    });
+    ON_CALL(deserializer, getFileSize(_, _)).WillByDefault([slot](const assets::IString& uri, std::uint64_t& size) {
+      return (*slot)->getFileSize(uri, size);
+    });
+    ON_CALL(deserializer, release()).WillByDefault([slot] {
+      (*slot)->release();
+      *slot = nullptr;
+    });
+  }
+
   assets::IAssetLibraryManager* real_;
   NiceMock<testsupport::MockAssetLibraryManager> fake_;
   std::ostringstream out;
@@ -401,24 +430,8 @@ TEST_F(PassingManager, PackFailsWhenTheAssetsCannotBeSerialized) {
 TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
   NiceMock<testsupport::MockAssetDeserializer> deserializer;
   assets::IAssetDeserializer* host = nullptr;
-  EXPECT_CALL(fake_, createDeserializer()).WillRepeatedly([&]() -> assets::IAssetDeserializer* {
-    host = real_->createDeserializer();
-    return &deserializer;
-  });
-  ON_CALL(deserializer, read(_, _)).WillByDefault([&](auto* stream, auto* request) { return host->read(stream, request); });
-  ON_CALL(deserializer, getAsset(_)).WillByDefault([&](const assets::IString& id) { return host->getAsset(id); });
-  ON_CALL(deserializer, getAssetCount()).WillByDefault([&] { return host->getAssetCount(); });
-  ON_CALL(deserializer, getAssetId(_, _)).WillByDefault([&](unsigned int i, assets::IString& id) {
-    return host->getAssetId(i, id);
-  });
-  ON_CALL(deserializer, getFileSize(_, _)).WillByDefault([&](const assets::IString& uri, std::uint64_t& size) {
-    return host->getFileSize(uri, size);
-  });
+  ReadThroughTheHost(deserializer, host);
   ON_CALL(deserializer, extractFile(_, _, _, _)).WillByDefault(Return(false));
-  ON_CALL(deserializer, release()).WillByDefault([&] {
-    host->release();
-    host = nullptr;
-  });
   const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
   EXPECT_EQ(velmar::kExitFailure, Run({"unpack", blob, "-o", dir_.file("out")}));
   EXPECT_EQ("norva-velmar: \"" + dir_.file("out") + "\": 2 of the blob's 2 files cannot be written there\n", err.str());
@@ -432,19 +445,7 @@ TEST_F(PassingManager, UnpackFailsWhenAFileCannotBeWritten) {
 TEST_F(PassingManager, UnpackFailsWhenOneFileOfTwoCannotBeWritten) {
   NiceMock<testsupport::MockAssetDeserializer> deserializer;
   assets::IAssetDeserializer* host = nullptr;
-  EXPECT_CALL(fake_, createDeserializer()).WillRepeatedly([&]() -> assets::IAssetDeserializer* {
-    host = real_->createDeserializer();
-    return &deserializer;
-  });
-  ON_CALL(deserializer, read(_, _)).WillByDefault([&](auto* stream, auto* request) { return host->read(stream, request); });
-  ON_CALL(deserializer, getAsset(_)).WillByDefault([&](const assets::IString& id) { return host->getAsset(id); });
-  ON_CALL(deserializer, getAssetCount()).WillByDefault([&] { return host->getAssetCount(); });
-  ON_CALL(deserializer, getAssetId(_, _)).WillByDefault([&](unsigned int i, assets::IString& id) {
-    return host->getAssetId(i, id);
-  });
-  ON_CALL(deserializer, getFileSize(_, _)).WillByDefault([&](const assets::IString& uri, std::uint64_t& size) {
-    return host->getFileSize(uri, size);
-  });
+  ReadThroughTheHost(deserializer, host);
   // The first URI asked for is written, every other one fails.
   std::string first;
   ON_CALL(deserializer, extractFile(_, _, _, _))
@@ -452,10 +453,6 @@ TEST_F(PassingManager, UnpackFailsWhenOneFileOfTwoCannotBeWritten) {
         if (first.empty()) first = uri.toUtf8();
         return uri.toUtf8() == first && host->extractFile(path, uri, folder, flags);
       });
-  ON_CALL(deserializer, release()).WillByDefault([&] {
-    host->release();
-    host = nullptr;
-  });
   const std::string blob = std::string(NORVA_TEST_DATA_DIR) + "/tools/sample.blob";
   EXPECT_EQ(velmar::kExitFailure, Run({"unpack", blob, "-o", dir_.file("out")}));
   EXPECT_EQ("norva-velmar: \"" + dir_.file("out") + "\": 1 of the blob's 2 files cannot be written there\n", err.str());
