@@ -618,7 +618,7 @@ TEST(AllOrNothing, AMoveRefusesANameTakenAfterTheCheck) {
     staging.MoveAllInto({"a.png", "b.png"});
     ADD_FAILURE() << "the move over b.png succeeded";
   } catch (const velmar::Failure& failure) {
-    EXPECT_EQ("\"" + dir.file("out/b.png") + "\": already exists; give --force to replace it",
+    EXPECT_EQ("\"" + testsupport::JoinPath(dir.file("out"), "b.png") + "\": already exists; give --force to replace it",
               std::string(failure.what()));
   }
   EXPECT_EQ("someone else's b", ReadFile(dir.file("out/b.png")));
