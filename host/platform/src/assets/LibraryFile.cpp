@@ -483,6 +483,7 @@ class Parser {
     std::size_t from;      // the asset whose property connects
     std::size_t property;  // the string of the property's name
     const char* type;      // and its type's name
+    std::size_t position;  // the property's among its asset's defaults
     std::size_t target;    // the string that names the connected asset
     std::size_t to;        // the connected asset, once known
   };
@@ -583,10 +584,13 @@ class Parser {
     }
     if (faults_.size() != faultsBefore) return false;
 
-    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName_]));
+    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName_], table_));
     for (const LocalizedText& keyword : keywords) definition->addKeyword(keyword);
     for (const LocalizedText& category : categories) definition->addCategory(category);
-    for (ReadProperty& read : properties_) definition->addDefaultProperty(std::move(read.made));
+    std::vector<std::unique_ptr<Property>> made;
+    made.reserve(properties_.size());
+    for (ReadProperty& read : properties_) made.push_back(std::move(read.made));
+    definition->addDefaultProperties(std::move(made));
     content.assets.push_back(std::move(definition));
     return true;
   }
@@ -815,7 +819,8 @@ class Parser {
         continue;
       }
       // The asset being read is the last one whose id is known.
-      named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, target, 0});
+      // An asset keeps the properties read before this one, or is left out.
+      named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, properties_.size(), target, 0});
     }
     return valid;
   }
@@ -987,8 +992,7 @@ class Parser {
     }
 
     for (const NamedConnection& connection : named_) {
-      json_.string(connection.property, scratch_);
-      content.assets[connection.from]->addDefaultConnection(scratch_, content.assets[connection.to].get());
+      content.assets[connection.from]->addDefaultConnection(connection.position, content.assets[connection.to].get());
     }
     return true;
   }
@@ -1001,6 +1005,8 @@ class Parser {
   std::vector<std::string> assetIds_;       // their ids, once a suggestion needs them
   std::vector<NamedConnection> named_;
   std::map<std::string, std::shared_ptr<const SchemaDefinition>> schemas_;
+  // The property definitions of every asset of the file, each kept once.
+  std::shared_ptr<PropertyDefinitionTable> table_ = std::make_shared<PropertyDefinitionTable>();
   // Reused from asset to asset.
   std::vector<ReadProperty> properties_;
   std::vector<std::size_t> order_;

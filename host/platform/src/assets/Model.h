@@ -417,6 +417,54 @@ CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(cons
                                                                    unsigned int flags = 0);
 
 // ---------------------------------------------------------------------------
+// Default properties, kept lean.
+//
+// A library holds thousands of asset definitions whose defaults differ in
+// their values only. What a default is apart from its values (its name,
+// type, flags, connected flag, the kind of its value object, the unit, range
+// and choice list) is a PropertyDefinition: immutable, and shared through one
+// PropertyDefinitionTable by every asset definition of a library file that
+// declares it alike. An asset definition keeps a slot per default and its
+// values, the numbers in one array and the texts in another; the Property
+// objects are made only for instances.
+
+// The class of a default's value object.
+enum class ValueClass : std::uint8_t { kNone, kText, kUri, kUuid, kBoolean, kInteger, kScalar, kColor, kChoiceList };
+
+struct PropertyDefinition {
+  std::string name;
+  int type = 0;
+  unsigned int flags = 0;
+  int connectedFlag = 0;
+  ValueClass valueClass = ValueClass::kNone;
+  int unit = kUnitCodeNone;                    // scalars
+  std::shared_ptr<const ScalarRange> range;    // scalars; may be null
+  std::shared_ptr<const ChoiceList> list;      // choice lists; may be null
+};
+
+// The property definitions of one library file (or of one definition made
+// by hand), each kept once. Definitions never move or change once added.
+// Added to by one thread at a time, while asset definitions are built; read
+// from any.
+class CORVANE_PLATFORM_INTERNAL_API PropertyDefinitionTable {
+ public:
+  PropertyDefinitionTable();
+  ~PropertyDefinitionTable();
+  PropertyDefinitionTable(const PropertyDefinitionTable&) = delete;
+  PropertyDefinitionTable& operator=(const PropertyDefinitionTable&) = delete;
+
+  // The definition alike to `definition` (ranges and choice lists compared
+  // by what they hold), added when there is none; borrowed, valid as long as
+  // the table.
+  const PropertyDefinition* intern(PropertyDefinition definition);
+  std::size_t size() const;
+
+ private:
+  struct Rep;
+  std::unique_ptr<Rep> rep_;
+};
+
+// ---------------------------------------------------------------------------
 // Asset definitions.
 
 // A text with optional translations; the default text answers for an empty
@@ -428,9 +476,12 @@ struct LocalizedText {
 
 class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, private LiveCounted {
  public:
-  // New definition with one reference held by the caller.
+  // New definition with one reference held by the caller. Its defaults are
+  // kept in `table` (shared with the other definitions of a library file),
+  // or in a table of its own when that is null.
   static AssetDefinition* Create(std::string id, std::string libraryId,
-                                 std::shared_ptr<const SchemaDefinition> schema);
+                                 std::shared_ptr<const SchemaDefinition> schema,
+                                 std::shared_ptr<PropertyDefinitionTable> table = nullptr);
   AssetDefinition(const AssetDefinition&) = delete;
   AssetDefinition& operator=(const AssetDefinition&) = delete;
 
@@ -454,17 +505,32 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   const std::vector<LocalizedText>& keywords() const { return keywords_; }
   const std::vector<LocalizedText>& categories() const { return categories_; }
 
-  // The defaults that instantiate() copies into every new instance.
+  // The defaults that instantiate() copies into every new instance, in the
+  // order added; null is ignored. A default that carries connections is
+  // kept whole, any other as its definition and values.
   void addDefaultProperty(std::unique_ptr<Property> property);
-  const std::vector<std::unique_ptr<Property>>& defaultProperties() const { return defaults_; }
-  // Makes the default property `name` of every new instance connect to a
-  // new instance of `asset` (after the connections added before), and marks
-  // it connected. The definition holds its own reference to `asset`.
-  // REQUIRES: a default property of that name; no chain of default
-  // connections leads from `asset` back to this definition.
+  // The same for all of `properties` at once, with room made once.
+  void addDefaultProperties(std::vector<std::unique_ptr<Property>> properties);
+  std::size_t defaultPropertyCount() const { return defaults_.size(); }
+  // New copies of the defaults, as an instance gets them; changing them
+  // changes nothing here.
+  std::vector<std::unique_ptr<Property>> copyDefaultProperties() const;
+  // A new copy of the default at `position` (in the order added).
+  std::unique_ptr<Property> copyDefaultProperty(std::size_t position) const;
+  // Makes the default property `name` (the first of that name; none: no
+  // connection is made) of every new instance connect to a new instance of
+  // `asset` (after the connections added before), and marks it connected.
+  // The definition holds its own reference to `asset`. By name the defaults
+  // are searched in order; by `position` (in the order added) they are not.
+  // REQUIRES: no chain of default connections leads from `asset` back to
+  // this definition.
   void addDefaultConnection(const std::string& name, const AssetDefinition* asset);
-  // The default connections: property name and connected asset, in order.
-  const std::vector<std::pair<std::string, DefinitionReference>>& defaultConnections() const { return connections_; }
+  void addDefaultConnection(std::size_t position, const AssetDefinition* asset);
+  // The default connections: the name of the default and the connected
+  // asset, in order.
+  std::size_t defaultConnectionCount() const { return connections_.size(); }
+  const std::string& defaultConnectionName(std::size_t index) const;
+  const AssetDefinition* defaultConnectionAsset(std::size_t index) const { return connections_[index].asset.get(); }
   // The version GUID of the instances made from this definition, or empty
   // for a fresh random one each (see Instance::Create).
   void setInstanceVersion(std::string guid) { instanceVersion_ = std::move(guid); }
@@ -479,16 +545,37 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
-  AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema);
+  AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema,
+                  std::shared_ptr<PropertyDefinitionTable> table);
   ~AssetDefinition() override;
+
+  // One default: its definition and where its values lie in numbers_ (a
+  // colour takes four) or texts_; with no definition, the default kept
+  // whole, wholeDefaults_[first].
+  struct DefaultSlot {
+    const PropertyDefinition* definition;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  struct DefaultConnection {
+    std::size_t position;  // in defaults_
+    DefinitionReference asset;
+  };
+
+  const std::string& defaultName(std::size_t position) const;
+  void reserveDefaults(const std::vector<std::unique_ptr<Property>>& properties);
 
   std::string id_;
   std::string libraryId_;
   std::shared_ptr<const SchemaDefinition> schema_;
+  std::shared_ptr<PropertyDefinitionTable> table_;
   std::vector<LocalizedText> keywords_;
   std::vector<LocalizedText> categories_;
-  std::vector<std::unique_ptr<Property>> defaults_;
-  std::vector<std::pair<std::string, DefinitionReference>> connections_;
+  std::vector<DefaultSlot> defaults_;
+  std::vector<double> numbers_;
+  std::vector<std::string> texts_;
+  std::vector<std::unique_ptr<Property>> wholeDefaults_;
+  std::vector<DefaultConnection> connections_;
   std::string instanceVersion_;
   mutable std::atomic<long> references_{1};
 };
