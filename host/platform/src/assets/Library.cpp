@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -57,14 +58,13 @@ bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error)
   const std::uintmax_t size = fs::file_size(file, code);
   if (code) return Refuse(error, name, "the file cannot be read");
   if (size > kMaximumLibraryFileSize) {
-    return Refuse(error, name,
-                  "the file is larger than " + std::to_string(kMaximumLibraryFileSize / (1024 * 1024)) + " MiB");
+    return Refuse(error, name, std::string("the file is larger than ") + kMaximumLibraryFileSizeText);
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return Refuse(error, name, "the file cannot be opened");
   // Read at the size the file has: text grown as it came would hold up to
   // twice the file at once. A file that grew since is read to its end, as
-  // one that shrank is read to its own.
+  // one that shrank is read to its own; past the limit it is refused.
   text.resize(static_cast<std::size_t>(size));
   stream.read(&text[0], static_cast<std::streamsize>(size));
   text.resize(static_cast<std::size_t>(stream.gcount()));
@@ -72,6 +72,9 @@ bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error)
     text.append(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
   }
   if (stream.bad()) return Refuse(error, name, "the file cannot be read");
+  if (text.size() > kMaximumLibraryFileSize) {
+    return Refuse(error, name, std::string("the file is larger than ") + kMaximumLibraryFileSizeText);
+  }
   return true;
 }
 
@@ -129,10 +132,25 @@ std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* er
     std::string directory;
     if (!LocateLibraryFile(path, file, directory, error)) return nullptr;
     std::string text;
-    if (!ReadWholeFile(file, text, error)) return nullptr;
     LibraryContent content;
     std::vector<LibraryError> parseErrors;
-    if (!ParseLibraryFile(text, content, parseErrors)) {
+    bool parsed = false;
+    // A large file may not fit the memory at hand (a 32-bit process above
+    // all): what was read is let go, and the file refused saying so.
+    try {
+      if (!ReadWholeFile(file, text, error)) return nullptr;
+      parsed = ParseLibraryFile(text, content, parseErrors);
+    } catch (const std::bad_alloc&) {
+      text = std::string();
+      content = LibraryContent();
+      parseErrors = std::vector<LibraryError>();
+      LibraryError refusal;
+      Refuse(&refusal, Utf8FromPath(file), "the file is too large for the memory at hand");
+      if (faults != nullptr) faults->assign(1, refusal);
+      if (error != nullptr) *error = std::move(refusal);
+      return nullptr;
+    }
+    if (!parsed) {
       const core::string::UTF8String fileText(Utf8FromPath(file));
       for (LibraryError& parseError : parseErrors) parseError.file = fileText;
       if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
