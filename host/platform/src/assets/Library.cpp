@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
 #include "assets/SafeFileName.h"
@@ -177,16 +179,21 @@ Library::Library(std::string path, std::string directory, std::string filePath, 
     : path_(std::move(path)),
       directory_(std::move(directory)),
       filePath_(std::move(filePath)),
-      content_(std::move(content)) {
-  assetsById_.reserve(content_.assets.size());
-  for (const DefinitionReference& asset : content_.assets) assetsById_.emplace(asset->id(), asset.get());
+      content_(std::move(content)),
+      assetsById_(std::make_unique<hostindex::PositionIndex>()) {
+  assetsById_->Reserve(content_.assets.size());
+  for (std::size_t i = 0; i < content_.assets.size(); ++i) {
+    assetsById_->Add(std::hash<std::string>()(content_.assets[i]->id()), i);
+  }
 }
 
 Library::~Library() = default;
 
 const AssetDefinition* Library::asset(const std::string& id) const {
-  auto found = assetsById_.find(id);
-  return found == assetsById_.end() ? nullptr : found->second;
+  const std::size_t found = assetsById_->Find(std::hash<std::string>()(id), [this, &id](std::size_t position) {
+    return content_.assets[position]->id() == id;
+  });
+  return found == hostindex::PositionIndex::kNone ? nullptr : content_.assets[found].get();
 }
 
 AssetLookupResult* Library::findAsset(const IString& assetId) {

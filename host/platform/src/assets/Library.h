@@ -12,14 +12,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "assets/LibraryFile.h"
 #include "assets/Model.h"
+
+namespace hostindex {
+class PositionIndex;
+}  // namespace hostindex
 
 namespace corvane {
 namespace platform {
@@ -85,9 +87,10 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
-  // The assets by id, keyed by views of the definitions' own ids, which
-  // live as long as the library; lookups cost the same at any size.
-  std::unordered_map<std::string_view, const AssetDefinition*> assetsById_;
+  // The positions of the assets in content_.assets by the hash of their
+  // ids: lookups cost the same at any size, and the index takes a few bytes
+  // per asset, with no node of its own for each.
+  std::unique_ptr<hostindex::PositionIndex> assetsById_;
   mutable std::mutex resultsMutex_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };

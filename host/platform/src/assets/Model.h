@@ -533,8 +533,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   const AssetDefinition* defaultConnectionAsset(std::size_t index) const { return connections_[index].asset.get(); }
   // The version GUID of the instances made from this definition, or empty
   // for a fresh random one each (see Instance::Create).
-  void setInstanceVersion(std::string guid) { instanceVersion_ = std::move(guid); }
-  const std::string& instanceVersion() const { return instanceVersion_; }
+  void setInstanceVersion(const std::string& guid);
+  std::string instanceVersion() const;
   // New instance holding copies of the defaults, its default connections
   // made to new instances of their assets, and theirs in turn. Within one
   // call, each asset reached is instantiated once and shared by all that
@@ -574,9 +574,14 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::vector<DefaultSlot> defaults_;
   std::vector<double> numbers_;
   std::vector<std::string> texts_;
-  std::vector<std::unique_ptr<Property>> wholeDefaults_;
+  std::unique_ptr<std::vector<std::unique_ptr<Property>>> wholeDefaults_;  // made for the first
   std::vector<DefaultConnection> connections_;
-  std::string instanceVersion_;
+  // A GUID in the 8-4-4-4-12 form of lower-case digits is kept as its 16
+  // bytes (a library file's thousands of versions are all of that form);
+  // any other text as it is.
+  std::array<std::uint8_t, 16> versionBytes_{};
+  bool hasVersionBytes_ = false;
+  std::unique_ptr<std::string> versionText_;
   mutable std::atomic<long> references_{1};
 };
 

@@ -241,17 +241,19 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
   if (!property) return;
   // Positions are kept in 32 bits; past that (never in a file of 1 GiB) the
   // rest is kept whole.
-  constexpr std::size_t kMostValues = 0xFFFFFFFFu;
+  constexpr std::uint64_t kMostValues = 0xFFFFFFFFu;
   ValueClass valueClass = ValueClass::kNone;
   std::size_t numbers = 0;
   std::size_t texts = 0;
   const bool lean = property->connections().empty() && ClassOf(property->value(), valueClass);
   if (lean) CountValues(valueClass, property->value(), numbers, texts);
-  if (!lean || numbers_.size() + numbers > kMostValues || texts_.size() + texts > kMostValues ||
-      wholeDefaults_.size() >= kMostValues) {
+  const auto sum = [](std::size_t a, std::size_t b) { return std::uint64_t{a} + b; };
+  if (!lean || sum(numbers_.size(), numbers) > kMostValues || sum(texts_.size(), texts) > kMostValues ||
+      (wholeDefaults_ && sum(wholeDefaults_->size(), 1) > kMostValues)) {
+    if (!wholeDefaults_) wholeDefaults_ = std::make_unique<std::vector<std::unique_ptr<Property>>>();
     defaults_.reserve(defaults_.size() + 1);
-    wholeDefaults_.push_back(std::move(property));
-    defaults_.push_back(DefaultSlot{nullptr, static_cast<std::uint32_t>(wholeDefaults_.size() - 1), 0});
+    wholeDefaults_->push_back(std::move(property));
+    defaults_.push_back(DefaultSlot{nullptr, static_cast<std::uint32_t>(wholeDefaults_->size() - 1), 0});
     return;
   }
 
@@ -323,12 +325,12 @@ void AssetDefinition::addDefaultProperties(std::vector<std::unique_ptr<Property>
 
 const std::string& AssetDefinition::defaultName(std::size_t position) const {
   const DefaultSlot& slot = defaults_[position];
-  return slot.definition != nullptr ? slot.definition->name : wholeDefaults_[slot.first]->name();
+  return slot.definition != nullptr ? slot.definition->name : (*wholeDefaults_)[slot.first]->name();
 }
 
 std::unique_ptr<Property> AssetDefinition::copyDefaultProperty(std::size_t position) const {
   const DefaultSlot& slot = defaults_[position];
-  if (slot.definition == nullptr) return wholeDefaults_[slot.first]->clone();
+  if (slot.definition == nullptr) return (*wholeDefaults_)[slot.first]->clone();
   const PropertyDefinition& definition = *slot.definition;
   std::unique_ptr<Value> value;
   switch (definition.valueClass) {
@@ -400,6 +402,62 @@ void AssetDefinition::addDefaultConnection(std::size_t position, const AssetDefi
   connections_.push_back(DefaultConnection{position, DefinitionReference(const_cast<AssetDefinition*>(asset))});
 }
 
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Where the hexadecimal digits of the 8-4-4-4-12 form stand, and its dashes.
+constexpr std::size_t kGuidLength = 36;
+bool IsDashPlace(std::size_t at) { return at == 8 || at == 13 || at == 18 || at == 23; }
+
+}  // namespace
+
+void AssetDefinition::setInstanceVersion(const std::string& guid) {
+  std::array<std::uint8_t, 16> bytes{};
+  bool canonical = guid.size() == kGuidLength;
+  std::size_t digit = 0;
+  for (std::size_t at = 0; canonical && at < guid.size(); ++at) {
+    if (IsDashPlace(at)) {
+      canonical = guid[at] == '-';
+      continue;
+    }
+    const int value = HexValue(guid[at]);
+    canonical = value >= 0;
+    if (canonical) bytes[digit / 2] = static_cast<std::uint8_t>(bytes[digit / 2] * 16 + value);
+    ++digit;
+  }
+  if (canonical) {
+    versionBytes_ = bytes;
+    hasVersionBytes_ = true;
+    versionText_.reset();
+  } else {
+    versionText_ = guid.empty() ? nullptr : std::make_unique<std::string>(guid);
+    hasVersionBytes_ = false;
+  }
+}
+
+std::string AssetDefinition::instanceVersion() const {
+  if (!hasVersionBytes_) return versionText_ ? *versionText_ : std::string();
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(kGuidLength);
+  std::size_t digit = 0;
+  for (std::size_t at = 0; at < kGuidLength; ++at) {
+    if (IsDashPlace(at)) {
+      text += '-';
+      continue;
+    }
+    const std::uint8_t byte = versionBytes_[digit / 2];
+    text += kDigits[digit % 2 == 0 ? byte >> 4 : byte & 0xF];
+    ++digit;
+  }
+  return text;
+}
+
 const std::string& AssetDefinition::defaultConnectionName(std::size_t index) const {
   return defaultName(connections_[index].position);
 }
@@ -415,7 +473,8 @@ Instance* InstantiateSharing(const AssetDefinition& definition, MadeInstances& m
   if (held) return held.get();
   held.reset(Instance::Create(definition.schema(), &definition));
   Instance* const instance = held.get();
-  if (!definition.instanceVersion().empty()) instance->setVersionGuid(definition.instanceVersion());
+  std::string version = definition.instanceVersion();
+  if (!version.empty()) instance->setVersionGuid(version);
   instance->reserveProperties(definition.defaultPropertyCount());
   for (std::size_t i = 0; i < definition.defaultPropertyCount(); ++i) {
     instance->addProperty(definition.copyDefaultProperty(i));
