@@ -34,7 +34,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -428,6 +430,13 @@ CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(cons
 // values, the numbers in one array and the texts in another; the Property
 // objects are made only for instances.
 
+// A text with optional translations; the default text answers for an empty
+// locale or a locale without a translation.
+struct LocalizedText {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> translations;  // locale, text
+};
+
 // The class of a default's value object.
 enum class ValueClass : std::uint8_t { kNone, kText, kUri, kUuid, kBoolean, kInteger, kScalar, kColor, kChoiceList };
 
@@ -458,6 +467,10 @@ class CORVANE_PLATFORM_INTERNAL_API PropertyDefinitionTable {
   // the table.
   const PropertyDefinition* intern(PropertyDefinition definition);
   std::size_t size() const;
+  // The same for keywords and categories: "Default/Metals" is kept once
+  // for every asset of the file that names it.
+  const LocalizedText* intern(LocalizedText text);
+  std::size_t textCount() const;
 
  private:
   struct Rep;
@@ -467,11 +480,43 @@ class CORVANE_PLATFORM_INTERNAL_API PropertyDefinitionTable {
 // ---------------------------------------------------------------------------
 // Asset definitions.
 
-// A text with optional translations; the default text answers for an empty
-// locale or a locale without a translation.
-struct LocalizedText {
-  std::string text;
-  std::vector<std::pair<std::string, std::string>> translations;  // locale, text
+// The keywords or the categories of an asset definition, in order: a view
+// of texts that its PropertyDefinitionTable keeps, valid while the
+// definition is unchanged.
+class TextList {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = LocalizedText;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const LocalizedText*;
+    using reference = const LocalizedText&;
+
+    explicit Iterator(const LocalizedText* const* at) : at_(at) {}
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return *at_; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const LocalizedText* const* at_;
+  };
+
+  TextList(const LocalizedText* const* first, std::size_t size) : first_(first), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const LocalizedText& operator[](std::size_t index) const { return *first_[index]; }
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(first_ + size_); }
+
+ private:
+  const LocalizedText* const* first_;
+  std::size_t size_;
 };
 
 class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, private LiveCounted {
@@ -502,8 +547,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   void addKeyword(const LocalizedText& keyword);
   void addCategory(const std::string& category);
   void addCategory(const LocalizedText& category);
-  const std::vector<LocalizedText>& keywords() const { return keywords_; }
-  const std::vector<LocalizedText>& categories() const { return categories_; }
+  TextList keywords() const { return TextList(labels_.data(), keywordCount_); }
+  TextList categories() const { return TextList(labels_.data() + keywordCount_, labels_.size() - keywordCount_); }
 
   // The defaults that instantiate() copies into every new instance, in the
   // order added; null is ignored. A default that carries connections is
@@ -569,8 +614,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::string libraryId_;
   std::shared_ptr<const SchemaDefinition> schema_;
   std::shared_ptr<PropertyDefinitionTable> table_;
-  std::vector<LocalizedText> keywords_;
-  std::vector<LocalizedText> categories_;
+  std::vector<const LocalizedText*> labels_;  // the keywords, then the categories; in table_
+  std::size_t keywordCount_ = 0;
   std::vector<DefaultSlot> defaults_;
   std::vector<double> numbers_;
   std::vector<std::string> texts_;

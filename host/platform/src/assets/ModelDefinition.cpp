@@ -28,7 +28,7 @@ const std::string& TextFor(const LocalizedText& text, const IString& locale) {
   return text.text;
 }
 
-bool GetLocalized(const std::vector<LocalizedText>& texts, unsigned int index, IString& out, const IString& locale) {
+bool GetLocalized(const TextList& texts, unsigned int index, IString& out, const IString& locale) {
   if (index >= texts.size()) return false;
   AssignUtf8(out, TextFor(texts[index], locale));
   return true;
@@ -75,29 +75,56 @@ std::size_t HashOf(const PropertyDefinition& definition) {
   return hash;
 }
 
+std::size_t HashOf(const LocalizedText& text) {
+  const std::hash<std::string> hash;
+  std::size_t combined = hash(text.text);
+  for (const auto& translation : text.translations) {
+    combined = (combined * 31 + hash(translation.first)) * 31 + hash(translation.second);
+  }
+  return combined;
+}
+
+bool Alike(const LocalizedText& a, const LocalizedText& b) {
+  return a.text == b.text && a.translations == b.translations;
+}
+
 }  // namespace
 
 struct PropertyDefinitionTable::Rep {
   std::deque<PropertyDefinition> definitions;  // never moved once added
   hostindex::PositionIndex index;              // positions in `definitions` by HashOf
+  std::deque<LocalizedText> texts;
+  hostindex::PositionIndex textIndex;
+
+  // The element of `elements` alike to `element`, added when there is none.
+  template <typename Element>
+  const Element* intern(std::deque<Element>& elements, hostindex::PositionIndex& positions, Element element) {
+    const std::size_t hash = HashOf(element);
+    const std::size_t known = positions.Find(
+        hash, [&elements, &element](std::size_t position) { return Alike(elements[position], element); });
+    if (known != hostindex::PositionIndex::kNone) return &elements[known];
+    // Room in the index first, so that running out of memory leaves the two alike.
+    positions.Reserve(elements.size() + 1);
+    elements.push_back(std::move(element));
+    positions.Add(hash, elements.size() - 1);
+    return &elements.back();
+  }
 };
 
 PropertyDefinitionTable::PropertyDefinitionTable() : rep_(std::make_unique<Rep>()) {}
 PropertyDefinitionTable::~PropertyDefinitionTable() = default;
 
 const PropertyDefinition* PropertyDefinitionTable::intern(PropertyDefinition definition) {
-  const std::size_t hash = HashOf(definition);
-  const std::size_t known = rep_->index.Find(
-      hash, [this, &definition](std::size_t position) { return Alike(rep_->definitions[position], definition); });
-  if (known != hostindex::PositionIndex::kNone) return &rep_->definitions[known];
-  // Room in the index first, so that running out of memory leaves the two alike.
-  rep_->index.Reserve(rep_->definitions.size() + 1);
-  rep_->definitions.push_back(std::move(definition));
-  rep_->index.Add(hash, rep_->definitions.size() - 1);
-  return &rep_->definitions.back();
+  return rep_->intern(rep_->definitions, rep_->index, std::move(definition));
 }
 
 std::size_t PropertyDefinitionTable::size() const { return rep_->definitions.size(); }
+
+const LocalizedText* PropertyDefinitionTable::intern(LocalizedText text) {
+  return rep_->intern(rep_->texts, rep_->textIndex, std::move(text));
+}
+
+std::size_t PropertyDefinitionTable::textCount() const { return rep_->texts.size(); }
 
 // ---------------------------------------------------------------------------
 
@@ -125,16 +152,18 @@ bool AssetDefinition::getLibraryId(IString& libraryId) const {
   return true;
 }
 
-unsigned int AssetDefinition::getKeywordCount() const { return static_cast<unsigned int>(keywords_.size()); }
+unsigned int AssetDefinition::getKeywordCount() const { return static_cast<unsigned int>(keywordCount_); }
 
 bool AssetDefinition::getKeyword(unsigned int index, IString& keyword, const IString& locale) const {
-  return GetLocalized(keywords_, index, keyword, locale);
+  return GetLocalized(keywords(), index, keyword, locale);
 }
 
-unsigned int AssetDefinition::getCategoryCount() const { return static_cast<unsigned int>(categories_.size()); }
+unsigned int AssetDefinition::getCategoryCount() const {
+  return static_cast<unsigned int>(labels_.size() - keywordCount_);
+}
 
 bool AssetDefinition::getCategory(unsigned int index, IString& category, const IString& locale) const {
-  return GetLocalized(categories_, index, category, locale);
+  return GetLocalized(categories(), index, category, locale);
 }
 
 void AssetDefinition::addReference() const { references_.fetch_add(1, std::memory_order_relaxed); }
@@ -145,10 +174,24 @@ void AssetDefinition::release() const {
   if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-void AssetDefinition::addKeyword(const std::string& keyword) { keywords_.push_back(LocalizedText{keyword, {}}); }
-void AssetDefinition::addKeyword(const LocalizedText& keyword) { keywords_.push_back(keyword); }
-void AssetDefinition::addCategory(const std::string& category) { categories_.push_back(LocalizedText{category, {}}); }
-void AssetDefinition::addCategory(const LocalizedText& category) { categories_.push_back(category); }
+void AssetDefinition::addKeyword(const std::string& keyword) { addKeyword(LocalizedText{keyword, {}}); }
+
+void AssetDefinition::addKeyword(const LocalizedText& keyword) {
+  // Room first, so that running out of memory leaves the texts as they were.
+  // Keywords come before categories: a file's reader adds them first, so
+  // this inserts at the end.
+  labels_.reserve(labels_.size() + 1);
+  const LocalizedText* shared = table_->intern(keyword);
+  labels_.insert(labels_.begin() + static_cast<std::ptrdiff_t>(keywordCount_), shared);
+  ++keywordCount_;
+}
+
+void AssetDefinition::addCategory(const std::string& category) { addCategory(LocalizedText{category, {}}); }
+
+void AssetDefinition::addCategory(const LocalizedText& category) {
+  labels_.reserve(labels_.size() + 1);
+  labels_.push_back(table_->intern(category));
+}
 
 namespace {
 

@@ -85,6 +85,47 @@ TEST_F(Definitions, IdentityKeywordsAndCategoriesWithTranslations) {
   EXPECT_FALSE(asset->getCategory(1, text, UTF8String()));
 }
 
+// Keywords and categories keep the order of each, whichever comes first;
+// definitions that share a table share their alike texts.
+TEST(DefinitionTexts, KeepTheirOrderAndAlikeTextsAreKeptOnce) {
+  const auto table = std::make_shared<host::PropertyDefinitionTable>();
+  Owned<host::AssetDefinition> first{host::AssetDefinition::Create("A", "woods", GenericSchema(), table)};
+  Owned<host::AssetDefinition> second{host::AssetDefinition::Create("B", "woods", GenericSchema(), table)};
+  first->addCategory("Floors");
+  first->addKeyword("wood");
+  first->addCategory("Walls");
+  first->addKeyword(host::LocalizedText{"oak", {{"de", "Eiche"}}});
+  second->addKeyword("wood");
+  second->addCategory("Floors");
+  second->addKeyword(host::LocalizedText{"oak", {{"de", "Eichenholz"}}});
+
+  const auto texts = [](const host::TextList& list) {
+    std::string joined;
+    for (const host::LocalizedText& text : list) {
+      joined += text.text;
+      for (const auto& translation : text.translations) joined += " " + translation.first + ":" + translation.second;
+      joined += ";";
+    }
+    return joined;
+  };
+  EXPECT_EQ(texts(first->keywords()), "wood;oak de:Eiche;");
+  EXPECT_EQ(texts(first->categories()), "Floors;Walls;");
+  EXPECT_EQ(texts(second->keywords()), "wood;oak de:Eichenholz;");
+  EXPECT_EQ(texts(second->categories()), "Floors;");
+  EXPECT_EQ(first->getKeywordCount(), 2u);
+  EXPECT_EQ(first->getCategoryCount(), 2u);
+  UTF8String text;
+  EXPECT_TRUE(first->getCategory(1, text, UTF8String()));
+  EXPECT_EQ(text.string(), "Walls");
+  EXPECT_TRUE(second->getKeyword(1, text, UTF8String("de")));
+  EXPECT_EQ(text.string(), "Eichenholz");
+
+  EXPECT_EQ(&first->keywords()[0], &second->keywords()[0]);
+  EXPECT_EQ(&first->categories()[0], &second->categories()[0]);
+  EXPECT_NE(&first->keywords()[1], &second->keywords()[1]);
+  EXPECT_EQ(table->textCount(), 5u);
+}
+
 TEST_F(Definitions, InstantiateCopiesTheDefaults) {
   asset->addDefaultProperty(host::MakeScalarProperty("generic_glossiness", {0.5}));
   asset->addDefaultProperty(host::MakeColorProperty("generic_diffuse", {{1, 1, 1, 1}}));
