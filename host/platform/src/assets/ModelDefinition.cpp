@@ -1,5 +1,6 @@
 // Asset definitions of the host asset model: identity, keywords, categories
 // and the default properties that new instances copy.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -26,6 +27,15 @@ const std::string& TextFor(const LocalizedText& text, const IString& locale) {
     if (translation.first == wanted) return translation.second;
   }
   return text.text;
+}
+
+// Room for `extra` more elements, grown as push_back grows it, so that
+// adding one at a time stays linear. Made first, it lets a failure to
+// allocate leave everything as it was.
+template <typename Vector>
+void MakeRoom(Vector& vector, std::size_t extra) {
+  const std::size_t needed = vector.size() + extra;
+  if (needed > vector.capacity()) vector.reserve(std::max(needed, 2 * vector.capacity()));
 }
 
 bool GetLocalized(const TextList& texts, unsigned int index, IString& out, const IString& locale) {
@@ -180,7 +190,7 @@ void AssetDefinition::addKeyword(const LocalizedText& keyword) {
   // Room first, so that running out of memory leaves the texts as they were.
   // Keywords come before categories: a file's reader adds them first, so
   // this inserts at the end.
-  labels_.reserve(labels_.size() + 1);
+  MakeRoom(labels_, 1);
   const LocalizedText* shared = table_->intern(keyword);
   labels_.insert(labels_.begin() + static_cast<std::ptrdiff_t>(keywordCount_), shared);
   ++keywordCount_;
@@ -189,7 +199,7 @@ void AssetDefinition::addKeyword(const LocalizedText& keyword) {
 void AssetDefinition::addCategory(const std::string& category) { addCategory(LocalizedText{category, {}}); }
 
 void AssetDefinition::addCategory(const LocalizedText& category) {
-  labels_.reserve(labels_.size() + 1);
+  MakeRoom(labels_, 1);
   labels_.push_back(table_->intern(category));
 }
 
@@ -275,9 +285,9 @@ void AssetDefinition::reserveDefaults(const std::vector<std::unique_ptr<Property
       CountValues(valueClass, property->value(), numbers, texts);
     }
   }
-  defaults_.reserve(defaults_.size() + properties.size());
-  numbers_.reserve(numbers);
-  texts_.reserve(texts);
+  MakeRoom(defaults_, properties.size());
+  MakeRoom(numbers_, numbers - numbers_.size());
+  MakeRoom(texts_, texts - texts_.size());
 }
 
 void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
@@ -294,7 +304,7 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
   if (!lean || sum(numbers_.size(), numbers) > kMostValues || sum(texts_.size(), texts) > kMostValues ||
       (wholeDefaults_ && sum(wholeDefaults_->size(), 1) > kMostValues)) {
     if (!wholeDefaults_) wholeDefaults_ = std::make_unique<std::vector<std::unique_ptr<Property>>>();
-    defaults_.reserve(defaults_.size() + 1);
+    MakeRoom(defaults_, 1);
     wholeDefaults_->push_back(std::move(property));
     defaults_.push_back(DefaultSlot{nullptr, static_cast<std::uint32_t>(wholeDefaults_->size() - 1), 0});
     return;
@@ -315,9 +325,9 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
     definition.list = static_cast<const ChoiceListValue*>(value)->list();
   }
   // Room first, so that running out of memory leaves the defaults as they were.
-  defaults_.reserve(defaults_.size() + 1);
-  numbers_.reserve(numbers_.size() + numbers);
-  texts_.reserve(texts_.size() + texts);
+  MakeRoom(defaults_, 1);
+  MakeRoom(numbers_, numbers);
+  MakeRoom(texts_, texts);
   const PropertyDefinition* shared = table_->intern(std::move(definition));
 
   DefaultSlot slot{shared, 0, 0};
@@ -440,7 +450,7 @@ void AssetDefinition::addDefaultConnection(const std::string& name, const AssetD
 
 void AssetDefinition::addDefaultConnection(std::size_t position, const AssetDefinition* asset) {
   if (asset == nullptr || position >= defaults_.size()) return;
-  connections_.reserve(connections_.size() + 1);
+  MakeRoom(connections_, 1);
   asset->addReference();
   connections_.push_back(DefaultConnection{position, DefinitionReference(const_cast<AssetDefinition*>(asset))});
 }

@@ -238,6 +238,37 @@ std::string Chain(std::size_t length, bool ring = false) {
   return WithAsset(assets);
 }
 
+// An id is what its escapes spell, wherever it is written: a connection
+// finds it in any spelling, and two spellings of one id are one id.
+TEST_F(LibraryFileTest, AnIdIsWhatItsEscapesSpell) {
+  const struct {
+    const char* id;      // as the file writes it
+    const char* target;  // as a connection writes it
+    bool found;
+  } kCases[] = {
+      {R"(caf\u00e9)", "caf\xC3\xA9", true},
+      {"caf\xC3\xA9", R"(caf\u00E9)", true},
+      {R"(x\/y)", "x/y", true},
+      {R"(a\\n)", R"(a\n)", false},  // a backslash and n, against a line break
+      {R"(a\n)", R"(a\n)", true},
+      {R"(a\u0000b)", "a", false},
+      {R"(a\u0000b)", R"(a\u0000b)", true},
+      {R"(a\\)", R"(a\\)", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id + std::string(" <- ") + c.target);
+    const std::string text = WithAsset(LinkedAsset(c.id, {}) + ",\n" + LinkedAsset("from", {c.target}));
+    content_ = host::LibraryContent();
+    EXPECT_EQ(c.found, host::ParseLibraryFile(text, content_, error_)) << Describe(error_);
+    if (!c.found) {
+      EXPECT_NE(std::string::npos, Describe(error_).find("which is not an asset of this library"));
+    }
+  }
+  EXPECT_FALSE(host::ParseLibraryFile(WithAsset(LinkedAsset("dup", {}) + ",\n" + LinkedAsset(R"(d\u0075p)", {})),
+                                      content_, error_));
+  EXPECT_EQ("3:8: asset 'dup' is defined a second time (first on line 2)", Describe(error_));
+}
+
 // Levels of two assets, each connecting to both of the level below: a walk
 // that visits a shared asset once per path to it doubles with every level.
 std::string Diamonds(std::size_t levels) {
