@@ -10,6 +10,10 @@
 //   BM_OpenLibrary/N             Library::Open of a folder whose library file
 //                                holds that text: the file read, parsed and
 //                                indexed, as the manager opens a library
+//   BM_ParseOneLargeAsset/N      the reader over one asset of N properties, N
+//                                keywords and N categories, all named apart,
+//                                per part: what a definition grows by one at
+//                                a time must not cost the square of it
 // Each reports the text's size and, on Linux, the most memory resident at
 // once while it ran (the process's high-water mark, reset before each
 // measurement), against the text's size; with glibc, the bytes that the
@@ -167,6 +171,41 @@ void BM_RapidJsonParse(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RapidJsonParse)->Apply(LibrarySizes);
+
+// One asset of `count` scalar properties, keywords and categories, each
+// named apart.
+std::string LargeAssetText(std::size_t count) {
+  std::string properties;
+  std::string keywords;
+  std::string categories;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    const char* comma = i == 0 ? "" : ",\n";
+    properties += comma + std::string("{\"name\": \"p") + number + "\", \"type\": \"scalar\", \"values\": [" + number + "]}";
+    keywords += comma + std::string("\"k") + number + "\"";
+    categories += comma + std::string("\"c") + number + "\"";
+  }
+  return "{\"identifier\": \"large\", \"assets\": [{\"id\": \"large\", \"schema\": \"S\", \"type\": \"t\",\n"
+         "\"keywords\": [" + keywords + "],\n\"categories\": [" + categories + "],\n\"properties\": [" + properties +
+         "]}]}\n";
+}
+
+void BM_ParseOneLargeAsset(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text = LargeAssetText(count);
+  for (auto _ : state) {
+    host::LibraryContent content;
+    corvane::platform::assets::LibraryError error;
+    if (!host::ParseLibraryFile(text, content, error)) {
+      state.SkipWithError(("line " + std::to_string(error.line) + ": " + error.message.string()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(content);
+  }
+  state.counters["text_MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  benchsupport::ReportTimePerItem(state, "per_part", 3 * count);
+}
+BENCHMARK(BM_ParseOneLargeAsset)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A library folder of its own holding the text of `count` materials.
 class LibraryFolder {
