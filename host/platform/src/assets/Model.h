@@ -20,7 +20,10 @@
 // An instance owns its properties; a property owns its value object and one
 // reference to each connected instance. Schema definitions, scalar ranges and
 // choice lists are immutable and shared (std::shared_ptr) between the asset
-// definition, its instances and their copies.
+// definition, its instances and their copies. An asset definition keeps its
+// defaults, keywords and categories lean, in a table that the definitions
+// of one library file share (see "Default properties" below); instances
+// get Property objects of their own.
 //
 // None of it is part of the platform's interface; a build with the test
 // hooks exports it so that host-level tests reach the model directly.
