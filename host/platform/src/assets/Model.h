@@ -483,9 +483,9 @@ class CORVANE_PLATFORM_INTERNAL_API PropertyDefinitionTable {
 // ---------------------------------------------------------------------------
 // Asset definitions.
 
-// The keywords or the categories of an asset definition, in order: a view
-// of texts that its PropertyDefinitionTable keeps, valid while the
-// definition is unchanged.
+// The keywords or the categories of an asset definition, in order: a view,
+// valid while the definition is unchanged, of texts that the definition
+// keeps itself or that the table of its library file keeps for it.
 class TextList {
  public:
   class Iterator {
@@ -496,37 +496,46 @@ class TextList {
     using pointer = const LocalizedText*;
     using reference = const LocalizedText&;
 
-    explicit Iterator(const LocalizedText* const* at) : at_(at) {}
-    reference operator*() const { return **at_; }
-    pointer operator->() const { return *at_; }
+    Iterator(const TextList& list, std::size_t index) : texts_(list.texts_), shared_(list.shared_), index_(index) {}
+    reference operator*() const { return shared_ != nullptr ? *shared_[index_] : texts_[index_]; }
+    pointer operator->() const { return &**this; }
     Iterator& operator++() {
-      ++at_;
+      ++index_;
       return *this;
     }
-    bool operator==(const Iterator& other) const { return at_ == other.at_; }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
 
    private:
-    const LocalizedText* const* at_;
+    const LocalizedText* texts_;
+    const LocalizedText* const* shared_;
+    std::size_t index_;
   };
 
-  TextList(const LocalizedText* const* first, std::size_t size) : first_(first), size_(size) {}
+  // `size` texts at `texts`, or those that `shared` points to.
+  TextList(const LocalizedText* texts, std::size_t size) : texts_(texts), shared_(nullptr), size_(size) {}
+  TextList(const LocalizedText* const* shared, std::size_t size) : texts_(nullptr), shared_(shared), size_(size) {}
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const LocalizedText& operator[](std::size_t index) const { return *first_[index]; }
-  Iterator begin() const { return Iterator(first_); }
-  Iterator end() const { return Iterator(first_ + size_); }
+  const LocalizedText& operator[](std::size_t index) const {
+    return shared_ != nullptr ? *shared_[index] : texts_[index];
+  }
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size_); }
 
  private:
-  const LocalizedText* const* first_;
+  const LocalizedText* texts_;
+  const LocalizedText* const* shared_;
   std::size_t size_;
 };
 
 class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, private LiveCounted {
  public:
-  // New definition with one reference held by the caller. Its defaults are
-  // kept in `table` (shared with the other definitions of a library file),
-  // or in a table of its own when that is null.
+  // New definition with one reference held by the caller. Its defaults,
+  // keywords and categories are kept in `table`, shared with the other
+  // definitions of a library file; without one, its texts are its own and
+  // a table is made for its defaults once it has one (a blob's definitions,
+  // thousands of them, have none).
   static AssetDefinition* Create(std::string id, std::string libraryId,
                                  std::shared_ptr<const SchemaDefinition> schema,
                                  std::shared_ptr<PropertyDefinitionTable> table = nullptr);
@@ -550,8 +559,8 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   void addKeyword(const LocalizedText& keyword);
   void addCategory(const std::string& category);
   void addCategory(const LocalizedText& category);
-  TextList keywords() const { return TextList(labels_.data(), keywordCount_); }
-  TextList categories() const { return TextList(labels_.data() + keywordCount_, labels_.size() - keywordCount_); }
+  TextList keywords() const;
+  TextList categories() const;
 
   // The defaults that instantiate() copies into every new instance, in the
   // order added; null is ignored. A default that carries connections is
@@ -617,8 +626,12 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   std::string libraryId_;
   std::shared_ptr<const SchemaDefinition> schema_;
   std::shared_ptr<PropertyDefinitionTable> table_;
-  std::vector<const LocalizedText*> labels_;  // the keywords, then the categories; in table_
+  // The keywords, then the categories: in the table when the definition
+  // was made with one, else its own.
+  bool sharesTexts_;
   std::size_t keywordCount_ = 0;
+  std::vector<const LocalizedText*> sharedLabels_;
+  std::vector<LocalizedText> ownLabels_;
   std::vector<DefaultSlot> defaults_;
   std::vector<double> numbers_;
   std::vector<std::string> texts_;

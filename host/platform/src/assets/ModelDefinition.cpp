@@ -141,14 +141,17 @@ std::size_t PropertyDefinitionTable::textCount() const { return rep_->texts.size
 AssetDefinition* AssetDefinition::Create(std::string id, std::string libraryId,
                                          std::shared_ptr<const SchemaDefinition> schema,
                                          std::shared_ptr<PropertyDefinitionTable> table) {
-  if (!table) table = std::make_shared<PropertyDefinitionTable>();
   return new AssetDefinition(std::move(id), std::move(libraryId), std::move(schema), std::move(table));
 }
 
 AssetDefinition::AssetDefinition(std::string id, std::string libraryId,
                                  std::shared_ptr<const SchemaDefinition> schema,
                                  std::shared_ptr<PropertyDefinitionTable> table)
-    : id_(std::move(id)), libraryId_(std::move(libraryId)), schema_(std::move(schema)), table_(std::move(table)) {}
+    : id_(std::move(id)),
+      libraryId_(std::move(libraryId)),
+      schema_(std::move(schema)),
+      table_(std::move(table)),
+      sharesTexts_(table_ != nullptr) {}
 
 AssetDefinition::~AssetDefinition() = default;
 
@@ -169,7 +172,17 @@ bool AssetDefinition::getKeyword(unsigned int index, IString& keyword, const ISt
 }
 
 unsigned int AssetDefinition::getCategoryCount() const {
-  return static_cast<unsigned int>(labels_.size() - keywordCount_);
+  return static_cast<unsigned int>((sharesTexts_ ? sharedLabels_.size() : ownLabels_.size()) - keywordCount_);
+}
+
+TextList AssetDefinition::keywords() const {
+  if (sharesTexts_) return TextList(sharedLabels_.data(), keywordCount_);
+  return TextList(ownLabels_.data(), keywordCount_);
+}
+
+TextList AssetDefinition::categories() const {
+  if (sharesTexts_) return TextList(sharedLabels_.data() + keywordCount_, sharedLabels_.size() - keywordCount_);
+  return TextList(ownLabels_.data() + keywordCount_, ownLabels_.size() - keywordCount_);
 }
 
 bool AssetDefinition::getCategory(unsigned int index, IString& category, const IString& locale) const {
@@ -187,20 +200,28 @@ void AssetDefinition::release() const {
 void AssetDefinition::addKeyword(const std::string& keyword) { addKeyword(LocalizedText{keyword, {}}); }
 
 void AssetDefinition::addKeyword(const LocalizedText& keyword) {
-  // Room first, so that running out of memory leaves the texts as they were.
-  // Keywords come before categories: a file's reader adds them first, so
-  // this inserts at the end.
-  MakeRoom(labels_, 1);
-  const LocalizedText* shared = table_->intern(keyword);
-  labels_.insert(labels_.begin() + static_cast<std::ptrdiff_t>(keywordCount_), shared);
+  // Keywords come before categories: readers add them first, so this
+  // inserts at the end.
+  const auto at = static_cast<std::ptrdiff_t>(keywordCount_);
+  if (sharesTexts_) {
+    // Room first, so that running out of memory leaves the texts as they were.
+    MakeRoom(sharedLabels_, 1);
+    sharedLabels_.insert(sharedLabels_.begin() + at, table_->intern(keyword));
+  } else {
+    ownLabels_.insert(ownLabels_.begin() + at, keyword);
+  }
   ++keywordCount_;
 }
 
 void AssetDefinition::addCategory(const std::string& category) { addCategory(LocalizedText{category, {}}); }
 
 void AssetDefinition::addCategory(const LocalizedText& category) {
-  MakeRoom(labels_, 1);
-  labels_.push_back(table_->intern(category));
+  if (sharesTexts_) {
+    MakeRoom(sharedLabels_, 1);
+    sharedLabels_.push_back(table_->intern(category));
+  } else {
+    ownLabels_.push_back(category);
+  }
 }
 
 namespace {
@@ -328,6 +349,8 @@ void AssetDefinition::addDefaultProperty(std::unique_ptr<Property> property) {
   MakeRoom(defaults_, 1);
   MakeRoom(numbers_, numbers);
   MakeRoom(texts_, texts);
+  // A definition made without a table makes one with its first default.
+  if (!table_) table_ = std::make_shared<PropertyDefinitionTable>();
   const PropertyDefinition* shared = table_->intern(std::move(definition));
 
   DefaultSlot slot{shared, 0, 0};
@@ -495,18 +518,15 @@ void AssetDefinition::setInstanceVersion(const std::string& guid) {
 
 std::string AssetDefinition::instanceVersion() const {
   if (!hasVersionBytes_) return versionText_ ? *versionText_ : std::string();
+  // Every instance of a library asset takes one: written in place, not
+  // appended character by character.
   static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(kGuidLength);
-  std::size_t digit = 0;
-  for (std::size_t at = 0; at < kGuidLength; ++at) {
-    if (IsDashPlace(at)) {
-      text += '-';
-      continue;
-    }
-    const std::uint8_t byte = versionBytes_[digit / 2];
-    text += kDigits[digit % 2 == 0 ? byte >> 4 : byte & 0xF];
-    ++digit;
+  std::string text(kGuidLength, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < versionBytes_.size(); ++i) {
+    if (IsDashPlace(at)) ++at;
+    text[at++] = kDigits[versionBytes_[i] >> 4];
+    text[at++] = kDigits[versionBytes_[i] & 0xF];
   }
   return text;
 }

@@ -86,7 +86,8 @@ TEST_F(Definitions, IdentityKeywordsAndCategoriesWithTranslations) {
 }
 
 // Keywords and categories keep the order of each, whichever comes first;
-// definitions that share a table share their alike texts.
+// definitions that share a table share their alike texts, and one made
+// without a table keeps its own.
 TEST(DefinitionTexts, KeepTheirOrderAndAlikeTextsAreKeptOnce) {
   const auto table = std::make_shared<host::PropertyDefinitionTable>();
   Owned<host::AssetDefinition> first{host::AssetDefinition::Create("A", "woods", GenericSchema(), table)};
@@ -123,6 +124,18 @@ TEST(DefinitionTexts, KeepTheirOrderAndAlikeTextsAreKeptOnce) {
   EXPECT_EQ(&first->keywords()[0], &second->keywords()[0]);
   EXPECT_EQ(&first->categories()[0], &second->categories()[0]);
   EXPECT_NE(&first->keywords()[1], &second->keywords()[1]);
+  EXPECT_EQ(table->textCount(), 5u);
+
+  // Without a table a definition keeps its texts itself, in the same order.
+  Owned<host::AssetDefinition> own{host::AssetDefinition::Create("C", "woods", GenericSchema())};
+  own->addCategory("Floors");
+  own->addKeyword("wood");
+  own->addCategory("Walls");
+  own->addKeyword(host::LocalizedText{"oak", {{"de", "Eiche"}}});
+  EXPECT_EQ(texts(own->keywords()), "wood;oak de:Eiche;");
+  EXPECT_EQ(texts(own->categories()), "Floors;Walls;");
+  EXPECT_EQ(own->getCategoryCount(), 2u);
+  EXPECT_NE(&own->keywords()[0], &first->keywords()[0]);
   EXPECT_EQ(table->textCount(), 5u);
 }
 
