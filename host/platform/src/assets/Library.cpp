@@ -127,48 +127,52 @@ std::string Library::FilePathOf(const std::string& path, LibraryError* error) {
   }
 }
 
+// Reads, parses and indexes the library file; null, saying why in `error`
+// and `faults`, when it is refused.
+std::unique_ptr<Library> Library::OpenFile(const std::string& path, const fs::path& file, std::string directory,
+                                           LibraryError* error, std::vector<LibraryError>* faults) {
+  std::string text;
+  if (!ReadWholeFile(file, text, error)) return nullptr;
+  LibraryContent content;
+  std::vector<LibraryError> parseErrors;
+  if (!ParseLibraryFile(text, content, parseErrors)) {
+    const core::string::UTF8String fileText(Utf8FromPath(file));
+    for (LibraryError& parseError : parseErrors) parseError.file = fileText;
+    if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
+    if (faults != nullptr) *faults = std::move(parseErrors);
+    return nullptr;
+  }
+  const std::string canonical = CanonicalFilePath(file, error);
+  if (canonical.empty()) return nullptr;
+  // An instance fresh from the library is of the version the library file
+  // gives its asset: the same on every machine and in every run, so that
+  // writing it gives the same blob. Editing the instance renews it.
+  const std::string fileVersion = NameGuid(text);
+  text = std::string();  // no longer needed: its room goes to the index
+  for (const DefinitionReference& asset : content.assets) {
+    asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
+  }
+  return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
+}
+
 std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error,
                                        std::vector<LibraryError>* faults) {
   try {
     fs::path file;
     std::string directory;
     if (!LocateLibraryFile(path, file, directory, error)) return nullptr;
-    std::string text;
-    LibraryContent content;
-    std::vector<LibraryError> parseErrors;
-    bool parsed = false;
     // A large file may not fit the memory at hand (a 32-bit process above
-    // all): what was read is let go, and the file refused saying so.
+    // all): whatever was read is let go as the failure unwinds, and the
+    // file is refused saying so.
     try {
-      if (!ReadWholeFile(file, text, error)) return nullptr;
-      parsed = ParseLibraryFile(text, content, parseErrors);
+      return OpenFile(path, file, std::move(directory), error, faults);
     } catch (const std::bad_alloc&) {
-      text = std::string();
-      content = LibraryContent();
-      parseErrors = std::vector<LibraryError>();
       LibraryError refusal;
       Refuse(&refusal, Utf8FromPath(file), "the file is too large for the memory at hand");
       if (faults != nullptr) faults->assign(1, refusal);
       if (error != nullptr) *error = std::move(refusal);
       return nullptr;
     }
-    if (!parsed) {
-      const core::string::UTF8String fileText(Utf8FromPath(file));
-      for (LibraryError& parseError : parseErrors) parseError.file = fileText;
-      if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
-      if (faults != nullptr) *faults = std::move(parseErrors);
-      return nullptr;
-    }
-    const std::string canonical = CanonicalFilePath(file, error);
-    if (canonical.empty()) return nullptr;
-    // An instance fresh from the library is of the version the library file
-    // gives its asset: the same on every machine and in every run, so that
-    // writing it gives the same blob. Editing the instance renews it.
-    const std::string fileVersion = NameGuid(text);
-    for (const DefinitionReference& asset : content.assets) {
-      asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
-    }
-    return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
   } catch (const std::system_error&) {
     Refuse(error, path, "the path is not valid on this platform");
     return nullptr;

@@ -9,6 +9,7 @@
 // are guarded by a lock.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,11 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
 
  private:
   Library(std::string path, std::string directory, std::string filePath, LibraryContent content);
+  // Open's reading of the library file `file` in `directory`. May throw
+  // std::bad_alloc.
+  static std::unique_ptr<Library> OpenFile(const std::string& path, const std::filesystem::path& file,
+                                           std::string directory, LibraryError* error,
+                                           std::vector<LibraryError>* faults);
 
   std::string path_;
   std::string directory_;
