@@ -254,6 +254,29 @@ TEST(GltfImport, WritesTheLibraryFileByteForByte) {
   EXPECT_EQ(testsupport::ReadFile(folder + "/expected-library.json"), result.library);
 }
 
+// A glTF of many materials makes a library file larger than the 16 MiB
+// that library files were once held to, and the library opens whole.
+TEST(GltfImport, ALibraryOfFiftyThousandMaterialsOpens) {
+  constexpr std::size_t kMaterials = 50000;
+  std::string document = R"({"asset": {"version": "2.0"}, "materials": [)";
+  for (std::size_t i = 0; i < kMaterials; ++i) {
+    document += (i == 0 ? "" : ",") + std::string(R"({"name": "material-)") + std::to_string(i) +
+                R"(", "pbrMetallicRoughness": {"baseColorFactor": [0.8, 0.6, 0.4, 1], "roughnessFactor": 0.5}})";
+  }
+  document += "]}";
+  const Norva::GltfImportResult result = Norva::GltfImport::ImportMaterials(document, "", "many");
+  ASSERT_TRUE(result.succeeded) << result.error;
+  EXPECT_GT(result.library.size(), std::size_t{16} << 20);  // some 34 MB
+
+  TempDir library;
+  library.write("library.json", result.library);
+  Norva::VelmarAssetLibrary opened(Norva::UTF16String(Norva::UTF8String(testsupport::Utf8FromPath(library.path()).c_str())));
+  ASSERT_TRUE(opened.IsOpen()) << opened.Error().message.Value();
+  Norva::IdSet ids;
+  ASSERT_TRUE(opened.AssetIds(ids));
+  EXPECT_EQ(kMaterials, static_cast<std::size_t>(ids.Size()));
+}
+
 // What glTF has and the asset schemas lack is told, not dropped silently.
 TEST(GltfImport, WhatAssetsLackIsNoted) {
   const std::string document = R"({"asset": {"version": "2.0"}, "images": [{"uri": "a.png"}], "textures": [{"source": 0}],

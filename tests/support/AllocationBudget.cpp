@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 std::atomic<long> allowedAllocations{-1};
 // Every allocation that reached the replacement.
 std::atomic<long> seenAllocations{0};
+// Allocations larger than this fail.
+std::atomic<std::size_t> largestAllocation{std::numeric_limits<std::size_t>::max()};
 
 // Reached through a pointer the optimizer cannot see through, so that it
 // does not take the replaced delete's free for a mismatch with new.
@@ -19,6 +22,7 @@ void (*volatile freeBlock)(void*) = std::free;
 
 void* operator new(std::size_t size) {
   ++seenAllocations;
+  if (size > largestAllocation.load()) throw std::bad_alloc();
   long left = allowedAllocations.load();
   while (left >= 0) {
     if (left == 0) throw std::bad_alloc();
@@ -51,6 +55,9 @@ namespace testsupport {
 
 AllocationBudget::AllocationBudget(long budget) { allowedAllocations = budget; }
 AllocationBudget::~AllocationBudget() { allowedAllocations = -1; }
+
+LargeAllocationLimit::LargeAllocationLimit(std::size_t largest) { largestAllocation = largest; }
+LargeAllocationLimit::~LargeAllocationLimit() { largestAllocation = std::numeric_limits<std::size_t>::max(); }
 
 long AllocationsSeen() { return seenAllocations.load(); }
 

@@ -5,6 +5,8 @@
 // holds for the whole process); one budget at a time.
 #pragma once
 
+#include <cstddef>
+
 namespace testsupport {
 
 class AllocationBudget {
@@ -14,6 +16,17 @@ class AllocationBudget {
   ~AllocationBudget();
   AllocationBudget(const AllocationBudget&) = delete;
   AllocationBudget& operator=(const AllocationBudget&) = delete;
+};
+
+// While a LargeAllocationLimit lives, every allocation of more than
+// `largest` bytes fails, as the one block of a large file may in a 32-bit
+// process; smaller ones go on. One limit at a time.
+class LargeAllocationLimit {
+ public:
+  explicit LargeAllocationLimit(std::size_t largest);
+  ~LargeAllocationLimit();
+  LargeAllocationLimit(const LargeAllocationLimit&) = delete;
+  LargeAllocationLimit& operator=(const LargeAllocationLimit&) = delete;
 };
 
 // How many allocations have reached the replacement so far. Where each module

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <system_error>
 #include <utility>
 
+#include "PositionIndex.h"
 #include "assets/ExtractedFile.h"
 #include "assets/LibraryPaths.h"
 #include "assets/SafeFileName.h"
@@ -57,14 +60,13 @@ bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error)
   const std::uintmax_t size = fs::file_size(file, code);
   if (code) return Refuse(error, name, "the file cannot be read");
   if (size > kMaximumLibraryFileSize) {
-    return Refuse(error, name,
-                  "the file is larger than " + std::to_string(kMaximumLibraryFileSize / (1024 * 1024)) + " MiB");
+    return Refuse(error, name, std::string("the file is larger than ") + kMaximumLibraryFileSizeText);
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return Refuse(error, name, "the file cannot be opened");
   // Read at the size the file has: text grown as it came would hold up to
   // twice the file at once. A file that grew since is read to its end, as
-  // one that shrank is read to its own.
+  // one that shrank is read to its own; past the limit it is refused.
   text.resize(static_cast<std::size_t>(size));
   stream.read(&text[0], static_cast<std::streamsize>(size));
   text.resize(static_cast<std::size_t>(stream.gcount()));
@@ -72,6 +74,9 @@ bool ReadWholeFile(const fs::path& file, std::string& text, LibraryError* error)
     text.append(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
   }
   if (stream.bad()) return Refuse(error, name, "the file cannot be read");
+  if (text.size() > kMaximumLibraryFileSize) {
+    return Refuse(error, name, std::string("the file is larger than ") + kMaximumLibraryFileSizeText);
+  }
   return true;
 }
 
@@ -122,33 +127,52 @@ std::string Library::FilePathOf(const std::string& path, LibraryError* error) {
   }
 }
 
+// Reads, parses and indexes the library file; null, saying why in `error`
+// and `faults`, when it is refused.
+std::unique_ptr<Library> Library::OpenFile(const std::string& path, const fs::path& file, std::string directory,
+                                           LibraryError* error, std::vector<LibraryError>* faults) {
+  std::string text;
+  if (!ReadWholeFile(file, text, error)) return nullptr;
+  LibraryContent content;
+  std::vector<LibraryError> parseErrors;
+  if (!ParseLibraryFile(text, content, parseErrors)) {
+    const core::string::UTF8String fileText(Utf8FromPath(file));
+    for (LibraryError& parseError : parseErrors) parseError.file = fileText;
+    if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
+    if (faults != nullptr) *faults = std::move(parseErrors);
+    return nullptr;
+  }
+  const std::string canonical = CanonicalFilePath(file, error);
+  if (canonical.empty()) return nullptr;
+  // An instance fresh from the library is of the version the library file
+  // gives its asset: the same on every machine and in every run, so that
+  // writing it gives the same blob. Editing the instance renews it.
+  const std::string fileVersion = NameGuid(text);
+  text = std::string();  // no longer needed: its room goes to the index
+  for (const DefinitionReference& asset : content.assets) {
+    asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
+  }
+  return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
+}
+
 std::unique_ptr<Library> Library::Open(const std::string& path, LibraryError* error,
                                        std::vector<LibraryError>* faults) {
   try {
     fs::path file;
     std::string directory;
     if (!LocateLibraryFile(path, file, directory, error)) return nullptr;
-    std::string text;
-    if (!ReadWholeFile(file, text, error)) return nullptr;
-    LibraryContent content;
-    std::vector<LibraryError> parseErrors;
-    if (!ParseLibraryFile(text, content, parseErrors)) {
-      const core::string::UTF8String fileText(Utf8FromPath(file));
-      for (LibraryError& parseError : parseErrors) parseError.file = fileText;
-      if (error != nullptr && !parseErrors.empty()) *error = parseErrors.front();
-      if (faults != nullptr) *faults = std::move(parseErrors);
+    // A large file may not fit the memory at hand (a 32-bit process above
+    // all): whatever was read is let go as the failure unwinds, and the
+    // file is refused saying so.
+    try {
+      return OpenFile(path, file, std::move(directory), error, faults);
+    } catch (const std::bad_alloc&) {
+      LibraryError refusal;
+      Refuse(&refusal, Utf8FromPath(file), "the file is too large for the memory at hand");
+      if (faults != nullptr) faults->assign(1, refusal);
+      if (error != nullptr) *error = std::move(refusal);
       return nullptr;
     }
-    const std::string canonical = CanonicalFilePath(file, error);
-    if (canonical.empty()) return nullptr;
-    // An instance fresh from the library is of the version the library file
-    // gives its asset: the same on every machine and in every run, so that
-    // writing it gives the same blob. Editing the instance renews it.
-    const std::string fileVersion = NameGuid(text);
-    for (const DefinitionReference& asset : content.assets) {
-      asset->setInstanceVersion(NameGuid("version\n" + content.identifier + "\n" + asset->id() + "\n" + fileVersion));
-    }
-    return std::unique_ptr<Library>(new Library(path, std::move(directory), canonical, std::move(content)));
   } catch (const std::system_error&) {
     Refuse(error, path, "the path is not valid on this platform");
     return nullptr;
@@ -159,16 +183,21 @@ Library::Library(std::string path, std::string directory, std::string filePath, 
     : path_(std::move(path)),
       directory_(std::move(directory)),
       filePath_(std::move(filePath)),
-      content_(std::move(content)) {
-  assetsById_.reserve(content_.assets.size());
-  for (const DefinitionReference& asset : content_.assets) assetsById_.emplace(asset->id(), asset.get());
+      content_(std::move(content)),
+      assetsById_(std::make_unique<hostindex::PositionIndex>()) {
+  assetsById_->Reserve(content_.assets.size());
+  for (std::size_t i = 0; i < content_.assets.size(); ++i) {
+    assetsById_->Add(std::hash<std::string>()(content_.assets[i]->id()), i);
+  }
 }
 
 Library::~Library() = default;
 
 const AssetDefinition* Library::asset(const std::string& id) const {
-  auto found = assetsById_.find(id);
-  return found == assetsById_.end() ? nullptr : found->second;
+  const std::size_t found = assetsById_->Find(std::hash<std::string>()(id), [this, &id](std::size_t position) {
+    return content_.assets[position]->id() == id;
+  });
+  return found == hostindex::PositionIndex::kNone ? nullptr : content_.assets[found].get();
 }
 
 AssetLookupResult* Library::findAsset(const IString& assetId) {

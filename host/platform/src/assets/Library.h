@@ -9,17 +9,20 @@
 // are guarded by a lock.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "InternalExport.h"
 #include "corvane/platform/assets/AssetApi.h"
 #include "assets/LibraryFile.h"
 #include "assets/Model.h"
+
+namespace hostindex {
+class PositionIndex;
+}  // namespace hostindex
 
 namespace corvane {
 namespace platform {
@@ -80,14 +83,20 @@ class CORVANE_PLATFORM_INTERNAL_API Library : public IAssetLibrary, private Live
 
  private:
   Library(std::string path, std::string directory, std::string filePath, LibraryContent content);
+  // Open's reading of the library file `file` in `directory`. May throw
+  // std::bad_alloc.
+  static std::unique_ptr<Library> OpenFile(const std::string& path, const std::filesystem::path& file,
+                                           std::string directory, LibraryError* error,
+                                           std::vector<LibraryError>* faults);
 
   std::string path_;
   std::string directory_;
   std::string filePath_;
   LibraryContent content_;
-  // The assets by id, keyed by views of the definitions' own ids, which
-  // live as long as the library; lookups cost the same at any size.
-  std::unordered_map<std::string_view, const AssetDefinition*> assetsById_;
+  // The positions of the assets in content_.assets by the hash of their
+  // ids: lookups cost the same at any size, and the index takes a few bytes
+  // per asset, with no node of its own for each.
+  std::unique_ptr<hostindex::PositionIndex> assetsById_;
   mutable std::mutex resultsMutex_;
   std::vector<std::unique_ptr<LookupResult>> results_;
 };

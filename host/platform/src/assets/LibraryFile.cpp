@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Nearest.h"
+#include "PositionIndex.h"
 #include "Utf.h"
 #include "assets/ConnectionGraph.h"
 #include "assets/JsonSyntax.h"
@@ -208,6 +209,15 @@ class JsonText {
     std::string out;
     string(at, out);
     return out;
+  }
+
+  // Whether the string at `at` reads `text` once decoded.
+  bool stringEquals(std::size_t at, const std::string& text) const {
+    // stringIs takes the text as written up to its first escape, so a text
+    // that holds a backslash or a NUL of its own is compared decoded.
+    static const std::string kUnsafe("\\\0", 2);
+    if (text.find_first_of(kUnsafe) != std::string::npos) return string(at) == text;
+    return stringIs(at, text.c_str());
   }
 
   // Whether the string at `at` is empty.
@@ -483,6 +493,7 @@ class Parser {
     std::size_t from;      // the asset whose property connects
     std::size_t property;  // the string of the property's name
     const char* type;      // and its type's name
+    std::size_t position;  // the property's among its asset's defaults
     std::size_t target;    // the string that names the connected asset
     std::size_t to;        // the connected asset, once known
   };
@@ -544,12 +555,16 @@ class Parser {
     std::string id;
     if (!readName(asset, members[0], "id", [] { return std::string("an asset"); }, id)) return false;
     const auto owner = [&id] { return "asset " + Quote(id); };
-    const auto known = ids_.emplace(id, idItems_.size());
-    if (!known.second) {
-      return fail(members[0], owner() + " is defined a second time (first on line " +
-                                  lineOf(idItems_[known.first->second]) + ")");
+    const std::size_t hash = std::hash<std::string>()(id);
+    const std::size_t known = assetOf(hash, id);
+    if (known != kNoAsset) {
+      return fail(members[0], owner() + " is defined a second time (first on line " + lineOf(idItems_[known]) + ")");
     }
+    // Room in both first, so that running out of memory leaves them alike.
+    if (idItems_.size() == idItems_.capacity()) idItems_.reserve(2 * idItems_.size() + 1);
+    ids_.Reserve(idItems_.size() + 1);
     idItems_.push_back(members[0]);
+    ids_.Add(hash, idItems_.size() - 1);
     const std::size_t faultsBefore = faults_.size();
     const bool schemaRead = readName(asset, members[1], "schema", owner, schemaName_);
     const bool typeRead = readName(asset, members[2], "type", owner, assetType_);
@@ -583,10 +598,13 @@ class Parser {
     }
     if (faults_.size() != faultsBefore) return false;
 
-    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName_]));
+    DefinitionReference definition(AssetDefinition::Create(id, content.identifier, schemas_[schemaName_], table_));
     for (const LocalizedText& keyword : keywords) definition->addKeyword(keyword);
     for (const LocalizedText& category : categories) definition->addCategory(category);
-    for (ReadProperty& read : properties_) definition->addDefaultProperty(std::move(read.made));
+    std::vector<std::unique_ptr<Property>> made;
+    made.reserve(properties_.size());
+    for (ReadProperty& read : properties_) made.push_back(std::move(read.made));
+    definition->addDefaultProperties(std::move(made));
     content.assets.push_back(std::move(definition));
     return true;
   }
@@ -815,7 +833,8 @@ class Parser {
         continue;
       }
       // The asset being read is the last one whose id is known.
-      named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, target, 0});
+      // An asset keeps the properties read before this one, or is left out.
+      named_.push_back(NamedConnection{idItems_.size() - 1, name, type->name, properties_.size(), target, 0});
     }
     return valid;
   }
@@ -914,6 +933,24 @@ class Parser {
     return true;
   }
 
+  static constexpr std::size_t kNoAsset = hostindex::PositionIndex::kNone;
+
+  // The asset (its place in idItems_) whose id is `id`, of that hash; kNoAsset
+  // when none is.
+  std::size_t assetOf(std::size_t hash, const std::string& id) const {
+    return ids_.Find(hash, [this, &id](std::size_t position) { return json_.stringEquals(idItems_[position], id); });
+  }
+
+  // The connection `index` of `asset` in file order, as targets holds it
+  // once every connection is known. Only a fault asks, so it may look
+  // through them all.
+  const NamedConnection& connectionOf(std::size_t asset, std::size_t index) const {
+    for (const NamedConnection& connection : named_) {
+      if (connection.from == asset && index-- == 0) return connection;
+    }
+    return named_.front();  // never: every edge comes from a connection
+  }
+
   // The ids of every asset named, for suggestions; made once, on the first
   // connection to an unknown asset.
   const std::vector<std::string>& assetIds() {
@@ -933,25 +970,23 @@ class Parser {
       return "asset " + idOf(connection.from) + " " + connection.type + " " + Quote(json_.string(connection.property));
     };
     ConnectionTargets targets(count);
-    std::vector<std::vector<const NamedConnection*>> edges(count);
     std::size_t suggestions = 0;
     for (NamedConnection& connection : named_) {
       json_.string(connection.target, scratch_);
-      auto target = ids_.find(scratch_);
-      if (target == ids_.end()) {
+      const std::size_t target = assetOf(std::hash<std::string>()(scratch_), scratch_);
+      if (target == kNoAsset) {
         const std::string suggestion =
             suggestions++ < kMaximumSuggestions ? DidYouMean(scratch_, assetIds()) : std::string();
         fail(connection.target, ownerOf(connection) + " connects to " + Quote(scratch_) +
                                     ", which is not an asset of this library" + suggestion);
         continue;
       }
-      if (target->second == connection.from) {
+      if (target == connection.from) {
         fail(connection.target, ownerOf(connection) + " connects to its own asset");
         continue;
       }
-      connection.to = target->second;
+      connection.to = target;
       targets[connection.from].push_back(connection.to);
-      edges[connection.from].push_back(&connection);
     }
     // Cycles and depths are judged on the whole graph only.
     if (!faults_.empty()) return false;
@@ -960,7 +995,7 @@ class Parser {
       case ConnectionFault::kNone:
         break;
       case ConnectionFault::kCycle: {
-        const NamedConnection& closing = *edges[check.asset][check.connection];
+        const NamedConnection& closing = connectionOf(check.asset, check.connection);
         // A long cycle is shown by its ends.
         constexpr std::size_t kShownEnds = 4;
         std::string cycle;
@@ -976,7 +1011,7 @@ class Parser {
                                         ", which leads back to it: " + cycle);
       }
       case ConnectionFault::kTooDeep: {
-        const NamedConnection& deepest = *edges[check.asset][check.connection];
+        const NamedConnection& deepest = connectionOf(check.asset, check.connection);
         return fail(deepest.target, ownerOf(deepest) + " makes a chain of connections more than " +
                                         std::to_string(kMaximumConnectionDepth) + " assets long");
       }
@@ -987,8 +1022,7 @@ class Parser {
     }
 
     for (const NamedConnection& connection : named_) {
-      json_.string(connection.property, scratch_);
-      content.assets[connection.from]->addDefaultConnection(scratch_, content.assets[connection.to].get());
+      content.assets[connection.from]->addDefaultConnection(connection.position, content.assets[connection.to].get());
     }
     return true;
   }
@@ -996,11 +1030,15 @@ class Parser {
   const std::string& text_;
   JsonText json_;
   std::vector<Fault> faults_;  // in the order found
-  std::unordered_map<std::string, std::size_t> ids_;  // to the asset's index
+  // The positions in idItems_ by the hash of their ids: a few bytes per
+  // asset, where a map of the ids took a node and a copy of each.
+  hostindex::PositionIndex ids_;
   std::vector<std::size_t> idItems_;        // the id string of each asset whose id was read, in file order
   std::vector<std::string> assetIds_;       // their ids, once a suggestion needs them
   std::vector<NamedConnection> named_;
   std::map<std::string, std::shared_ptr<const SchemaDefinition>> schemas_;
+  // The property definitions of every asset of the file, each kept once.
+  std::shared_ptr<PropertyDefinitionTable> table_ = std::make_shared<PropertyDefinitionTable>();
   // Reused from asset to asset.
   std::vector<ReadProperty> properties_;
   std::vector<std::size_t> order_;

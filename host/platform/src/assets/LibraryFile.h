@@ -3,6 +3,7 @@
 // (docs/system-library.md). This is the only reader of that format.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,13 @@ namespace host {
 // The name of the library file inside a library folder.
 constexpr const char kLibraryFileName[] = "library.json";
 
-// Largest library file that is read; a bigger one is refused unread.
-constexpr std::size_t kMaximumLibraryFileSize = 16u * 1024u * 1024u;
+// Largest library file that is read; a bigger one is refused unread. Read,
+// a file takes its size once more for its text and about one and a half
+// times for what it defines, so a 32-bit process may lack the room for one
+// near the limit: it is then refused as too large for the memory at hand.
+constexpr std::size_t kMaximumLibraryFileSize = std::size_t{1} << 30;
+// The limit as the refusal names it.
+constexpr const char kMaximumLibraryFileSizeText[] = "1 GiB";
 
 struct LibraryContent {
   std::string identifier;

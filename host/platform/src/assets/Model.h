@@ -20,7 +20,10 @@
 // An instance owns its properties; a property owns its value object and one
 // reference to each connected instance. Schema definitions, scalar ranges and
 // choice lists are immutable and shared (std::shared_ptr) between the asset
-// definition, its instances and their copies.
+// definition, its instances and their copies. An asset definition keeps its
+// defaults, keywords and categories lean, in a table that the definitions
+// of one library file share (see "Default properties" below); instances
+// get Property objects of their own.
 //
 // None of it is part of the platform's interface; a build with the test
 // hooks exports it so that host-level tests reach the model directly.
@@ -34,7 +37,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -424,7 +429,16 @@ CORVANE_PLATFORM_INTERNAL_API std::unique_ptr<Property> MakeUntypedProperty(cons
                                                                    unsigned int flags = 0);
 
 // ---------------------------------------------------------------------------
-// Asset definitions.
+// Default properties, kept lean.
+//
+// A library holds thousands of asset definitions whose defaults differ in
+// their values only. What a default is apart from its values (its name,
+// type, flags, connected flag, the kind of its value object, the unit, range
+// and choice list) is a PropertyDefinition: immutable, and shared through one
+// PropertyDefinitionTable by every asset definition of a library file that
+// declares it alike. An asset definition keeps a slot per default and its
+// values, the numbers in one array and the texts in another; the Property
+// objects are made only for instances.
 
 // A text with optional translations; the default text answers for an empty
 // locale or a locale without a translation.
@@ -433,11 +447,105 @@ struct LocalizedText {
   std::vector<std::pair<std::string, std::string>> translations;  // locale, text
 };
 
+// The class of a default's value object.
+enum class ValueClass : std::uint8_t { kNone, kText, kUri, kUuid, kBoolean, kInteger, kScalar, kColor, kChoiceList };
+
+struct PropertyDefinition {
+  std::string name;
+  int type = 0;
+  unsigned int flags = 0;
+  int connectedFlag = 0;
+  ValueClass valueClass = ValueClass::kNone;
+  int unit = kUnitCodeNone;                    // scalars
+  std::shared_ptr<const ScalarRange> range;    // scalars; may be null
+  std::shared_ptr<const ChoiceList> list;      // choice lists; may be null
+};
+
+// The property definitions of one library file (or of one definition made
+// by hand), each kept once. Definitions never move or change once added.
+// Added to by one thread at a time, while asset definitions are built; read
+// from any.
+class CORVANE_PLATFORM_INTERNAL_API PropertyDefinitionTable {
+ public:
+  PropertyDefinitionTable();
+  ~PropertyDefinitionTable();
+  PropertyDefinitionTable(const PropertyDefinitionTable&) = delete;
+  PropertyDefinitionTable& operator=(const PropertyDefinitionTable&) = delete;
+
+  // The definition alike to `definition` (ranges and choice lists compared
+  // by what they hold), added when there is none; borrowed, valid as long as
+  // the table.
+  const PropertyDefinition* intern(PropertyDefinition definition);
+  std::size_t size() const;
+  // The same for keywords and categories: "Default/Metals" is kept once
+  // for every asset of the file that names it.
+  const LocalizedText* intern(LocalizedText text);
+  std::size_t textCount() const;
+
+ private:
+  struct Rep;
+  std::unique_ptr<Rep> rep_;
+};
+
+// ---------------------------------------------------------------------------
+// Asset definitions.
+
+// The keywords or the categories of an asset definition, in order: a view,
+// valid while the definition is unchanged, of texts that the definition
+// keeps itself or that the table of its library file keeps for it.
+class TextList {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = LocalizedText;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const LocalizedText*;
+    using reference = const LocalizedText&;
+
+    Iterator(const TextList& list, std::size_t index) : texts_(list.texts_), shared_(list.shared_), index_(index) {}
+    reference operator*() const { return shared_ != nullptr ? *shared_[index_] : texts_[index_]; }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const LocalizedText* texts_;
+    const LocalizedText* const* shared_;
+    std::size_t index_;
+  };
+
+  // `size` texts at `texts`, or those that `shared` points to.
+  TextList(const LocalizedText* texts, std::size_t size) : texts_(texts), shared_(nullptr), size_(size) {}
+  TextList(const LocalizedText* const* shared, std::size_t size) : texts_(nullptr), shared_(shared), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const LocalizedText& operator[](std::size_t index) const {
+    return shared_ != nullptr ? *shared_[index] : texts_[index];
+  }
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size_); }
+
+ private:
+  const LocalizedText* texts_;
+  const LocalizedText* const* shared_;
+  std::size_t size_;
+};
+
 class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, private LiveCounted {
  public:
-  // New definition with one reference held by the caller.
+  // New definition with one reference held by the caller. Its defaults,
+  // keywords and categories are kept in `table`, shared with the other
+  // definitions of a library file; without one, its texts are its own and
+  // a table is made for its defaults once it has one (a blob's definitions,
+  // thousands of them, have none).
   static AssetDefinition* Create(std::string id, std::string libraryId,
-                                 std::shared_ptr<const SchemaDefinition> schema);
+                                 std::shared_ptr<const SchemaDefinition> schema,
+                                 std::shared_ptr<PropertyDefinitionTable> table = nullptr);
   AssetDefinition(const AssetDefinition&) = delete;
   AssetDefinition& operator=(const AssetDefinition&) = delete;
 
@@ -458,24 +566,39 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   void addKeyword(const LocalizedText& keyword);
   void addCategory(const std::string& category);
   void addCategory(const LocalizedText& category);
-  const std::vector<LocalizedText>& keywords() const { return keywords_; }
-  const std::vector<LocalizedText>& categories() const { return categories_; }
+  TextList keywords() const;
+  TextList categories() const;
 
-  // The defaults that instantiate() copies into every new instance.
+  // The defaults that instantiate() copies into every new instance, in the
+  // order added; null is ignored. A default that carries connections is
+  // kept whole, any other as its definition and values.
   void addDefaultProperty(std::unique_ptr<Property> property);
-  const std::vector<std::unique_ptr<Property>>& defaultProperties() const { return defaults_; }
-  // Makes the default property `name` of every new instance connect to a
-  // new instance of `asset` (after the connections added before), and marks
-  // it connected. The definition holds its own reference to `asset`.
-  // REQUIRES: a default property of that name; no chain of default
-  // connections leads from `asset` back to this definition.
+  // The same for all of `properties` at once, with room made once.
+  void addDefaultProperties(std::vector<std::unique_ptr<Property>> properties);
+  std::size_t defaultPropertyCount() const { return defaults_.size(); }
+  // New copies of the defaults, as an instance gets them; changing them
+  // changes nothing here.
+  std::vector<std::unique_ptr<Property>> copyDefaultProperties() const;
+  // A new copy of the default at `position` (in the order added).
+  std::unique_ptr<Property> copyDefaultProperty(std::size_t position) const;
+  // Makes the default property `name` (the first of that name; none: no
+  // connection is made) of every new instance connect to a new instance of
+  // `asset` (after the connections added before), and marks it connected.
+  // The definition holds its own reference to `asset`. By name the defaults
+  // are searched in order; by `position` (in the order added) they are not.
+  // REQUIRES: no chain of default connections leads from `asset` back to
+  // this definition.
   void addDefaultConnection(const std::string& name, const AssetDefinition* asset);
-  // The default connections: property name and connected asset, in order.
-  const std::vector<std::pair<std::string, DefinitionReference>>& defaultConnections() const { return connections_; }
+  void addDefaultConnection(std::size_t position, const AssetDefinition* asset);
+  // The default connections: the name of the default and the connected
+  // asset, in order.
+  std::size_t defaultConnectionCount() const { return connections_.size(); }
+  const std::string& defaultConnectionName(std::size_t index) const;
+  const AssetDefinition* defaultConnectionAsset(std::size_t index) const { return connections_[index].asset.get(); }
   // The version GUID of the instances made from this definition, or empty
   // for a fresh random one each (see Instance::Create).
-  void setInstanceVersion(std::string guid) { instanceVersion_ = std::move(guid); }
-  const std::string& instanceVersion() const { return instanceVersion_; }
+  void setInstanceVersion(const std::string& guid);
+  std::string instanceVersion() const;
   // New instance holding copies of the defaults, its default connections
   // made to new instances of their assets, and theirs in turn. Within one
   // call, each asset reached is instantiated once and shared by all that
@@ -486,17 +609,47 @@ class CORVANE_PLATFORM_INTERNAL_API AssetDefinition : public IAssetDefinition, p
   long referenceCount() const { return references_.load(std::memory_order_relaxed); }
 
  private:
-  AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema);
+  AssetDefinition(std::string id, std::string libraryId, std::shared_ptr<const SchemaDefinition> schema,
+                  std::shared_ptr<PropertyDefinitionTable> table);
   ~AssetDefinition() override;
+
+  // One default: its definition and where its values lie in numbers_ (a
+  // colour takes four) or texts_; with no definition, the default kept
+  // whole, wholeDefaults_[first].
+  struct DefaultSlot {
+    const PropertyDefinition* definition;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  struct DefaultConnection {
+    std::size_t position;  // in defaults_
+    DefinitionReference asset;
+  };
+
+  const std::string& defaultName(std::size_t position) const;
+  void reserveDefaults(const std::vector<std::unique_ptr<Property>>& properties);
 
   std::string id_;
   std::string libraryId_;
   std::shared_ptr<const SchemaDefinition> schema_;
-  std::vector<LocalizedText> keywords_;
-  std::vector<LocalizedText> categories_;
-  std::vector<std::unique_ptr<Property>> defaults_;
-  std::vector<std::pair<std::string, DefinitionReference>> connections_;
-  std::string instanceVersion_;
+  std::shared_ptr<PropertyDefinitionTable> table_;
+  // The keywords, then the categories: in the table when the definition
+  // was made with one, else its own.
+  bool sharesTexts_;
+  std::size_t keywordCount_ = 0;
+  std::vector<const LocalizedText*> sharedLabels_;
+  std::vector<LocalizedText> ownLabels_;
+  std::vector<DefaultSlot> defaults_;
+  std::vector<double> numbers_;
+  std::vector<std::string> texts_;
+  std::unique_ptr<std::vector<std::unique_ptr<Property>>> wholeDefaults_;  // made for the first
+  std::vector<DefaultConnection> connections_;
+  // A GUID in the 8-4-4-4-12 form of lower-case digits is kept as its 16
+  // bytes (a library file's thousands of versions are all of that form);
+  // any other text as it is.
+  std::array<std::uint8_t, 16> versionBytes_{};
+  bool hasVersionBytes_ = false;
+  std::unique_ptr<std::string> versionText_;
   mutable std::atomic<long> references_{1};
 };
 

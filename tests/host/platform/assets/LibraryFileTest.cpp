@@ -2,6 +2,7 @@
 // properties, and malformed files refused whole, saying why.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,20 @@ const char kEveryKind[] = R"({
 
 class LibraryFileTest : public ::testing::Test {
  protected:
+  // A copy of the first asset's default `name`, kept until the test ends.
   host::Property* Default(const std::string& name) {
     if (content_.assets.empty()) return nullptr;
-    for (const auto& property : content_.assets[0]->defaultProperties()) {
-      if (property->name() == name) return property.get();
+    for (auto& property : content_.assets[0]->copyDefaultProperties()) {
+      if (property->name() == name) {
+        copies_.push_back(std::move(property));
+        return copies_.back().get();
+      }
     }
     return nullptr;
   }
 
   host::LibraryContent content_;
+  std::vector<std::unique_ptr<host::Property>> copies_;
   assets::LibraryError error_;
 };
 
@@ -64,7 +70,8 @@ TEST_F(LibraryFileTest, ReadsEveryPropertyKind) {
   EXPECT_EQ("kinds", asset.libraryId());
   EXPECT_EQ("EverythingSchema", asset.schema()->schemaName());
   EXPECT_EQ("materialappearance", asset.schema()->assetType());
-  ASSERT_EQ(12u, asset.defaultProperties().size());
+  ASSERT_EQ(12u, asset.defaultPropertyCount());
+  const std::vector<std::unique_ptr<host::Property>> defaults = asset.copyDefaultProperties();
 
   const struct {
     const char* name;
@@ -80,7 +87,7 @@ TEST_F(LibraryFileTest, ReadsEveryPropertyKind) {
   };
   for (std::size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
     SCOPED_TRACE(kKinds[i].name);
-    const host::Property& property = *asset.defaultProperties()[i];  // file order is kept
+    const host::Property& property = *defaults[i];  // file order is kept
     EXPECT_EQ(kKinds[i].name, property.name());
     EXPECT_EQ(kKinds[i].type, property.type());
     EXPECT_EQ(kKinds[i].flags, property.flags());
@@ -138,11 +145,39 @@ TEST_F(LibraryFileTest, AssetsOfOneSchemaShareItsDefinition) {
       << Describe(error_);
   ASSERT_EQ(2u, content_.assets.size());
   EXPECT_EQ(content_.assets[0]->schema(), content_.assets[1]->schema());
-  EXPECT_TRUE(content_.assets[0]->defaultProperties().empty());
+  EXPECT_EQ(0u, content_.assets[0]->defaultPropertyCount());
 }
 
 // The reader decodes the text itself: escapes in values and in member
 // names, and numbers in every form that the C library reads.
+// A property declared alike by several assets is defined once for all of
+// them (its range one object), each keeping its own values.
+TEST_F(LibraryFileTest, AlikePropertiesOfSeveralAssetsShareOneDefinition) {
+  ASSERT_TRUE(host::ParseLibraryFile(R"({"identifier": "l", "assets": [
+      {"id": "A", "schema": "S", "type": "texture", "properties": [
+        {"name": "gloss", "type": "scalar", "values": [0.25], "minimum": 0, "maximum": 1}]},
+      {"id": "B", "schema": "S", "type": "texture", "properties": [
+        {"name": "gloss", "type": "scalar", "values": [0.75], "minimum": 0, "maximum": 1}]},
+      {"id": "C", "schema": "S", "type": "texture", "properties": [
+        {"name": "gloss", "type": "scalar", "values": [0.5], "minimum": 0, "maximum": 2}]}]})",
+                                     content_, error_))
+      << Describe(error_);
+  ASSERT_EQ(3u, content_.assets.size());
+  std::vector<std::unique_ptr<host::Property>> gloss;
+  for (const auto& asset : content_.assets) gloss.push_back(asset->copyDefaultProperty(0));
+  std::vector<const host::ScalarValue*> values;
+  for (const auto& property : gloss) values.push_back(dynamic_cast<const host::ScalarValue*>(property->value()));
+  ASSERT_NE(nullptr, values[0]);
+  ASSERT_NE(nullptr, values[1]);
+  ASSERT_NE(nullptr, values[2]);
+  EXPECT_EQ(values[0]->range(), values[1]->range());
+  EXPECT_NE(values[0]->range(), values[2]->range());
+  EXPECT_EQ(2.0, values[2]->range()->getMaximum());
+  EXPECT_EQ((std::vector<double>{0.25}), values[0]->values());
+  EXPECT_EQ((std::vector<double>{0.75}), values[1]->values());
+  EXPECT_EQ((std::vector<double>{0.5}), values[2]->values());
+}
+
 TEST_F(LibraryFileTest, ReadsStringsAndNumbersInEveryFormJsonAllows) {
   ASSERT_TRUE(host::ParseLibraryFile(
       R"({"identifier": "l\u00e9", "assets": [{"\u0069d": "A\/B", "schema": "S", "type": "t", "properties": [
@@ -201,6 +236,37 @@ std::string Chain(std::size_t length, bool ring = false) {
     assets += (i == 0 ? "" : ",\n") + LinkedAsset("a" + std::to_string(i), next);
   }
   return WithAsset(assets);
+}
+
+// An id is what its escapes spell, wherever it is written: a connection
+// finds it in any spelling, and two spellings of one id are one id.
+TEST_F(LibraryFileTest, AnIdIsWhatItsEscapesSpell) {
+  const struct {
+    const char* id;      // as the file writes it
+    const char* target;  // as a connection writes it
+    bool found;
+  } kCases[] = {
+      {R"(caf\u00e9)", "caf\xC3\xA9", true},
+      {"caf\xC3\xA9", R"(caf\u00E9)", true},
+      {R"(x\/y)", "x/y", true},
+      {R"(a\\n)", R"(a\n)", false},  // a backslash and n, against a line break
+      {R"(a\n)", R"(a\n)", true},
+      {R"(a\u0000b)", "a", false},
+      {R"(a\u0000b)", R"(a\u0000b)", true},
+      {R"(a\\)", R"(a\\)", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id + std::string(" <- ") + c.target);
+    const std::string text = WithAsset(LinkedAsset(c.id, {}) + ",\n" + LinkedAsset("from", {c.target}));
+    content_ = host::LibraryContent();
+    EXPECT_EQ(c.found, host::ParseLibraryFile(text, content_, error_)) << Describe(error_);
+    if (!c.found) {
+      EXPECT_NE(std::string::npos, Describe(error_).find("which is not an asset of this library"));
+    }
+  }
+  EXPECT_FALSE(host::ParseLibraryFile(WithAsset(LinkedAsset("dup", {}) + ",\n" + LinkedAsset(R"(d\u0075p)", {})),
+                                      content_, error_));
+  EXPECT_EQ("3:8: asset 'dup' is defined a second time (first on line 2)", Describe(error_));
 }
 
 // Levels of two assets, each connecting to both of the level below: a walk

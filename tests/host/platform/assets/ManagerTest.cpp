@@ -2,6 +2,7 @@
 // finding and closing libraries, and the process-wide manager with its
 // test override.
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -217,7 +218,8 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
   testsupport::TempDir folder;
   folder.write("notes.txt", "not a library");
   folder.write("broken/library.json", "{\"identifier\": ");
-  folder.write("big/library.json", std::string(host::kMaximumLibraryFileSize + 1, ' '));  // refused unread
+  // Refused unread; sparse where the file system allows, so no gigabyte is written.
+  std::filesystem::resize_file(folder.write("big/library.json", " "), host::kMaximumLibraryFileSize + 1);
   folder.write("bytes/library.json", std::string("{\"identifier\": \"l\",") + '\0' + " \"assets\": []}");
   const std::string root = folder.path().string();
   const struct {
@@ -230,7 +232,7 @@ TEST(ManagerTest, OpenFailsCleanlyWithoutALibraryFileAndSaysWhy) {
       {folder.file("notes.txt"), folder.file("notes.txt") + ":1:1: expected a value (a string, number, object, array, true, false or null), not 'n'"},
       {folder.file("broken"),
        testsupport::JoinPath(folder.file("broken"), "library.json") + ":1:16: the file ends inside the JSON document"},
-      {folder.file("big/library.json"), folder.file("big/library.json") + ": the file is larger than 16 MiB"},
+      {folder.file("big/library.json"), folder.file("big/library.json") + ": the file is larger than 1 GiB"},
       {folder.file("bytes"),
        testsupport::JoinPath(folder.file("bytes"), "library.json") + ":1:20: the file holds a NUL byte"},
 #ifndef _WIN32

@@ -176,8 +176,9 @@ TEST_F(Resolve, EachLibraryAndAssetIsLookedUpOncePerResolution) {
 TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {
   map->clearConnections();
   Owned<host::AssetDefinition> genericAsset{host::AssetDefinition::Create("Generic", "textures", GenericSchema())};
-  genericAsset->addDefaultProperty(host::MakeTextureProperty("generic_bump_map"));
-  genericAsset->defaultProperties()[0]->addUnresolvedConnection(kBitmapReference);
+  std::unique_ptr<host::Property> bumpMap = host::MakeTextureProperty("generic_bump_map");
+  bumpMap->addUnresolvedConnection(kBitmapReference);
+  genericAsset->addDefaultProperty(std::move(bumpMap));
   ON_CALL(library, findAsset(TextIs("Generic"))).WillByDefault(Return(&found));
   EXPECT_CALL(found, getAsset())
       .WillOnce(Invoke([&] {
@@ -203,7 +204,7 @@ TEST_F(Resolve, ReachesConnectedAndFetchedInstances) {
   ASSERT_NE(fetchedGeneric, nullptr);
   EXPECT_NE(Connected(fetchedGeneric->property("generic_bump_map")), nullptr);
   // The definition's own default keeps its unresolved connection.
-  EXPECT_TRUE(genericAsset->defaultProperties()[0]->connections()[0].unresolved);
+  EXPECT_TRUE(genericAsset->copyDefaultProperty(0)->connections()[0].unresolved);
 }
 
 // An instance found with nothing unresolved below it is not looked through

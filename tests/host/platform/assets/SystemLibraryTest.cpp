@@ -165,7 +165,7 @@ TEST_F(SystemLibraryTest, EveryImageThatAUriOfTheLibraryNamesExists) {
   ASSERT_NE(nullptr, library);
   int files = 0;
   for (const host::DefinitionReference& asset : library->assets()) {
-    for (const auto& property : asset->defaultProperties()) {
+    for (const auto& property : asset->copyDefaultProperties()) {
       if (property->type() != assets::kPropertyUri) continue;
       auto* uri = dynamic_cast<host::UriValue*>(property->value());
       ASSERT_NE(nullptr, uri);
