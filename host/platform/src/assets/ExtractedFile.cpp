@@ -335,6 +335,12 @@ bool ExtractedFile::commit() {
 #if defined(CORVANE_UNNAMED_FILES)
   if (unnamed_) return commitUnnamed();
 #endif
+  return commitPrivate();
+}
+
+// The file, written under its private name, is closed and renamed onto its
+// name.
+bool ExtractedFile::commitPrivate() {
   const bool closed = CloseFile(descriptor_);
   descriptor_ = -1;
   if (!closed || !ReplaceName(folder_, private_, name_)) {
@@ -375,15 +381,7 @@ bool ExtractedFile::commitUnnamed() {
     }
   }
   if (private_.empty()) return false;
-  const bool closed = CloseFile(descriptor_);
-  descriptor_ = -1;
-  if (!closed || !ReplaceName(folder_, private_, name_)) {
-    discard();
-    return false;
-  }
-  private_.clear();
-  committed_ = true;
-  return true;
+  return commitPrivate();
 }
 #endif
 

@@ -100,6 +100,7 @@ class ExtractedFile {
 
  private:
   void discard();
+  bool commitPrivate();
   bool commitUnnamed();
 
   const ExtractionFolder& folder_;
